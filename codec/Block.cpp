@@ -1,0 +1,124 @@
+// The attachment record and the reader of the block format.
+//
+// Block layout, p being the 1-based position of the magic:
+//   p     8  magic "ZOLKAttM"
+//   p+8   8  block length L (hex): characters from here through the digest
+//   p+16  2  version, 01
+//   p+18 32  file id
+//   p+50  8  block count N
+//   p+58  8  block index i
+//   block 0 only: flags (2), extra field (32, flag bit 1), name length n (2),
+//                 name (n, Base64 of the GBK name), original size (8, flag bit 0)
+//   then  8  chunk length c, the chunk (c), and the 32-character digest of
+//            everything from p+8 through the chunk.
+#include "uCodes.h"
+
+#include <algorithm>
+
+#include "MD5Op.h"
+#include "TError.h"
+
+namespace {
+
+// The shortest block: L counts length, version, file id, count, index, chunk length and
+// digest, 98 characters with an empty chunk.
+constexpr std::int32_t kMinBlockLength = 98;
+
+// The field of the given width at a 1-based position. It never reads outside the text: a
+// start before the text starts at its first character, a start past its end or a
+// negative width gives an empty field, and a field running past the end is cut there.
+std::string_view Field(std::string_view text, std::int64_t position, std::int64_t width) {
+    if (position < 1)
+        position = 1;
+    auto size = static_cast<std::int64_t>(text.size());
+    if (width < 0 || position > size)
+        return {};
+    return text.substr(static_cast<size_t>(position - 1),
+                       static_cast<size_t>(std::min(width, size - position + 1)));
+}
+
+std::int32_t HexField(std::string_view text, std::int64_t position, std::int64_t width) {
+    return HexToInt(Field(text, position, width));
+}
+
+} // namespace
+
+void TFileFormat::SetCompressed(bool flag) {
+    if (flag)
+        FFlags |= 1;
+    else
+        FFlags &= ~1;
+}
+
+bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::string& fileId,
+                             std::int32_t& length) {
+    if (Field(text, position, 8) != kBlockMagic) /* magic */
+        return false;
+    length = HexField(text, position + 8, 8); /* L */
+    // A length below the shortest block, negative ones included, or one that reaches past
+    // the text describes no block; refusing it here keeps every scan moving forward.
+    if (length < kMinBlockLength ||
+        position + length + 7 > static_cast<std::int64_t>(text.size()))
+        return false;
+    std::string_view stored = Field(text, position + length - 24, 32); /* digest */
+    TDigest digest;
+    DigestString(Field(text, position + 8, length - 32), digest);
+    if (stored != DigestToHex(digest))
+        return false;
+    if ((HexField(text, position + 16, 2) & 0xFF) != 1) /* version */
+        return false;
+    fileId = Field(text, position + 18, 32); /* file id */
+    return true;
+}
+
+bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position) {
+    FVersion = static_cast<std::uint8_t>(HexField(text, position + 16, 2));
+    FFileId = Field(text, position + 18, 32);
+    std::int32_t count = HexField(text, position + 50, 8); /* N */
+    if (static_cast<std::int64_t>(FBlocks.size()) != count) {
+        FBlocks.clear();
+        if (count > 0)
+            FBlocks.resize(static_cast<size_t>(count));
+    }
+    std::int32_t index = HexField(text, position + 58, 8); /* i */
+    std::int64_t cursor = position + 66;
+    if (index == 0) {
+        FFlags = static_cast<std::uint8_t>(HexField(text, cursor, 2)); /* flags */
+        cursor += 2;
+        if (HasExtraField()) {
+            FExtraField = Field(text, cursor, 32); /* extra field */
+            cursor += 32;
+        }
+        std::int32_t nameLength = HexField(text, cursor, 2); /* n */
+        cursor += 2;
+        FFileName = Base64Decode(Field(text, cursor, nameLength)); /* name */
+        cursor += nameLength;
+        if (IsCompressed()) {
+            FOriginalSize = HexField(text, cursor, 8); /* original size */
+            cursor += 8;
+        }
+    }
+    std::int32_t chunkLength = HexField(text, cursor, 8); /* c */
+    cursor += 8;
+    if (index < 0 || index >= BlockCount())
+        throw TError("List index out of bounds (" + std::to_string(index) + ")");
+    FBlocks[static_cast<size_t>(index)] = Field(text, cursor, chunkLength); /* chunk */
+    return true;
+}
+
+bool TFileFormat::IsComplete() const {
+    if (FBlocks.empty())
+        return false;
+    for (const std::string& chunk : FBlocks)
+        if (chunk.empty())
+            return false;
+    return true;
+}
+
+std::vector<std::int32_t> MissingPages(const TFileFormat& record) {
+    std::vector<std::int32_t> pages;
+    for (size_t i = 0; i < record.FBlocks.size(); ++i)
+        if (record.FBlocks[i].empty())
+            pages.push_back(static_cast<std::int32_t>(i + 1));
+    return pages;
+}

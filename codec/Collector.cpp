@@ -1,0 +1,131 @@
+// The collector: finds the blocks in a text, groups them by file id, keeps the complete
+// files, and turns a complete record back into the file's content.
+#include "uCodes.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "CodePage.h"
+#include "FileIo.h"
+#include "MD5Op.h"
+#include "Names.h"
+#include "TError.h"
+
+namespace {
+
+// The shortest block takes 8 + 98 characters; no text holds more blocks than this allows.
+constexpr size_t kMinBlockCharacters = 106;
+
+// Linux names have at most 255 bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+// The text with every CR LF pair removed, scanning left to right; lone CRs and LFs stay.
+std::string RemoveCrLf(std::string_view text) {
+    std::string working;
+    working.reserve(text.size());
+    size_t start = 0;
+    for (size_t found; (found = text.find("\r\n", start)) != std::string_view::npos;
+         start = found + 2)
+        working.append(text.substr(start, found - start));
+    working.append(text.substr(start));
+    return working;
+}
+
+// Keeps the complete records in foundFiles and returns the others, both in their order.
+TFoundFiles PruneIncomplete(TFoundFiles& foundFiles) {
+    TFoundFiles complete, incomplete;
+    for (auto& record : foundFiles)
+        (record->IsComplete() ? complete : incomplete).push_back(std::move(record));
+    foundFiles = std::move(complete);
+    return incomplete;
+}
+
+bool IsControl(unsigned char byte, unsigned char next) {
+    return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
+}
+
+} // namespace
+
+TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileId) {
+    for (const auto& record : foundFiles)
+        if (record->FFileId == fileId)
+            return record.get();
+    return nullptr;
+}
+
+TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles) {
+    std::string working = RemoveCrLf(text);
+    foundFiles.clear();
+    // Files by id, so that a thread of many files costs no search per block.
+    std::unordered_map<std::string, TFileFormat*> byId;
+    // Chunk entries held by all records: a block whose count would take them past what
+    // the text could ever fill is passed over, so claimed counts never drive allocation.
+    const std::int64_t entryBudget = static_cast<std::int64_t>(working.size() / kMinBlockCharacters);
+    std::int64_t entries = 0;
+    std::string fileId;
+    std::int32_t length = 0;
+    size_t scan = 0;
+    for (size_t found; (found = working.find(kBlockMagic, scan)) != std::string::npos;) {
+        std::int64_t position = static_cast<std::int64_t>(found) + 1;
+        if (!TFileFormat::CheckBlock(working, position, fileId, length)) {
+            scan = found + 1;
+            continue;
+        }
+        auto known = byId.find(fileId);
+        TFileFormat* record = known == byId.end() ? nullptr : known->second;
+        std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
+        std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
+        std::int64_t after = count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
+        if (after > entryBudget) {
+            scan = found + 1;
+            continue;
+        }
+        if (record == nullptr) {
+            foundFiles.push_back(std::make_unique<TFileFormat>());
+            record = byId[fileId] = foundFiles.back().get();
+        }
+        entries = after;
+        record->LoadBlock(working, position);
+        scan = found + static_cast<size_t>(length);
+    }
+    return PruneIncomplete(foundFiles);
+}
+
+std::string TFileFormat::GetContent() const {
+    size_t total = 0;
+    for (const std::string& chunk : FBlocks)
+        total += chunk.size();
+    std::string content;
+    content.reserve(total / 4 * 3 + 3);
+    // Decoding chunk by chunk gives the same bytes as decoding the joined text.
+    TBase64Decoder decoder;
+    for (const std::string& chunk : FBlocks)
+        decoder.Decode(chunk, content);
+    if (IsCompressed())
+        content = DecompressText(content, FOriginalSize);
+    // Blocks of different encodings of one file share its id; joined, they would give
+    // something else than the file, and the digest tells.
+    if (DigestHex(content) != FFileId)
+        throw TError("文件校验失败，内容与文件标识不符");
+    return content;
+}
+
+bool TFileFormat::SaveToFile(const std::string& path) const {
+    if (!IsComplete())
+        return false;
+    WriteFileAtomically(path, GetContent());
+    return true;
+}
+
+std::string DisplayName(const TFileFormat& record) {
+    std::string name = BareName(GbkToUtf8(record.FFileName));
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        auto next = static_cast<unsigned char>(i + 1 < name.size() ? name[i + 1] : 0);
+        if (IsControl(byte, next))
+            name.replace(i, byte == 0xC2 ? 2 : 1, "_");
+    }
+    if (name.empty() || name == "." || name == "..")
+        return record.FFileId;
+    return ShortenName(name, kMaxNameBytes, [](const std::string& n) { return n.size(); });
+}

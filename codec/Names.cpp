@@ -1,0 +1,33 @@
+#include "Names.h"
+
+namespace {
+
+// Removes the last UTF-8 character of text.
+void DropLastCharacter(std::string& text) {
+    while (!text.empty()) {
+        unsigned char last = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((last & 0xC0) != 0x80)
+            return;
+    }
+}
+
+} // namespace
+
+std::string BareName(const std::string& path) {
+    size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string ShortenName(const std::string& name, size_t limit,
+                        const std::function<size_t(const std::string&)>& measure) {
+    size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    std::string stem = name.substr(0, name.size() - extension.size());
+    std::string result = name;
+    while (!result.empty() && measure(result) > limit) {
+        DropLastCharacter(stem.empty() ? extension : stem);
+        result = stem + extension;
+    }
+    return result;
+}

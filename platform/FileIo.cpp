@@ -1,0 +1,123 @@
+#include "FileIo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TError.h"
+
+namespace {
+
+// Closes a descriptor and, unless released, removes the half-written file behind it.
+class TTempFile {
+public:
+    TTempFile(int fd, std::string path) : FFd(fd), FPath(std::move(path)) {}
+    ~TTempFile() {
+        if (FFd >= 0)
+            close(FFd);
+        if (!FPath.empty())
+            unlink(FPath.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    int Fd() const { return FFd; }
+    const std::string& Path() const { return FPath; }
+    // Closes the file and reports the close's error number (0 when it worked).
+    int Close() {
+        int result = close(FFd) == 0 ? 0 : errno;
+        FFd = -1;
+        return result;
+    }
+    void Keep() { FPath.clear(); }
+
+private:
+    int FFd;
+    std::string FPath;
+};
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int errorNumber) {
+    throw TError(std::string(what) + " \"" + path + "\". " + SystemReason(errorNumber));
+}
+
+// Creates a new, empty file with a name of its own in the folder; the mode 0666 lets the
+// umask decide the permissions as for any new file.
+int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        snprintf(name, sizeof name, "/.zolk-%016llx.tmp",
+                 static_cast<unsigned long long>(random()));
+        tempPath = folder + name;
+        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t written = write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
+
+std::string ReadWholeFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail("Cannot open file", path, errno);
+    TTempFile guard(fd, "");
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail("Cannot open file", path, errno);
+        if (got == 0)
+            return content;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        Fail("Cannot create file", path, EISDIR);
+    std::string tempPath;
+    int fd = CreateUniqueFile(FolderOf(path), tempPath);
+    if (fd < 0)
+        Fail("Cannot create file", path, errno);
+    TTempFile temp(fd, tempPath);
+    if (int error = WriteAll(fd, data))
+        Fail("Cannot write file", path, error);
+    if (fsync(fd) != 0)
+        Fail("Cannot write file", path, errno);
+    if (int error = temp.Close())
+        Fail("Cannot write file", path, error);
+    if (rename(tempPath.c_str(), path.c_str()) != 0)
+        Fail("Cannot create file", path, errno);
+    temp.Keep();
+}
