@@ -71,7 +71,9 @@ private:
     size_t FNext = 0;
 };
 
-bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool IsOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 std::int32_t ParsePageSize(const std::string& text) {
     std::int32_t value = 0;
@@ -157,7 +159,8 @@ int Encode(TArgs& args, std::ostream& out) {
             out << page;
             continue;
         }
-        std::string path = JoinPath(folder, PageFileName(BareName(file), i + 1, record.BlockCount()));
+        std::string path =
+            JoinPath(folder, PageFileName(BareName(file), i + 1, record.BlockCount()));
         WriteFileAtomically(path, page);
         out << path << '\n';
     }

@@ -7,9 +7,9 @@
 #include <vector>
 
 // Exit statuses.
-inline constexpr int kExitFound = 0;     // done, and at least one file found
-inline constexpr int kExitFailed = 1;    // no complete file, or an error stopped the work
-inline constexpr int kExitUsage = 2;     // the command line was wrong
+inline constexpr int kExitFound = 0;  // done, and at least one file found
+inline constexpr int kExitFailed = 1; // no complete file, or an error stopped the work
+inline constexpr int kExitUsage = 2;  // the command line was wrong
 
 // Runs the program with the arguments that follow its name. Reads standard input from in,
 // writes results to out and messages to err; returns the exit status.

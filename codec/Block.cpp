@@ -57,8 +57,7 @@ bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::
     length = HexField(text, position + 8, 8); /* L */
     // A length below the shortest block, negative ones included, or one that reaches past
     // the text describes no block; refusing it here keeps every scan moving forward.
-    if (length < kMinBlockLength ||
-        position + length + 7 > static_cast<std::int64_t>(text.size()))
+    if (length < kMinBlockLength || position + length + 7 > static_cast<std::int64_t>(text.size()))
         return false;
     std::string_view stored = Field(text, position + length - 24, 32); /* digest */
     TDigest digest;

@@ -60,7 +60,8 @@ TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles) {
     std::unordered_map<std::string, TFileFormat*> byId;
     // Chunk entries held by all records: a block whose count would take them past what
     // the text could ever fill is passed over, so claimed counts never drive allocation.
-    const std::int64_t entryBudget = static_cast<std::int64_t>(working.size() / kMinBlockCharacters);
+    const std::int64_t entryBudget =
+        static_cast<std::int64_t>(working.size() / kMinBlockCharacters);
     std::int64_t entries = 0;
     std::string fileId;
     std::int32_t length = 0;
@@ -75,7 +76,8 @@ TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles) {
         TFileFormat* record = known == byId.end() ? nullptr : known->second;
         std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
         std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
-        std::int64_t after = count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
+        std::int64_t after =
+            count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
         if (after > entryBudget) {
             scan = found + 1;
             continue;

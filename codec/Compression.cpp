@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kPieceSize = 65536;
 
 // zlib's own message is not passed on: every failure reads "Error".
-[[noreturn]] void Fail() { throw TError("Error"); }
+[[noreturn]] void Fail() {
+    throw TError("Error");
+}
 
 class TInflater {
 public:

@@ -119,9 +119,9 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
         body += FormatHex(count, 8);    /* N */
         body += FormatHex(i, 8);        /* i */
         if (i == 0) {
-            body += FormatHex(FFlags, 2);                                       /* flags */
-            body += FormatHex(static_cast<std::int32_t>(name.size()), 2);       /* n */
-            body += name;                                                       /* name */
+            body += FormatHex(FFlags, 2);                                 /* flags */
+            body += FormatHex(static_cast<std::int32_t>(name.size()), 2); /* n */
+            body += name;                                                 /* name */
             if (IsCompressed())
                 body += FormatHex(FOriginalSize, 8); /* original size */
         }
@@ -141,7 +141,8 @@ const std::string& TFileFormat::GetBlock(std::int32_t index) const {
 
 std::string PageText(std::string_view block) {
     constexpr size_t kLineLength = 80;
-    std::string page = "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
+    std::string page =
+        "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
     page.reserve(page.size() + block.size() + block.size() / kLineLength * 2 + 90);
     for (size_t start = 0; start < block.size(); start += kLineLength) {
         page += block.substr(start, kLineLength);

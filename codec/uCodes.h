@@ -29,9 +29,9 @@ public:
     void Decode(std::string_view piece, std::string& output);
 
 private:
-    std::uint32_t FBits = 0;  // pending bits, the oldest highest
-    int FBitCount = 0;        // how many bits are pending (0 to 7 between calls)
-    bool FStopped = false;    // a character outside the alphabet has been met
+    std::uint32_t FBits = 0; // pending bits, the oldest highest
+    int FBitCount = 0;       // how many bits are pending (0 to 7 between calls)
+    bool FStopped = false;   // a character outside the alphabet has been met
 };
 
 // The value as an unsigned 32-bit number in upper-case hex, padded on the left with 0 to
@@ -58,10 +58,10 @@ class TFileFormat {
 public:
     std::vector<std::string> FBlocks;
     std::uint8_t FVersion = 1;
-    std::string FFileId;         // 32 upper-case hex: block digest of the content
-    std::uint8_t FFlags = 0;     // bit 0 compressed, bit 1 extra field
-    std::string FExtraField;     // 32 characters, only when bit 1 is set
-    std::string FFileName;       // encoding: the source path (UTF-8); collecting: GBK name
+    std::string FFileId;            // 32 upper-case hex: block digest of the content
+    std::uint8_t FFlags = 0;        // bit 0 compressed, bit 1 extra field
+    std::string FExtraField;        // 32 characters, only when bit 1 is set
+    std::string FFileName;          // encoding: the source path (UTF-8); collecting: GBK name
     std::int32_t FOriginalSize = 0; // content length before compression (when bit 0)
 
     virtual ~TFileFormat() = default;

@@ -81,7 +81,9 @@ int WriteAll(int fd, std::string_view data) {
 
 } // namespace
 
-std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
+std::string SystemReason(int errorNumber) {
+    return std::strerror(errorNumber);
+}
 
 std::string ReadWholeFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "BlockBuilder.h"
+#include "Cli.h"
+#include "TestFiles.h"
+
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out, Err;
+};
+
+TRun RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    int status = RunCli(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string WithoutCr(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+
+    std::string MakeFile(const std::string& name, const std::string& content) {
+        WriteTestFile(FFolder.Path(name), content);
+        return FFolder.Path(name);
+    }
+};
+
+TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
+    std::string file = MakeFile("f", "x");
+    const std::vector<std::string> cases[] = {
+        {},
+        {"frobnicate"},
+        {"encode"},
+        {"encode", file, file},
+        {"encode", "-s"},
+        {"encode", "-s", "12x", file},
+        {"encode", "--page-size=", file},
+        {"encode", "-c", "sometimes", file},
+        {"encode", "--bogus", file},
+        {"decode", "-x"},
+        {"decode", "-o"},
+    };
+    for (const auto& args : cases) {
+        TRun run = RunProgram(args);
+        EXPECT_EQ(run.Status, kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.Err.rfind("zolkattach: ", 0), 0u) << run.Err;
+        EXPECT_NE(run.Err.find("usage: zolkattach encode"), std::string::npos);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    TRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("zolkattach decode [-l | --list] [-o DIR] [FILE ...]"),
+              std::string::npos);
+    EXPECT_EQ(RunProgram({"--version"}).Out, "zolkattach 1.0\n");
+}
+
+TEST_F(CliTest, EncodeWritesEveryPageToStandardOutput) {
+    std::string file = MakeFile("a.txt", "abc");
+    TRun run = RunProgram({"encode", "--compress=never", "-s", "2", file});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TFileFormat record;
+    record.FFileName = file;
+    record.EncodeFile(2);
+    EXPECT_EQ(run.Out, PageText(record.FBlocks[0]) + PageText(record.FBlocks[1]));
+}
+
+TEST_F(CliTest, AutomaticCompressionGoesByExtension) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"notes.txt", "01"}, {"photo.JPG", "00"}, {"README", "01"}, {"a.z", "00"}};
+    for (const auto& [name, flags] : cases) {
+        TRun run = RunProgram({"encode", MakeFile(name, std::string(500, 'x'))});
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        size_t block = run.Out.find("ZOLKAttM");
+        EXPECT_EQ(run.Out.substr(block + 66, 2), flags) << name;
+    }
+}
+
+TEST_F(CliTest, PagesInFilesDecodeInAnyOrder) {
+    std::string content = RandomBytes(20000);
+    std::string source = MakeFile("中文 名字.bin", content);
+    std::filesystem::create_directory(FFolder.Path("pages"));
+    TRun encode = RunProgram({"encode", "-s", "3000", "-o", FFolder.Path("pages"), source});
+    ASSERT_EQ(encode.Status, 0) << encode.Err;
+
+    std::vector<std::string> pages;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path("pages")))
+        pages.push_back(entry.path().filename().string());
+    std::sort(pages.begin(), pages.end());
+    ASSERT_EQ(pages.size(), 9u); // 26667 payload characters
+    EXPECT_EQ(pages[0], "中文 名字.bin.page-001.txt");
+    EXPECT_EQ(pages[8], "中文 名字.bin.page-009.txt");
+    std::string listed;
+    for (const std::string& page : pages)
+        listed += FFolder.Path("pages/" + page) + "\n";
+    EXPECT_EQ(encode.Out, listed);
+
+    // Pages in reverse order, one from standard input with Linux line breaks.
+    std::filesystem::create_directory(FFolder.Path("out"));
+    std::vector<std::string> args = {"decode", "-o", FFolder.Path("out")};
+    for (auto page = pages.rbegin(); page != pages.rend() - 1; ++page)
+        args.push_back(FFolder.Path("pages/" + *page));
+    args.push_back("-");
+    TRun decode = RunProgram(args, WithoutCr(ReadTestFile(FFolder.Path("pages/" + pages[0]))));
+    ASSERT_EQ(decode.Status, 0) << decode.Err;
+    EXPECT_EQ(decode.Out, FFolder.Path("out") + "/中文 名字.bin\n");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("out/中文 名字.bin")), content);
+}
+
+TEST_F(CliTest, ListShowsNameSizePagesAndId) {
+    TRun encode =
+        RunProgram({"encode", "-c", "never", "-s", "10", MakeFile("a.txt", "hello, world")});
+    TRun list = RunProgram({"decode", "--list"}, encode.Out);
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    EXPECT_EQ(list.Out, "a.txt\t12\t2\t" + DigestHex("hello, world") + "\n");
+    EXPECT_EQ(list.Err, "");
+}
+
+TEST_F(CliTest, IncompleteFilesAreReportedWithTheirMissingPages) {
+    TRun encode =
+        RunProgram({"encode", "-c", "never", "-s", "4", MakeFile("x.bin", std::string(15, 'x'))});
+    ASSERT_EQ(encode.Status, 0);
+    std::string text = encode.Out;
+    std::vector<std::string> pages;
+    for (size_t start = 0; start < text.size();) {
+        size_t next = text.find("=========", text.find(std::string(80, '='), start) + 80);
+        pages.push_back(text.substr(start, next == std::string::npos ? next : next - start));
+        start = next == std::string::npos ? text.size() : next;
+    }
+    ASSERT_EQ(pages.size(), 5u);
+
+    // Forum text around the pages: a text too short for all the pages that a block
+    // claims is not taken as that file.
+    std::string forum(1000, '.');
+    TRun named = RunProgram({"decode"}, pages[0] + pages[2] + forum);
+    EXPECT_EQ(named.Status, kExitFailed);
+    EXPECT_EQ(named.Err, "zolkattach: incomplete file \"x.bin\": missing pages 2, 4-5\n"
+                         "zolkattach: no complete file found\n");
+    TRun unnamed = RunProgram({"decode"}, pages[1] + forum);
+    EXPECT_EQ(unnamed.Err.substr(0, 42),
+              "zolkattach: incomplete file (id " + DigestHex(std::string(15, 'x')).substr(0, 10));
+}
+
+TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
+    TBlockSpec bad;
+    bad.Count = 2;
+    bad.Index = 7;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"encode", FFolder.Path("missing")}, "zolkattach: 文件未找到\n"},
+        {{"encode", FFolder.Path()}, "zolkattach: 文件未找到\n"},
+        {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
+        {{"encode", "-s", "0", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
+        {{"decode", FFolder.Path("missing")},
+         "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
+             "\". No such file or directory\n"},
+        {{"decode", MakeFile("bad", bad.Build() + std::string(200, '.'))},
+         "zolkattach: List index out of bounds (7)\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        TRun run = RunProgram(args);
+        EXPECT_EQ(run.Status, kExitFailed);
+        EXPECT_EQ(run.Err, err);
+    }
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BlockBuilder.h"
+#include "CodePage.h"
+#include "TError.h"
+#include "TestFiles.h"
+
+namespace {
+
+class CollectorTest : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+    TFoundFiles FFound;
+
+    // The pages of a file as the encode tab shows them: banner, 80-character lines,
+    // closing line, CR LF line breaks.
+    std::vector<std::string> Pages(const std::string& name, const std::string& content,
+                                   std::int32_t pageSize, bool compress = false) {
+        std::string path = FFolder.Path(name);
+        WriteTestFile(path, content);
+        TFileFormat record;
+        record.FFileName = path;
+        record.SetCompressed(compress);
+        record.EncodeFile(pageSize);
+        std::vector<std::string> pages;
+        for (const std::string& block : record.FBlocks)
+            pages.push_back(PageText(block));
+        return pages;
+    }
+
+    static std::string Join(const std::vector<std::string>& pages, const std::string& between) {
+        std::string text;
+        for (const std::string& page : pages)
+            text += page + between;
+        return text;
+    }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& record : FFound)
+            names.push_back(DisplayName(*record));
+        return names;
+    }
+};
+
+const char kForumPost[] =
+    "\r\n回复 #3 楼主：谢谢分享！ZOLKAtt ZOLKAttM broken\r\nposted 2026-12-01\r\n";
+
+TEST_F(CollectorTest, TextWithoutBlocksFindsNothing) {
+    for (const std::string text : {"", "just a forum post", "ZOLKAttM", "ZOLKAttMZOLKAttM0000"}) {
+        EXPECT_TRUE(DecodeText(text, FFound).empty());
+        EXPECT_TRUE(FFound.empty());
+    }
+}
+
+TEST_F(CollectorTest, PagesInReverseOrderWithForumTextBetween) {
+    std::string content = RandomBytes(30000);
+    for (bool compress : {false, true}) {
+        std::vector<std::string> pages = Pages("photo.raw", content, 4000, compress);
+        ASSERT_GT(pages.size(), 3u);
+        std::reverse(pages.begin(), pages.end());
+        std::string text = kForumPost + Join(pages, kForumPost);
+        EXPECT_TRUE(DecodeText(text, FFound).empty());
+        ASSERT_EQ(Names(), std::vector<std::string>{"photo.raw"});
+        EXPECT_EQ(FFound[0]->GetContent(), content);
+        ASSERT_TRUE(FFound[0]->SaveToFile(FFolder.Path("saved")));
+        EXPECT_EQ(ReadTestFile(FFolder.Path("saved")), content);
+    }
+}
+
+TEST_F(CollectorTest, PageWithBareLineFeedsIsNotFound) {
+    std::string page = Pages("a.txt", std::string(200, 'a'), 7600)[0];
+    std::string lf;
+    std::remove_copy(page.begin(), page.end(), std::back_inserter(lf), '\r');
+    DecodeText(lf, FFound);
+    EXPECT_TRUE(FFound.empty());
+}
+
+TEST_F(CollectorTest, RepeatedPagesDoNoHarm) {
+    std::vector<std::string> pages = Pages("a.txt", "quoted twice", 6);
+    std::string text = Join(pages, "") + pages[1] + "> quote: " + pages[0];
+    DecodeText(text, FFound);
+    ASSERT_EQ(FFound.size(), 1u);
+    EXPECT_EQ(FFound[0]->GetContent(), "quoted twice");
+}
+
+TEST_F(CollectorTest, ChangedBlockIsPassedOver) {
+    std::vector<std::string> pages = Pages("a.txt", "some content here", 8);
+    std::string damaged = pages[1];
+    size_t chunkCharacter = damaged.find("\r\n") + 2 + 80 + 2 + 10;
+    damaged[chunkCharacter] = damaged[chunkCharacter] == 'A' ? 'B' : 'A';
+
+    DecodeText(pages[0] + damaged + pages[2], FFound);
+    EXPECT_TRUE(FFound.empty());
+    DecodeText(pages[0] + damaged + pages[2] + pages[1], FFound);
+    EXPECT_EQ(FFound.size(), 1u);
+}
+
+TEST_F(CollectorTest, MissingPageLeavesTheFileOutAndIsReported) {
+    std::vector<std::string> partial = Pages("partial.bin", RandomBytes(3000), 400);
+    std::vector<std::string> whole = Pages("whole.txt", "complete", 7600);
+    partial.erase(partial.begin() + 1);
+    partial.erase(partial.begin() + 3);
+    TFoundFiles incomplete = DecodeText(Join(partial, "") + whole[0], FFound);
+    EXPECT_EQ(Names(), std::vector<std::string>{"whole.txt"});
+    ASSERT_EQ(incomplete.size(), 1u);
+    EXPECT_EQ(DisplayName(*incomplete[0]), "partial.bin");
+    EXPECT_EQ(MissingPages(*incomplete[0]), (std::vector<std::int32_t>{2, 5}));
+}
+
+TEST_F(CollectorTest, InterleavedFilesKeepTheOrderOfTheirFirstBlock) {
+    std::vector<std::string> first = Pages("first.txt", std::string(90, '1'), 40);
+    std::vector<std::string> second = Pages("second.txt", std::string(90, '2'), 40);
+    // second's page 2 comes first, then the two files alternate.
+    std::string text = second[1] + first[2] + second[0] + first[0] + second[2] + first[1];
+    DecodeText(text, FFound);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"second.txt", "first.txt"}));
+}
+
+TEST_F(CollectorTest, AnotherBlockCountStartsTheFileOver) {
+    std::string content = RandomBytes(1000);
+    std::vector<std::string> three = Pages("f.bin", content, 450);
+    std::vector<std::string> five = Pages("f.bin", content, 300);
+    ASSERT_EQ(three.size(), 3u);
+    ASSERT_EQ(five.size(), 5u);
+
+    DecodeText(Join(three, "") + Join(five, ""), FFound);
+    ASSERT_EQ(FFound.size(), 1u);
+    EXPECT_EQ(FFound[0]->BlockCount(), 5);
+    EXPECT_EQ(FFound[0]->GetContent(), content);
+
+    std::string alternating;
+    for (size_t i = 0; i < 5; ++i)
+        alternating += (i < 3 ? three[i] : "") + five[i];
+    TFoundFiles incomplete = DecodeText(alternating, FFound);
+    EXPECT_TRUE(FFound.empty());
+    EXPECT_EQ(incomplete.size(), 1u);
+}
+
+TEST_F(CollectorTest, MixedEncodingsAreRefusedWhenSaved) {
+    // Same content, same block count, but one encoding compressed: the chunks fit
+    // together into a complete record whose content is not the file.
+    std::string content = std::string(3000, 'm') + RandomBytes(200);
+    std::vector<std::string> plain = Pages("m.bin", content, 2400);
+    std::vector<std::string> packed = Pages("m.bin", content, 200, true);
+    ASSERT_EQ(plain.size(), packed.size());
+    DecodeText(plain[0] + packed[1], FFound);
+    ASSERT_EQ(FFound.size(), 1u);
+
+    std::string target = FFolder.Path("target");
+    WriteTestFile(target, "old content");
+    try {
+        FFound[0]->SaveToFile(target);
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_STREQ(error.what(), "文件校验失败，内容与文件标识不符");
+    }
+    EXPECT_EQ(ReadTestFile(target), "old content");
+}
+
+TEST_F(CollectorTest, IndexOutsideTheCountEndsTheRunUnpruned) {
+    std::vector<std::string> good = Pages("good.txt", "good", 7600);
+    std::vector<std::string> partial = Pages("partial.txt", "partial content", 4);
+    TBlockSpec bad;
+    bad.Count = 2;
+    bad.Index = 7;
+    try {
+        DecodeText(good[0] + partial[0] + bad.Build() + kForumPost + std::string(2000, '.'),
+                   FFound);
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (7)");
+    }
+    EXPECT_EQ(FFound.size(), 3u);
+}
+
+TEST_F(CollectorTest, ImpossibleClaimsArePassedOver) {
+    TBlockSpec huge;
+    huge.Count = 0x7FFFFFFF;
+    huge.FileId = std::string(32, 'E');
+    // A negative length whose digest field falls before the text would send a naive scan
+    // backwards.
+    std::string backwards = "ZOLKAttM8000000001" + kAbcFileId;
+    std::vector<std::string> real = Pages("real.txt", "the real file", 7600);
+    std::string text = std::string(32, '0') + backwards + huge.Build() + real[0];
+    TFoundFiles incomplete = DecodeText(text, FFound);
+    EXPECT_EQ(Names(), std::vector<std::string>{"real.txt"});
+    EXPECT_TRUE(incomplete.empty());
+}
+
+TEST_F(CollectorTest, FindFoundFileComparesIdsExactly) {
+    DecodeText(Pages("a.txt", "abc", 7600)[0], FFound);
+    ASSERT_EQ(FFound.size(), 1u);
+    EXPECT_EQ(FindFoundFile(FFound, kAbcFileId), FFound[0].get());
+    std::string lower = kAbcFileId;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    EXPECT_EQ(FindFoundFile(FFound, lower), nullptr);
+}
+
+TEST_F(CollectorTest, SaveReplacesAndCanRepeat) {
+    DecodeText(Pages("a.txt", "abc", 7600)[0], FFound);
+    std::string target = FFolder.Path("a.txt");
+    WriteTestFile(target, "a longer old content");
+    ASSERT_TRUE(FFound[0]->SaveToFile(target));
+    ASSERT_TRUE(FFound[0]->SaveToFile(target));
+    EXPECT_EQ(ReadTestFile(target), "abc");
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0u) << "no executable bit";
+}
+
+TEST_F(CollectorTest, SaveOfAnIncompleteRecordWritesNothing) {
+    TFileFormat record;
+    record.FBlocks = {"YWJj", ""};
+    EXPECT_FALSE(record.SaveToFile(FFolder.Path("never")));
+    EXPECT_FALSE(TFileFormat().SaveToFile(FFolder.Path("never")));
+    EXPECT_FALSE(std::filesystem::exists(FFolder.Path("never")));
+}
+
+TEST_F(CollectorTest, SaveErrorsNameThePath) {
+    DecodeText(Pages("a.txt", "abc", 7600)[0], FFound);
+    std::filesystem::create_directory(FFolder.Path("folder"));
+    const std::pair<std::string, std::string> cases[] = {
+        {FFolder.Path("folder"), "Is a directory"},
+        {FFolder.Path("no/such/folder/a.txt"), "No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            FFound[0]->SaveToFile(path);
+            ADD_FAILURE() << path;
+        } catch (const TError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + path + "\". " + reason);
+        }
+    }
+}
+
+TEST(DisplayName, IsTheBareSafeUtf8Name) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.txt", "a.txt"},
+        {"\xD6\xD0\xCE\xC4.txt", "中文.txt"},
+        {"\x81\x5C.txt", "乗.txt"}, // the backslash byte belongs to the character
+        {"..\\..\\evil.exe", "evil.exe"},
+        {"C:\\Windows\\x.dll", "x.dll"},
+        {"/etc/passwd", "passwd"},
+        {"d:name", "name"},
+        {"tab\there\x01.txt", "tab_here_.txt"},
+        {"bad\xFF.txt", "bad\xEF\xBF\xBD.txt"}, // no valid GBK: replaced, not dropped
+        {"", kAbcFileId},
+        {".", kAbcFileId},
+        {"..", kAbcFileId},
+        {"folder/..", kAbcFileId},
+        {std::string("nul\0.txt", 8), "nul_.txt"},
+    };
+    for (const auto& [gbk, shown] : cases) {
+        TFileFormat record;
+        record.FFileId = kAbcFileId;
+        record.FFileName = gbk;
+        EXPECT_EQ(DisplayName(record), shown) << gbk;
+    }
+}
+
+TEST(DisplayName, FitsALinuxFileName) {
+    TFileFormat record;
+    for (int i = 0; i < 95; ++i)
+        record.FFileName += "\xD7\xD6"; // 字: 2 bytes in GBK, 3 in UTF-8
+    record.FFileName += ".txt";
+    std::string name = DisplayName(record);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 7), "字.txt");
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "BlockBuilder.h"
+#include "CodePage.h"
+#include "TError.h"
+#include "TestFiles.h"
+
+namespace {
+
+class EncoderTest : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+
+    // Encodes a file of that name and content into FRecord.
+    void Encode(const std::string& name, const std::string& content, std::int32_t pageSize,
+                bool compress = false) {
+        std::string path = FFolder.Path(name);
+        WriteTestFile(path, content);
+        FRecord.FFileName = path;
+        FRecord.SetCompressed(compress);
+        ASSERT_TRUE(FRecord.EncodeFile(pageSize));
+    }
+
+    std::string ErrorOf(const std::string& path, std::int32_t pageSize = 7600) {
+        FRecord.FFileName = path;
+        try {
+            FRecord.EncodeFile(pageSize);
+        } catch (const TError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    TFileFormat FRecord;
+};
+
+TEST_F(EncoderTest, WorkedExampleByteForByte) {
+    Encode("a.txt", "abc", 7600);
+    EXPECT_EQ(FRecord.FBlocks, std::vector<std::string>{
+                                   "ZOLKAttM0000007101900150983CD24FB0D6963F7D28E17F72000000010000"
+                                   "00000007YS50eHQ00000004YWJj542E15702D0AF739C60F8320E13CD007"});
+    EXPECT_EQ(FRecord.FFileId, kAbcFileId);
+
+    Encode("a.txt", "abc", 2);
+    EXPECT_EQ(FRecord.FBlocks,
+              (std::vector<std::string>{
+                  "ZOLKAttM0000006F01900150983CD24FB0D6963F7D28E17F720000000200000000"
+                  "0007YS50eHQ00000002YW3B48068E68EF1F8A028A010DCAB0AF73",
+                  "ZOLKAttM0000006401900150983CD24FB0D6963F7D28E17F720000000200000001"
+                  "00000002JjB017C827EB359A7420A3C0ADD06B45C3"}));
+}
+
+TEST_F(EncoderTest, ChunksFollowThePageSize) {
+    struct TCase {
+        size_t Bytes;
+        std::int32_t PageSize;
+        std::vector<size_t> Chunks;
+    };
+    const TCase cases[] = {
+        {1, 7600, {2}},  {9, 4, {4, 4, 4}}, // 12 payload characters
+        {10, 7, {7, 7}}, {10, 13, {13, 1}}, // 14 payload characters
+        {10, 14, {14}},  {10, 1, std::vector<size_t>(14, 1)},
+    };
+    for (const TCase& test : cases) {
+        Encode("f", std::string(test.Bytes, 'q'), test.PageSize);
+        ASSERT_EQ(FRecord.FBlocks.size(), test.Chunks.size()) << test.Bytes << "/" << test.PageSize;
+        for (size_t i = 0; i < test.Chunks.size(); ++i) {
+            const std::string& block = FRecord.FBlocks[i];
+            std::int32_t length = HexToInt(block.substr(8, 8));
+            EXPECT_EQ(block.size(), static_cast<size_t>(length) + 8);
+            // Block 0 of "f" carries the 2-character name field "Zg".
+            EXPECT_EQ(static_cast<size_t>(length), (i == 0 ? 102 + 2 : 98) + test.Chunks[i]);
+        }
+    }
+}
+
+TEST_F(EncoderTest, CompressedBlockZeroCarriesTheOriginalSize) {
+    std::string content(5000, 'z');
+    Encode("z.txt", content, 7600, true);
+    const std::string& block = FRecord.FBlocks.at(0);
+    std::string name = Base64Encode("z.txt");
+    std::size_t sizeField = 66 + 2 + 2 + name.size();
+    EXPECT_EQ(block.substr(66, 4), "0107" /* flags, n */);
+    EXPECT_EQ(block.substr(sizeField, 8), FormatHex(5000, 8));
+    std::int32_t chunk = HexToInt(block.substr(sizeField + 8, 8));
+    EXPECT_EQ(HexToInt(block.substr(8, 8)), 102 + 7 + chunk + 8);
+    EXPECT_EQ(FRecord.FOriginalSize, 5000);
+    std::string compressedId = FRecord.FFileId;
+
+    Encode("z.txt", content, 7600, false);
+    EXPECT_EQ(FRecord.FFileId, compressedId);
+    EXPECT_EQ(FRecord.FFileId, DigestHex(content));
+}
+
+TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
+    for (bool compress : {false, true}) {
+        std::string content = RandomBytes(20000, compress ? 2 : 3) + std::string(30000, 'r');
+        Encode("data.bin", content, 997, compress);
+        std::vector<std::string> blocks = FRecord.FBlocks;
+        std::reverse(blocks.begin(), blocks.end());
+        std::swap(blocks[1], blocks[blocks.size() / 2]);
+        TFileFormat copy;
+        for (const std::string& block : blocks) {
+            std::string fileId;
+            std::int32_t length = 0;
+            ASSERT_TRUE(TFileFormat::CheckBlock(block, 1, fileId, length));
+            copy.LoadBlock(block, 1);
+        }
+        EXPECT_EQ(copy.FFileName, "data.bin");
+        EXPECT_EQ(copy.IsCompressed(), compress);
+        EXPECT_EQ(copy.GetContent(), content);
+    }
+}
+
+TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
+    Encode("first.txt", "first file", 4);
+    std::vector<std::string> previous = FRecord.FBlocks;
+    std::string previousId = FRecord.FFileId;
+
+    WriteTestFile(FFolder.Path("empty"), "");
+    std::string tooLarge = FFolder.Path("large");
+    WriteTestFile(tooLarge, "");
+    ASSERT_EQ(truncate(tooLarge.c_str(), kMaxFileSize + 1), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {FFolder.Path("empty"), "文件不能为空！"},
+        {tooLarge, "文件太大了，不能超过100M"},
+        {FFolder.Path("missing"),
+         "Cannot open file \"" + FFolder.Path("missing") + "\". No such file or directory"},
+        {FFolder.Path(), "Cannot open file \"" + FFolder.Path() + "\". Is a directory"},
+    };
+    for (const auto& [path, message] : cases) {
+        EXPECT_EQ(ErrorOf(path), message);
+        EXPECT_EQ(FRecord.FBlocks, previous);
+        EXPECT_EQ(FRecord.FFileId, previousId);
+    }
+    for (std::int32_t pageSize : {0, -1, -7600}) {
+        EXPECT_EQ(ErrorOf(FFolder.Path("first.txt"), pageSize), "分页大小设置错误");
+        EXPECT_EQ(FRecord.FBlocks, previous);
+    }
+}
+
+TEST_F(EncoderTest, AcceptsExactly100MiB) {
+    std::string path = FFolder.Path("large");
+    WriteTestFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), kMaxFileSize), 0);
+    FRecord.FFileName = path;
+    ASSERT_TRUE(FRecord.EncodeFile(1 << 30));
+    EXPECT_EQ(FRecord.BlockCount(), 1);
+}
+
+TEST_F(EncoderTest, GetBlockRefusesIndexesOutsideTheList) {
+    Encode("a.txt", "abc", 2);
+    EXPECT_EQ(FRecord.GetBlock(1), FRecord.FBlocks[1]);
+    for (std::int32_t index : {-1, 2}) {
+        try {
+            FRecord.GetBlock(index);
+            ADD_FAILURE() << index;
+        } catch (const TError& error) {
+            EXPECT_STREQ(error.what(), "错误的请求块");
+        }
+    }
+}
+
+// The name field carries the GBK form of the bare name; a character whose second GBK
+// byte is a backslash stays whole.
+TEST_F(EncoderTest, NameFieldIsTheGbkBareName) {
+    struct TCase {
+        std::string Name;
+        std::string NameField; // the bytes the name field decodes to
+    };
+    const TCase cases[] = {
+        {"乗.txt", "\x81\x5C.txt"},
+        {"中文.txt", "\xD6\xD0\xCE\xC4.txt"},
+        {"plain name.tar.gz", "plain name.tar.gz"},
+        {"😀.txt", Utf8ToGbk("😀.txt")}, // GBK has no emoji: GB18030 writes it
+    };
+    for (const TCase& test : cases) {
+        Encode(test.Name, "x", 7600);
+        TFileFormat copy;
+        copy.LoadBlock(FRecord.FBlocks[0], 1);
+        EXPECT_EQ(copy.FFileName, test.NameField) << test.Name;
+        EXPECT_EQ(GbkToUtf8(copy.FFileName), test.Name);
+    }
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+TEST_F(EncoderTest, LongNameIsShortenedKeepingItsExtension) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(240, 'n') + ".txt", std::string(187, 'n') + ".txt"},
+        // 199 GBK bytes: four two-byte characters go, never half of one.
+        {std::string(95, 'a') + Repeat("字", 50) + ".txt",
+         std::string(95, 'a') + Repeat("字", 46) + ".txt"},
+    };
+    for (const auto& [name, shortened] : cases) {
+        Encode(name, "x", 7600);
+        std::string fileId;
+        std::int32_t length = 0;
+        ASSERT_TRUE(TFileFormat::CheckBlock(FRecord.FBlocks[0], 1, fileId, length));
+        TFileFormat copy;
+        copy.LoadBlock(FRecord.FBlocks[0], 1);
+        EXPECT_EQ(copy.FFileName.size(), 191u);
+        EXPECT_EQ(GbkToUtf8(copy.FFileName), shortened);
+    }
+}
+
+TEST(PageText, BannerLinesOf80AndClosingLine) {
+    std::string block(160, 'B');
+    std::string page = PageText(block);
+    std::string banner = "========= ZOLK 附件，由 ZOLK附件工具(请到";
+    EXPECT_EQ(page.substr(0, banner.size()), banner);
+    size_t firstBreak = page.find("\r\n");
+    std::string bannerEnd = "下载)创建 =========";
+    EXPECT_EQ(page.substr(firstBreak - bannerEnd.size(), bannerEnd.size()), bannerEnd);
+    std::string rest = page.substr(firstBreak + 2);
+    EXPECT_EQ(rest, std::string(80, 'B') + "\r\n" + std::string(80, 'B') + "\r\n" +
+                        std::string(80, '=') + "\r\n");
+    std::string shortPage = PageText("ABC");
+    EXPECT_EQ(shortPage.substr(shortPage.find("\r\n") + 2),
+              "ABC\r\n" + std::string(80, '=') + "\r\n");
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CodePage.h"
+#include "FileIo.h"
+#include "TError.h"
+#include "TestFiles.h"
+#include "TextLines.h"
+
+namespace {
+
+TEST(ToCrLf, TurnsBareLineFeedsIntoCrLf) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"a\nb", "a\r\nb"},
+        {"a\r\nb", "a\r\nb"},
+        {"\n\n", "\r\n\r\n"},
+        {"lone\rcr", "lone\rcr"},
+        {"\r\r\n", "\r\r\n"},
+        {"end\n", "end\r\n"},
+    };
+    for (const auto& [text, result] : cases)
+        EXPECT_EQ(ToCrLf(text), result) << text;
+}
+
+TEST(CodePage, ConvertsBetweenUtf8AndGbk) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"中文.txt", "\xD6\xD0\xCE\xC4.txt"},
+        {"乗", "\x81\x5C"},
+        {"😀", "\x94\x39\xFC\x36"}, // not in GBK: its GB18030 form
+    };
+    for (const auto& [utf8, gbk] : cases) {
+        EXPECT_EQ(Utf8ToGbk(utf8), gbk) << utf8;
+        EXPECT_EQ(GbkToUtf8(gbk), utf8) << utf8;
+    }
+}
+
+TEST(CodePage, InvalidBytesAreReplacedNotDropped) {
+    EXPECT_EQ(GbkToUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(GbkToUtf8("a\xD6"), "a\xEF\xBF\xBD"); // cut in the middle of a character
+    EXPECT_EQ(ValidUtf8("x\xC3(y"), "x\xEF\xBF\xBD(y");
+    EXPECT_EQ(Utf8ToGbk("x\xFFy"), Utf8ToGbk("x\xEF\xBF\xBDy"));
+}
+
+class FileIoTest : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(FileIoTest, WritesAndReplacesWholeFiles) {
+    std::string path = FFolder.Path("file");
+    WriteFileAtomically(path, "first, longer content");
+    WriteFileAtomically(path, "second");
+    EXPECT_EQ(ReadWholeFile(path), "second");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file"});
+}
+
+TEST_F(FileIoTest, NewFilesNeverGetAnExecutableBit) {
+    mode_t old = umask(0);
+    WriteFileAtomically(FFolder.Path("file"), "x");
+    umask(old);
+    struct stat info;
+    ASSERT_EQ(stat(FFolder.Path("file").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666u);
+}
+
+TEST_F(FileIoTest, ReplacesASymbolicLinkInsteadOfFollowingIt) {
+    std::string target = FFolder.Path("target"), link = FFolder.Path("link");
+    WriteTestFile(target, "keep me");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    WriteFileAtomically(link, "new");
+    EXPECT_EQ(ReadTestFile(target), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadTestFile(link), "new");
+}
+
+TEST_F(FileIoTest, FailuresLeaveNothingBehind) {
+    std::filesystem::create_directory(FFolder.Path("folder"));
+    EXPECT_THROW(WriteFileAtomically(FFolder.Path("folder"), "x"), TError);
+    EXPECT_THROW(WriteFileAtomically(FFolder.Path("missing/file"), "x"), TError);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path("folder")));
+}
+
+TEST_F(FileIoTest, FailedWriteKeepsTheOldFile) {
+    std::string path = FFolder.Path("file");
+    WriteTestFile(path, "old");
+    // A file size limit makes the write fail part-way, as a full disk would.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string message;
+    try {
+        WriteFileAtomically(path, std::string(100, 'x'));
+    } catch (const TError& error) {
+        message = error.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(ReadTestFile(path), "old");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file"});
+}
+
+TEST_F(FileIoTest, ReadErrorsNameThePath) {
+    try {
+        ReadWholeFile(FFolder.Path("missing"));
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + FFolder.Path("missing") +
+                                                 "\". No such file or directory");
+    }
+}
+
+} // namespace

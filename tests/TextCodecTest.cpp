@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "uCodes.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Standard Base64 of the bytes 0 to 255, its "==" padding taken off.
+const char kAllBytesBase64[] =
+    "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+P0BB"
+    "QkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD"
+    "hIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TF"
+    "xsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w";
+
+std::string AllBytes() {
+    std::string bytes(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+TEST(Base64, EncodesWithoutPadding) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"a", "YQ"}, {"ab", "YWI"}, {"abc", "YWJj"}, {"abcd", "YWJjZA"}};
+    for (const auto& [data, text] : cases)
+        EXPECT_EQ(Base64Encode(data), text) << data;
+    EXPECT_EQ(Base64Encode(AllBytes()), kAllBytesBase64);
+}
+
+TEST(Base64, DecodesUpToTheFirstCharacterOutsideTheAlphabet) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"YWJj=", "abc"},
+        {"YWI", "ab"},
+        {"YQ", "a"},
+        {"Y", ""},
+        {"YQ==", "a"},
+        {"YW Jj", "a"},        // a blank after the second character cuts the rest
+        {"YWJj\r\nZA", "abc"}, // so does a line break
+        {"YWJj\xC4ZA", "abc"}, // and a byte outside ASCII
+        {"YWJjZA", "abcd"},
+    };
+    for (const auto& [text, data] : cases)
+        EXPECT_EQ(Base64Decode(text), data) << text;
+    EXPECT_EQ(Base64Decode(kAllBytesBase64), AllBytes());
+}
+
+TEST(Base64, DecodingInPiecesEqualsDecodingTheWhole) {
+    std::string text = std::string(kAllBytesBase64) + "AB=CD";
+    for (size_t first = 0; first <= 12; ++first)
+        for (size_t second = first; second <= text.size(); second += 37) {
+            std::string data;
+            TBase64Decoder decoder;
+            decoder.Decode(std::string_view(text).substr(0, first), data);
+            decoder.Decode(std::string_view(text).substr(first, second - first), data);
+            decoder.Decode(std::string_view(text).substr(second), data);
+            EXPECT_EQ(data, Base64Decode(text)) << first << " " << second;
+        }
+}
+
+TEST(FormatHex, PadsAndNeverCuts) {
+    const std::tuple<std::int32_t, int, std::string> cases[] = {
+        {1, 2, "01"},    {113, 8, "00000071"},
+        {256, 2, "100"}, {-1, 8, "FFFFFFFF"},
+        {0, 2, "00"},    {0x7FFFFFFF, 2, "7FFFFFFF"},
+        {255, 2, "FF"},  {-2147483647 - 1, 8, "80000000"}};
+    for (const auto& [value, width, text] : cases)
+        EXPECT_EQ(FormatHex(value, width), text) << value << " " << width;
+}
+
+TEST(HexToInt, ReadsWholeHexTexts) {
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {"01", 1},
+        {"1", 1},
+        {"ff", 255},
+        {"FF", 255},
+        {"fF", 255},
+        {"00000062", 98},
+        {"0000000000FF", 255},
+        {"7FFFFFFF", 2147483647},
+        {"80000000", -2147483647 - 1},
+        {"01\0zz"s, 1}, // the text ends at its NUL
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(HexToInt(text), value) << text;
+}
+
+TEST(HexToInt, GivesMinusOneForWhatIsNoHexNumber) {
+    const std::string cases[] = {"",
+                                 " 1",
+                                 "1 ",
+                                 "+1",
+                                 "-1",
+                                 "$1",
+                                 "0x1",
+                                 "x1",
+                                 "G1",
+                                 "FFFFFFFF",
+                                 "100000000",
+                                 "\0"
+                                 "1"s,
+                                 "1.0"};
+    for (const std::string& text : cases)
+        EXPECT_EQ(HexToInt(text), -1) << text;
+}
+
+} // namespace
