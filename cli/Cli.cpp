@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 
 #include "FileIo.h"
@@ -11,28 +12,34 @@
 #include "TError.h"
 #include "TextLines.h"
 #include "uCodes.h"
+#include "uSetting.h"
 
 namespace {
-
-constexpr std::int32_t kDefaultPageSize = 7600;
-constexpr char kDefaultNoZipExts[] = "zip|rar|jpg|jpeg|gif|png|7z";
 
 const char kUsage[] =
     "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE] [-o DIR] FILE\n"
     "       zolkattach decode [-l | --list] [-o DIR] [FILE ...]\n"
+    "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "       zolkattach --help | --version\n";
 
 const char kHelp[] =
     "\n"
     "encode  Turns FILE into pages of text, one per forum post. Without -o every page\n"
     "        goes to standard output; with -o each page is written to a file in DIR.\n"
-    "        -s, --page-size N   payload characters per page (default 7600)\n"
-    "        -c, --compress MODE auto (by extension), never or always (default auto)\n"
+    "        -s, --page-size N   payload characters per page (default: the setting)\n"
+    "        -c, --compress MODE auto (by extension), never or always (default: the\n"
+    "                            setting)\n"
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
     "        current folder), printing each path written. Files that are incomplete are\n"
     "        reported with the pages they miss.\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
+    "settings  Prints the settings in force; with options, changes and saves them:\n"
+    "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
+    "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
+    "        --page-size TEXT    payload characters per page (decimal, or hex after $ or 0x)\n"
+    "        The settings live in $XDG_CONFIG_HOME/zolkattach/user.reg (~/.config when\n"
+    "        XDG_CONFIG_HOME is not set).\n"
     "\n"
     "Exit status: 0 when a file was found and all was done, 1 when no complete file was\n"
     "found or an error stopped the work, 2 for a wrong command line.\n";
@@ -83,32 +90,21 @@ std::int32_t ParsePageSize(const std::string& text) {
     return value;
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// The automatic compression rule: a file is compressed unless its extension, followed by
-// "|", occurs in the list of extensions that are never compressed.
-bool ShouldCompressByExtension(const std::string& fileName, const std::string& noZipExts) {
-    size_t dot = fileName.rfind('.');
-    size_t separator = fileName.find_last_of("\\:/");
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
-        return true;
-    std::string extension = LowerAscii(fileName.substr(dot + 1));
-    return LowerAscii(noZipExts + "|").find(extension + "|") == std::string::npos;
-}
-
-bool CompressionFor(const std::string& mode, const std::string& fileName) {
+// The compression decision: the -c mode when given, else the stored setting's rule.
+bool CompressionFor(const std::string& mode, const TSetting& setting, const std::string& fileName) {
     if (mode == "never")
         return false;
     if (mode == "always")
         return true;
-    if (mode == "auto")
-        return ShouldCompressByExtension(fileName, kDefaultNoZipExts);
-    throw TUsageError("invalid compression mode: " + mode + " (auto, never or always)");
+    TSetting rule;
+    rule.FZipMode = mode == "auto" ? 1 : setting.FZipMode;
+    rule.FNoZipExts = setting.FNoZipExts;
+    return rule.ShouldCompress(fileName);
+}
+
+void CheckMode(const std::string& mode) {
+    if (mode != "" && mode != "auto" && mode != "never" && mode != "always")
+        throw TUsageError("invalid compression mode: " + mode + " (auto, never or always)");
 }
 
 std::string PageFileName(const std::string& name, std::int32_t page, std::int32_t count) {
@@ -124,8 +120,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 int Encode(TArgs& args, std::ostream& out) {
-    std::int32_t pageSize = kDefaultPageSize;
-    std::string mode = "auto", folder, file;
+    std::optional<std::int32_t> pageSize;
+    std::string mode, folder, file;
     bool haveFile = false;
     while (!args.Done()) {
         std::string arg = args.Take();
@@ -144,15 +140,19 @@ int Encode(TArgs& args, std::ostream& out) {
     }
     if (!haveFile)
         throw TUsageError("encode needs a FILE");
-    bool compress = CompressionFor(mode, file);
+    CheckMode(mode);
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored))
         throw TError("文件未找到");
 
+    // The stored settings decide what the command line leaves open.
+    TSetting setting;
+    if (!pageSize || (mode != "never" && mode != "always"))
+        setting.Load();
     TFileFormat record;
     record.FFileName = file;
-    record.SetCompressed(compress);
-    record.EncodeFile(pageSize);
+    record.SetCompressed(CompressionFor(mode, setting, file));
+    record.EncodeFile(pageSize.value_or(setting.FPageSize));
     for (std::int32_t i = 0; i < record.BlockCount(); ++i) {
         std::string page = PageText(record.GetBlock(i));
         if (folder.empty()) {
@@ -237,6 +237,49 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     return kExitFound;
 }
 
+void PrintSettings(const TSetting& setting, std::ostream& out) {
+    out << "ZipMode=" << setting.FZipMode << "\nNoZipExts=" << setting.FNoZipExts
+        << "\nPageSize=" << setting.FPageSize << '\n';
+}
+
+std::int32_t ParseZipMode(const std::string& text) {
+    std::int32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw TUsageError("invalid zip mode: " + text);
+    return value;
+}
+
+// Shows the settings in force; changing any of them saves all three, as the settings tab
+// does. A page size that does not read is refused before anything changes.
+int Settings(TArgs& args, std::ostream& out) {
+    std::optional<std::int32_t> zipMode, pageSize;
+    std::optional<std::string> noZipExts;
+    while (!args.Done()) {
+        std::string arg = args.Take();
+        if (arg == "--zip-mode")
+            zipMode = ParseZipMode(args.ValueOf(arg));
+        else if (arg == "--no-zip-exts")
+            noZipExts = args.ValueOf(arg);
+        else if (arg == "--page-size")
+            pageSize = PageSizeFromText(args.ValueOf(arg));
+        else
+            throw TUsageError(IsOption(arg) ? "unknown option " + arg : "settings takes no FILE");
+    }
+    TSetting setting;
+    setting.Load();
+    if (pageSize == -1)
+        throw TError("分页大小设置错误");
+    if (zipMode || noZipExts || pageSize) {
+        setting.FPageSize = pageSize.value_or(setting.FPageSize);
+        setting.FZipMode = zipMode.value_or(setting.FZipMode);
+        setting.FNoZipExts = noZipExts.value_or(setting.FNoZipExts);
+        setting.Save();
+    }
+    PrintSettings(setting, out);
+    return kExitFound;
+}
+
 int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err) {
     if (args.empty())
@@ -247,6 +290,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         return Encode(rest, out);
     if (command == "decode")
         return Decode(rest, in, out, err);
+    if (command == "settings")
+        return Settings(rest, out);
     if (command == "--help" || command == "-h") {
         out << kUsage << kHelp;
         return kExitFound;

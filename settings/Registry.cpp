@@ -1,0 +1,439 @@
+#include "Registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileIo.h"
+#include "GXRTTI.h"
+#include "TError.h"
+
+namespace {
+
+// The store file's first and last lines: the first says what the file is, the last that
+// it is whole, so that a store cut short is reported instead of read as fewer values.
+const char kHeader[] = "ZOLK attachment registry store 1";
+const char kTrailer[] = "END";
+const char kHive[] = "HKEY_CURRENT_USER\\";
+
+const char kHelp[] =
+    "; The per-user settings of the ZOLK attachment tool. Each [key] holds values written as\n"
+    "; \"Name\"=dword:0000001E (REG_DWORD), \"Name\"=\"text\" (REG_SZ, with \\\\ \\\" \\r \\n \\t "
+    "and\n"
+    "; \\xHH escapes) or \"Name\"=hex:61,0d,0a (REG_BINARY). The line END closes the store.\n";
+
+// ---- text form ----------------------------------------------------------------------
+
+std::string Quote(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"')
+            quoted += std::string("\\") + c;
+        else if (c == '\r')
+            quoted += "\\r";
+        else if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\t')
+            quoted += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            quoted += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 15];
+        else
+            quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string FormatValue(const TRegValue& value) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string line = Quote(value.Name) + "=";
+    if (value.Type == TRegDataType::String)
+        return line + Quote(value.Data);
+    if (value.Type == TRegDataType::Dword) {
+        std::string hex(8, '0');
+        for (int i = 0; i < 8; ++i)
+            hex[7 - i] = kDigits[(value.Dword >> (4 * i)) & 15];
+        return line + "dword:" + hex;
+    }
+    line += "hex:";
+    for (size_t i = 0; i < value.Data.size(); ++i) {
+        auto byte = static_cast<unsigned char>(value.Data[i]);
+        line += (i ? "," : "") + std::string{kDigits[byte >> 4], kDigits[byte & 15]};
+    }
+    return line;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads one line of the store text; every fault is thrown as the reason alone and given
+// its file and line by ParseStore.
+class TLineReader {
+public:
+    explicit TLineReader(const std::string& line) : FLine(line) {}
+
+    bool AtEnd() const { return FNext == FLine.size(); }
+    bool Skip(const std::string& text) {
+        if (FLine.compare(FNext, text.size(), text) != 0)
+            return false;
+        FNext += text.size();
+        return true;
+    }
+    std::string QuotedText() {
+        if (!Skip("\""))
+            throw TError("a quoted text was expected");
+        std::string text;
+        while (FNext < FLine.size() && FLine[FNext] != '"') {
+            char c = FLine[FNext++];
+            text += c == '\\' ? Escape() : c;
+        }
+        if (!Skip("\""))
+            throw TError("a text is not closed by \"");
+        return text;
+    }
+    // Hex digits up to the end of the line or the next comma; at most maxDigits.
+    std::uint32_t HexNumber(size_t maxDigits) {
+        size_t start = FNext;
+        std::uint32_t value = 0;
+        while (FNext < FLine.size() && HexValue(FLine[FNext]) >= 0)
+            value = value << 4 | static_cast<std::uint32_t>(HexValue(FLine[FNext++]));
+        if (FNext == start || FNext - start > maxDigits)
+            throw TError("a hex number of 1 to " + std::to_string(maxDigits) +
+                         " digits was expected");
+        return value;
+    }
+
+private:
+    char Escape() {
+        if (FNext >= FLine.size())
+            throw TError("a text ends in the middle of an escape");
+        switch (char c = FLine[FNext++]) {
+        case '\\':
+            return '\\';
+        case '"':
+            return '"';
+        case 'r':
+            return '\r';
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        case 'x': {
+            int high = FNext + 1 < FLine.size() ? HexValue(FLine[FNext]) : -1;
+            int low = high >= 0 ? HexValue(FLine[FNext + 1]) : -1;
+            if (low < 0)
+                throw TError("\\x must be followed by two hex digits");
+            FNext += 2;
+            return static_cast<char>(high << 4 | low);
+        }
+        default:
+            throw TError(std::string("unknown escape \\") + c);
+        }
+    }
+
+    const std::string& FLine;
+    size_t FNext = 0;
+};
+
+TRegValue ParseValue(TLineReader& reader) {
+    TRegValue value;
+    value.Name = reader.QuotedText();
+    if (!reader.Skip("="))
+        throw TError("\"=\" was expected after the value name");
+    if (reader.Skip("dword:")) {
+        value.Type = TRegDataType::Dword;
+        value.Dword = reader.HexNumber(8);
+    } else if (reader.Skip("hex:")) {
+        value.Type = TRegDataType::Binary;
+        while (!reader.AtEnd()) {
+            if (!value.Data.empty() && !reader.Skip(","))
+                throw TError("\",\" was expected between bytes");
+            value.Data += static_cast<char>(reader.HexNumber(2));
+        }
+    } else {
+        value.Type = TRegDataType::String;
+        value.Data = reader.QuotedText();
+    }
+    if (!reader.AtEnd())
+        throw TError("unexpected text after the value");
+    return value;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+void SetValue(TRegKey& key, TRegValue value) {
+    for (TRegValue& existing : key.Values)
+        if (SameText(existing.Name, value.Name)) {
+            existing = std::move(value);
+            return;
+        }
+    key.Values.push_back(std::move(value));
+}
+
+// Parses the lines after the header up to the trailer.
+void ParseBody(const std::vector<std::string>& lines, TRegStore& store) {
+    TRegKey* key = nullptr;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line == kTrailer) {
+            for (size_t rest = i + 1; rest < lines.size(); ++rest)
+                if (!lines[rest].empty())
+                    throw TError("line " + std::to_string(rest + 1) + ": text after the line " +
+                                 kTrailer);
+            return;
+        }
+        try {
+            if (line.empty() || line[0] == ';')
+                continue;
+            if (line[0] == '[') {
+                if (line.back() != ']' || line.compare(1, sizeof kHive - 1, kHive) != 0)
+                    throw TError("a key must read [" + std::string(kHive) + "...]");
+                key = &store.AddKey(line.substr(sizeof kHive, line.size() - sizeof kHive - 1));
+                continue;
+            }
+            if (key == nullptr)
+                throw TError("a value stands before the first key");
+            TLineReader reader(line);
+            SetValue(*key, ParseValue(reader));
+        } catch (const TError& fault) {
+            throw TError("line " + std::to_string(i + 1) + ": " + fault.what());
+        }
+    }
+    throw TError("the line " + std::string(kTrailer) + " is missing: the store is incomplete");
+}
+
+// ---- file access --------------------------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// Creates the folder and its missing parents, private to the user.
+void MakeFolders(const std::string& folder) {
+    size_t next = 0;
+    do {
+        next = folder.find('/', next + 1);
+        std::string part = folder.substr(0, next);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            throw TError("Cannot create folder \"" + part + "\". " + SystemReason(errno));
+    } while (next != std::string::npos);
+}
+
+// Holds the store's lock file locked: shared for reading, exclusive for changing.
+class TStoreLock {
+public:
+    TStoreLock(const std::string& storePath, bool exclusive) {
+        std::string lockPath = storePath + ".lock";
+        if (exclusive)
+            MakeFolders(FolderOf(storePath));
+        FFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FFd < 0) {
+            // Without a lock file nobody can write the store either; reading goes on.
+            if (!exclusive)
+                return;
+            throw TError("Cannot create file \"" + lockPath + "\". " + SystemReason(errno));
+        }
+        while (flock(FFd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~TStoreLock() {
+        if (FFd >= 0)
+            close(FFd);
+    }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+
+private:
+    int FFd = -1;
+};
+
+// The store in the file; a missing file is an empty store.
+TRegStore ReadStore(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return {};
+    return ParseStore(ReadWholeFile(path), path);
+}
+
+} // namespace
+
+TRegKey* TRegStore::FindKey(const std::string& path) {
+    for (TRegKey& key : Keys)
+        if (SameText(key.Path, path))
+            return &key;
+    return nullptr;
+}
+
+TRegKey& TRegStore::AddKey(const std::string& path) {
+    if (TRegKey* key = FindKey(path))
+        return *key;
+    Keys.push_back(TRegKey{path, {}});
+    return Keys.back();
+}
+
+std::string FormatStore(const TRegStore& store) {
+    std::string text = std::string(kHeader) + "\n" + kHelp;
+    for (const TRegKey& key : store.Keys) {
+        text += "\n[" + std::string(kHive) + key.Path + "]\n";
+        for (const TRegValue& value : key.Values)
+            text += FormatValue(value) + "\n";
+    }
+    return text + "\n" + kTrailer + "\n";
+}
+
+TRegStore ParseStore(const std::string& text, const std::string& fileName) {
+    try {
+        std::vector<std::string> lines = SplitLines(text);
+        if (lines.empty() || lines[0] != kHeader)
+            throw TError("line 1: the store must begin with \"" + std::string(kHeader) + "\"");
+        TRegStore store;
+        ParseBody(lines, store);
+        return store;
+    } catch (const TError& fault) {
+        throw TError("The settings store \"" + fileName + "\" is damaged: " + fault.what());
+    }
+}
+
+std::string DefaultStorePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config != nullptr && config[0] == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            const passwd* user = getpwuid(getuid());
+            home = user != nullptr ? user->pw_dir : "/";
+        }
+        folder = std::string(home) + "/.config";
+    }
+    return folder + "/zolkattach/user.reg";
+}
+
+TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+    CloseKey();
+    // Kept even when the open fails, so that a write then reports why the key is missing.
+    FCurrentKey = key;
+    TRegStore store;
+    {
+        TStoreLock lock(FStorePath, false);
+        store = ReadStore(FStorePath);
+    }
+    if (TRegKey* found = store.FindKey(key)) {
+        FSnapshot = *found;
+    } else {
+        if (!canCreate)
+            return false;
+        try {
+            TStoreLock lock(FStorePath, true);
+            store = ReadStore(FStorePath);
+            FSnapshot = store.AddKey(key);
+            WriteFileAtomically(FStorePath, FormatStore(store));
+        } catch (const TError&) {
+            // Not creatable here (a read-only folder, say): the key stays closed, and a
+            // write reports why. A damaged store is no reason to go on, though.
+            ReadStore(FStorePath);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TRegistry::CloseKey() {
+    FCurrentKey.clear();
+    FSnapshot = TRegKey();
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+    for (const TRegValue& value : FSnapshot.Values)
+        if (SameText(value.Name, name))
+            return true;
+    return false;
+}
+
+const TRegValue& TRegistry::ReadValue(const std::string& name, TRegDataType type) const {
+    for (const TRegValue& value : FSnapshot.Values)
+        if (SameText(value.Name, name) && value.Type == type)
+            return value;
+    throw TError("Invalid data type for '" + name + "'");
+}
+
+std::int32_t TRegistry::ReadInteger(const std::string& name) const {
+    return static_cast<std::int32_t>(ReadValue(name, TRegDataType::Dword).Dword);
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+    return ReadValue(name, TRegDataType::String).Data;
+}
+
+std::int32_t TRegistry::GetDataSize(const std::string& name) const {
+    for (const TRegValue& value : FSnapshot.Values)
+        if (SameText(value.Name, name))
+            return value.Type == TRegDataType::Dword ? 4
+                                                     : static_cast<std::int32_t>(value.Data.size());
+    return -1;
+}
+
+std::int32_t TRegistry::ReadBinaryData(const std::string& name, void* buffer,
+                                       std::int32_t size) const {
+    const std::string& data = ReadValue(name, TRegDataType::Binary).Data;
+    size_t count = std::min(data.size(), static_cast<size_t>(std::max(size, 0)));
+    data.copy(static_cast<char*>(buffer), count);
+    return static_cast<std::int32_t>(count);
+}
+
+void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
+    WriteValue(TRegValue{name, TRegDataType::Dword, static_cast<std::uint32_t>(value), ""});
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+    WriteValue(TRegValue{name, TRegDataType::String, 0, value});
+}
+
+void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, std::int32_t size) {
+    std::string data(static_cast<const char*>(buffer), static_cast<size_t>(std::max(size, 0)));
+    WriteValue(TRegValue{name, TRegDataType::Binary, 0, data});
+}
+
+void TRegistry::WriteValue(TRegValue value) {
+    std::string name = value.Name;
+    try {
+        if (FCurrentKey.empty())
+            throw TError("no key is open");
+        TStoreLock lock(FStorePath, true);
+        TRegStore store = ReadStore(FStorePath);
+        TRegKey& key = store.AddKey(FCurrentKey);
+        SetValue(key, std::move(value));
+        WriteFileAtomically(FStorePath, FormatStore(store));
+        FSnapshot = key;
+    } catch (const TError& error) {
+        throw TError("Failed to set data for '" + name + "': " + error.what());
+    }
+}

@@ -1,0 +1,82 @@
+// The per-user registry on Linux: a typed store file under the XDG config folder that
+// holds keys (paths such as "Software\ZOLK attachment\setting") with their values, each
+// of type REG_DWORD, REG_SZ or REG_BINARY. The file is text that a person can read and
+// edit; it is replaced atomically and changed under a file lock, so a crash never leaves
+// half a store and two running programs never lose each other's values.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+enum class TRegDataType { Dword, String, Binary };
+
+struct TRegValue {
+    std::string Name;
+    TRegDataType Type = TRegDataType::String;
+    std::uint32_t Dword = 0;
+    std::string Data; // the text of a REG_SZ, the bytes of a REG_BINARY
+};
+
+struct TRegKey {
+    std::string Path; // relative to the hive, "\" between the parts
+    std::vector<TRegValue> Values;
+};
+
+// The whole store: its keys in file order. Names of keys and values compare without
+// regard to letter case, as in the Windows registry.
+struct TRegStore {
+    std::vector<TRegKey> Keys;
+
+    TRegKey* FindKey(const std::string& path);
+    TRegKey& AddKey(const std::string& path);
+};
+
+// The store's text form, and back. Parsing throws TError naming the file, the line and
+// the fault when the text is not a valid store.
+std::string FormatStore(const TRegStore& store);
+TRegStore ParseStore(const std::string& text, const std::string& fileName);
+
+// The store file of this user: $XDG_CONFIG_HOME/zolkattach/user.reg, where an unset or
+// relative XDG_CONFIG_HOME means ~/.config.
+std::string DefaultStorePath();
+
+enum class TRootKey { CurrentUser };
+
+// The registry accessor. Reads come from the store as it was when the key was opened;
+// every write takes the lock, reads the file anew, changes the one value and replaces the
+// file, so values that another program wrote in between stay.
+class TRegistry {
+public:
+    explicit TRegistry(std::string storePath = DefaultStorePath());
+
+    // Only the per-user hive exists here.
+    void SetRootKey(TRootKey root) { FRootKey = root; }
+    // Opens the key, creating it (and the store) when allowed and missing. False when the
+    // key neither exists nor could be created. A damaged store raises an error.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+
+    bool ValueExists(const std::string& name) const;
+    std::int32_t ReadInteger(const std::string& name) const;
+    void WriteInteger(const std::string& name, std::int32_t value);
+    std::string ReadString(const std::string& name) const;
+    void WriteString(const std::string& name, const std::string& value);
+    // The size in bytes of the value's data, -1 when there is no such value.
+    std::int32_t GetDataSize(const std::string& name) const;
+    // Copies up to size bytes of a REG_BINARY value into buffer; returns the count.
+    std::int32_t ReadBinaryData(const std::string& name, void* buffer, std::int32_t size) const;
+    void WriteBinaryData(const std::string& name, const void* buffer, std::int32_t size);
+
+    const std::string& StorePath() const { return FStorePath; }
+
+private:
+    const TRegValue& ReadValue(const std::string& name, TRegDataType type) const;
+    void WriteValue(TRegValue value);
+
+    std::string FStorePath;
+    TRootKey FRootKey = TRootKey::CurrentUser;
+    std::string FCurrentKey;
+    TRegKey FSnapshot; // the open key's values as last read or written
+};

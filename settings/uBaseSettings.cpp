@@ -1,0 +1,162 @@
+#include "uBaseSettings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <locale.h>
+
+#include "Registry.h"
+#include "TError.h"
+
+namespace {
+
+// Floating point text: general format, at most 15 significant digits, with the user's
+// decimal separator.
+std::string FloatToStr(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%.15G", value);
+    return text;
+}
+
+double StrToFloat(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
+        throw TError("'" + text + "' is not a valid floating point value");
+    return value;
+}
+
+std::int64_t StrToInt64(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
+        throw TError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+TStrings* StringListOf(const TPropInfo& info, const TObject& object) {
+    return dynamic_cast<TStrings*>(std::get<TObject*>(info.Get(object)));
+}
+
+void SaveProp(TRegistry& registry, const TPropInfo& info, const TObject& object) {
+    const std::string& name = info.Name;
+    switch (info.Kind) {
+    case TTypeKind::Integer:
+    case TTypeKind::Char:
+    case TTypeKind::Enumeration:
+        registry.WriteInteger(name,
+                              static_cast<std::int32_t>(std::get<std::int64_t>(info.Get(object))));
+        break;
+    case TTypeKind::Float:
+        registry.WriteString(name, FloatToStr(std::get<double>(info.Get(object))));
+        break;
+    case TTypeKind::String:
+    case TTypeKind::LString:
+    case TTypeKind::WString:
+        registry.WriteString(name, std::get<std::string>(info.Get(object)));
+        break;
+    case TTypeKind::Int64:
+        registry.WriteString(name, std::to_string(std::get<std::int64_t>(info.Get(object))));
+        break;
+    case TTypeKind::Class:
+        if (TStrings* list = StringListOf(info, object)) {
+            std::string text = list->Text();
+            registry.WriteBinaryData(name, text.data(), static_cast<std::int32_t>(text.size()));
+        }
+        break;
+    default: // sets, methods, wide characters and the rest are not persisted
+        break;
+    }
+}
+
+void LoadProp(const TRegistry& registry, const TPropInfo& info, TObject& object) {
+    const std::string& name = info.Name;
+    switch (info.Kind) {
+    case TTypeKind::Integer:
+    case TTypeKind::Char:
+    case TTypeKind::Enumeration:
+        info.Set(object, std::int64_t{registry.ReadInteger(name)});
+        break;
+    case TTypeKind::Float:
+        info.Set(object, StrToFloat(registry.ReadString(name)));
+        break;
+    case TTypeKind::String:
+    case TTypeKind::LString:
+    case TTypeKind::WString:
+        info.Set(object, registry.ReadString(name));
+        break;
+    case TTypeKind::Int64:
+        info.Set(object, StrToInt64(registry.ReadString(name)));
+        break;
+    case TTypeKind::Class:
+        if (TStrings* list = StringListOf(info, object)) {
+            std::string data(static_cast<size_t>(std::max(registry.GetDataSize(name), 0)), '\0');
+            data.resize(static_cast<size_t>(registry.ReadBinaryData(
+                name, data.data(), static_cast<std::int32_t>(data.size()))));
+            list->SetText(data);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+TBaseSettings::TBaseSettings(TComponent* owner) : TComponent(owner) {
+    FSkipProps.FLines = {"RegistryKey", "AutoLoad", "Name", "Tag"};
+}
+
+const TClassInfo& TBaseSettings::StaticClassInfo() {
+    static const TClassInfo info{
+        "TBaseSettings",
+        &TComponent::StaticClassInfo(),
+        {MakeProp("AutoLoad", TTypeKind::Enumeration, &TBaseSettings::FAutoLoad),
+         MakeProp("RegistryKey", TTypeKind::LString, &TBaseSettings::FRegistryKey)}};
+    return info;
+}
+const TClassInfo& TBaseSettings::ClassType() const {
+    return StaticClassInfo();
+}
+
+void TBaseSettings::Destroy() {
+    if (FAutoLoad && !IsDesigning())
+        Save();
+}
+
+void TBaseSettings::Loaded() {
+    TComponent::Loaded();
+    if (FAutoLoad && !IsDesigning())
+        Load();
+}
+
+void TBaseSettings::Assign(const TPersistent& source) {
+    if (source.InheritsFrom(ClassType())) {
+        CopyProps(source, *this);
+        return;
+    }
+    TComponent::Assign(source);
+}
+
+void TBaseSettings::Save() {
+    if (FRegistryKey.empty())
+        return;
+    TRegistry registry;
+    registry.SetRootKey(TRootKey::CurrentUser);
+    registry.OpenKey(FRegistryKey, true);
+    for (const TPropInfo* info : GetPropList(*this))
+        if (!FSkipProps.ContainsText(info->Name))
+            SaveProp(registry, *info, *this);
+}
+
+void TBaseSettings::Load() {
+    if (FRegistryKey.empty())
+        return;
+    TRegistry registry;
+    registry.SetRootKey(TRootKey::CurrentUser);
+    registry.OpenKey(FRegistryKey, true);
+    for (const TPropInfo* info : GetPropList(*this))
+        if (!FSkipProps.ContainsText(info->Name) && registry.ValueExists(info->Name))
+            LoadProp(registry, *info, *this);
+}

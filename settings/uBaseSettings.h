@@ -1,0 +1,40 @@
+// The settings base class: a derived class declares its settings as published properties,
+// gives them defaults and names a registry key; Save writes every published property to
+// that key and Load reads them back, each under its own name and in a value type chosen
+// by its kind, with no code per property.
+#pragma once
+
+#include <string>
+
+#include "Classes.h"
+
+class TBaseSettings : public TComponent {
+public:
+    // Creates the settings with the owner; AutoLoad on, no registry key.
+    explicit TBaseSettings(TComponent* owner = nullptr);
+    ~TBaseSettings() override = default;
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassInfo();
+
+    // What the component's end does first: saves when AutoLoad is on and the instance is
+    // not in design state. Separate from the destructor, which cannot report a failure;
+    // owners call it before they let the object go.
+    void Destroy();
+    // Once read from a form resource: loads when AutoLoad is on and not designing.
+    void Loaded() override;
+    // Copies all properties from an instance of this class or a class derived from it;
+    // any other source fails with the assignment error.
+    void Assign(const TPersistent& source) override;
+
+    // Write and read every published property not named in FSkipProps under RegistryKey
+    // of the per-user hive. Nothing happens while RegistryKey is empty. The first value
+    // that cannot be written or read ends the walk with an error; the properties before
+    // it keep what was written or read.
+    virtual void Save();
+    virtual void Load();
+
+    std::string FRegistryKey;
+    TStringList FSkipProps; // names never persisted, letter case ignored
+    bool FAutoLoad = true;
+};

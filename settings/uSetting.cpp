@@ -1,0 +1,87 @@
+#include "uSetting.h"
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+int DigitValue(char c, int base) {
+    int value = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : 99;
+    return value < base ? value : -1;
+}
+
+} // namespace
+
+TSetting::TSetting() {
+    SetZipMode(kDefaultZipMode);
+    SetNoZipExts(kDefaultNoZipExts);
+    SetPageSize(kDefaultPageSize);
+    FRegistryKey = kSettingKey;
+    FAutoLoad = false;
+}
+
+const TClassInfo& TSetting::StaticClassInfo() {
+    static const TClassInfo info{
+        "TSetting",
+        &TBaseSettings::StaticClassInfo(),
+        {MakeProp("ZipMode", TTypeKind::Integer, &TSetting::FZipMode, &TSetting::SetZipMode),
+         MakeProp("NoZipExts", TTypeKind::LString, &TSetting::FNoZipExts, &TSetting::SetNoZipExts),
+         MakeProp("PageSize", TTypeKind::Integer, &TSetting::FPageSize, &TSetting::SetPageSize)}};
+    return info;
+}
+const TClassInfo& TSetting::ClassType() const {
+    return StaticClassInfo();
+}
+
+bool TSetting::ShouldCompress(const std::string& fileName) const {
+    if (FZipMode == 0)
+        return false;
+    if (FZipMode == 2)
+        return true;
+    // The extension counts only when its dot comes after the last folder separator.
+    size_t dot = fileName.rfind('.');
+    size_t separator = fileName.find_last_of("\\:/");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return true;
+    std::string extension = LowerAscii(fileName.substr(dot + 1));
+    return LowerAscii(FNoZipExts + "|").find(extension + "|") == std::string::npos;
+}
+
+std::int32_t PageSizeFromText(const std::string& text) {
+    size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos)
+        return -1;
+    bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+')
+        ++i;
+    int base = 10;
+    for (const char* prefix : {"$", "0x", "0X", "x", "X"})
+        if (text.compare(i, std::char_traits<char>::length(prefix), prefix) == 0) {
+            base = 16;
+            i += std::char_traits<char>::length(prefix);
+            break;
+        }
+    if (i == text.size())
+        return -1;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = DigitValue(text[i], base);
+        if (digit < 0)
+            return -1;
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFu)
+            return -1;
+    }
+    // Decimal values must fit a signed 32-bit number; hex ones are a 32-bit pattern.
+    if (base == 10 && value > (negative ? 0x80000000u : 0x7FFFFFFFu))
+        return -1;
+    auto bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}

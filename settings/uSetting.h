@@ -1,0 +1,44 @@
+// The application's settings: compression mode, the extensions never compressed, and the
+// page size of the encoder. They live in the main window's module; this half holds the
+// settings class, which programs without a window use too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "uBaseSettings.h"
+
+inline constexpr char kSettingKey[] = "Software\\ZOLK attachment\\setting";
+inline constexpr std::int32_t kDefaultZipMode = 1;
+inline constexpr char kDefaultNoZipExts[] = "zip|rar|jpg|jpeg|gif|png|7z";
+inline constexpr std::int32_t kDefaultPageSize = 7600;
+
+class TSetting : public TBaseSettings {
+public:
+    // The defaults, the settings key and AutoLoad off; reads nothing (the caller loads).
+    TSetting();
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassInfo();
+
+    void SetZipMode(std::int32_t value) { FZipMode = value; }
+    void SetNoZipExts(std::string value) { FNoZipExts = std::move(value); }
+    void SetPageSize(std::int32_t value) { FPageSize = value; }
+
+    // Whether the file at that path is compressed before encoding. Mode 0 never, 2 always;
+    // any other mode decides by extension: a file without one is compressed, and one whose
+    // extension followed by "|" occurs in NoZipExts followed by "|" (ASCII letter case
+    // ignored) is not. It is a plain substring test: with the default list, ip, z and peg
+    // are not compressed either.
+    bool ShouldCompress(const std::string& fileName) const;
+
+    std::int32_t FZipMode = 0;  // 0 never, 1 by extension, 2 always
+    std::int32_t FPageSize = 0; // Base64 payload characters per page
+    std::string FNoZipExts;     // extensions without dot, separated by "|"
+};
+
+// Reads a page size as the settings tab does: leading blanks, an optional sign, then
+// decimal digits or hex digits after "$", "0x", "0X", "x" or "X", and nothing after.
+// Anything else, a decimal value outside 32 bits or more than 32 bits of hex gives -1,
+// and so does a text that reads as -1.
+std::int32_t PageSizeFromText(const std::string& text);

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SettingsFixture.h"
+#include "TError.h"
+
+namespace {
+
+class RegistryTest : public SettingsFixture {};
+
+TEST_F(RegistryTest, TextFormRoundTripsEveryByte) {
+    std::string allBytes;
+    for (int i = 0; i < 256; ++i)
+        allBytes += static_cast<char>(i);
+    TRegStore store;
+    TRegKey& key = store.AddKey("Software\\Some \"quoted\" key");
+    key.Values = {{"text", TRegDataType::String, 0, "quote \" backslash \\ \r\n\t\x01\x7F 中文"},
+                  {"bytes", TRegDataType::Binary, 0, allBytes},
+                  {"empty", TRegDataType::Binary, 0, ""},
+                  {"number", TRegDataType::Dword, 0xFFFFFFFB, ""},
+                  {"name with \"quotes\"", TRegDataType::String, 0, ""}};
+    std::string text = FormatStore(store);
+    TRegStore back = ParseStore(text, "store");
+    ASSERT_EQ(back.Keys.size(), 1u);
+    EXPECT_EQ(back.Keys[0].Path, key.Path);
+    ASSERT_EQ(back.Keys[0].Values.size(), key.Values.size());
+    for (size_t i = 0; i < key.Values.size(); ++i) {
+        EXPECT_EQ(back.Keys[0].Values[i].Name, key.Values[i].Name);
+        EXPECT_EQ(back.Keys[0].Values[i].Type, key.Values[i].Type);
+        EXPECT_EQ(back.Keys[0].Values[i].Data, key.Values[i].Data);
+        EXPECT_EQ(back.Keys[0].Values[i].Dword, key.Values[i].Dword);
+    }
+    // Edited on Windows: CR LF line breaks read the same.
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(ParseStore(crlf, "store").Keys[0].Values.size(), 5u);
+}
+
+TEST_F(RegistryTest, DamagedTextIsReportedWithFileAndLine) {
+    const std::string head = "ZOLK attachment registry store 1\n[HKEY_CURRENT_USER\\Software\\k]\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "line 1: the store must begin with"},
+        {"something else\n", "line 1: the store must begin with"},
+        {head, "the line END is missing"},
+        {head + "\"a\"=dword:1", "the line END is missing"},
+        {head + "\"a\"=dword:\nEND\n", "line 3: a hex number of 1 to 8 digits"},
+        {head + "\"a\"=dword:123456789\nEND\n", "line 3: a hex number of 1 to 8 digits"},
+        {head + "\"a\"=\"unclosed\nEND\n", "line 3: a text is not closed"},
+        {head + "\"a\"=\"bad \\q\"\nEND\n", "line 3: unknown escape \\q"},
+        {head + "\"a\"=hex:1,,2\nEND\n", "line 3: a hex number of 1 to 2 digits"},
+        {head + "\"a\"=word:1\nEND\n", "line 3: a quoted text was expected"},
+        {head + "\"a\"=\"x\" trailing\nEND\n", "line 3: unexpected text after the value"},
+        {head + "[Software\\no hive]\nEND\n", "line 3: a key must read"},
+        {"ZOLK attachment registry store 1\n\"a\"=dword:1\nEND\n",
+         "line 2: a value stands before the first key"},
+        {head + "END\n\"a\"=dword:1\n", "line 4: text after the line END"},
+    };
+    for (const auto& [text, fault] : cases) {
+        std::string message = "no error";
+        try {
+            ParseStore(text, "/x/user.reg");
+        } catch (const TError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message.rfind("The settings store \"/x/user.reg\" is damaged: " + fault, 0), 0u)
+            << message;
+    }
+}
+
+TEST_F(RegistryTest, ReadsGiveTheWrittenValuesAndRefuseOtherTypes) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\k", true));
+    registry.WriteInteger("int", -2);
+    registry.WriteString("text", "value");
+    registry.WriteBinaryData("bin", "a\0b", 3);
+    EXPECT_EQ(registry.ReadInteger("INT"), -2);
+    EXPECT_EQ(registry.ReadString("text"), "value");
+    EXPECT_EQ(registry.GetDataSize("bin"), 3);
+    EXPECT_EQ(registry.GetDataSize("missing"), -1);
+    char buffer[8] = {};
+    EXPECT_EQ(registry.ReadBinaryData("bin", buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), std::string("a\0b", 3));
+    EXPECT_THROW(registry.ReadString("int"), TError);
+    EXPECT_THROW(registry.ReadInteger("missing"), TError);
+
+    TRegistry other;
+    EXPECT_FALSE(other.OpenKey("Software\\absent", false));
+    ASSERT_TRUE(other.OpenKey("software\\K", false));
+    EXPECT_EQ(other.ReadString("text"), "value");
+}
+
+TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAsItWas) {
+    WriteStore("Software\\k", {{"a", TRegDataType::Dword, 1, ""}});
+    std::string whole = ReadTestFile(StorePath());
+    std::string cut = whole.substr(0, whole.size() / 2);
+    WriteTestFile(StorePath(), cut);
+    TRegistry registry;
+    EXPECT_THROW(registry.OpenKey("Software\\k", true), TError);
+    EXPECT_THROW(registry.WriteInteger("a", 2), TError);
+    EXPECT_EQ(ReadTestFile(StorePath()), cut);
+}
+
+// Two programs that write at the same time: every value that either wrote is in the store.
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    constexpr int kWrites = 40;
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child) {
+        children[child] = fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0) {
+            TRegistry registry;
+            registry.OpenKey("Software\\k", true);
+            for (int i = 0; i < kWrites; ++i)
+                registry.WriteInteger("v" + std::to_string(child) + "_" + std::to_string(i), i);
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(StoredValues("Software\\k").size(), 2u * kWrites);
+}
+
+} // namespace

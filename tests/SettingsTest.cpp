@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include "SettingsFixture.h"
+#include "TError.h"
+#include "uSetting.h"
+
+namespace {
+
+enum class TColour { Red, Green, Blue };
+
+// A settings class with the property kinds that the application's settings do not use.
+class TTestSettings : public TBaseSettings {
+public:
+    TTestSettings() {
+        FRegistryKey = "Software\\ZOLK tests\\kinds";
+        FList.FLines = {"a", "b"};
+    }
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info{
+            "TTestSettings",
+            &TBaseSettings::StaticClassInfo(),
+            {MakeProp("Ratio", TTypeKind::Float, &TTestSettings::FRatio),
+             MakeProp("Big", TTypeKind::Int64, &TTestSettings::FBig),
+             MakeProp("Lines", TTypeKind::Class, &TTestSettings::FListRef),
+             MakeProp("Wide", TTypeKind::WString, &TTestSettings::FWide),
+             MakeProp("Letter", TTypeKind::Char, &TTestSettings::FLetter),
+             MakeProp("Colour", TTypeKind::Enumeration, &TTestSettings::FColour),
+             MakeProp("Flags", TTypeKind::Set, &TTestSettings::FFlags),
+             MakeProp("OnChange", TTypeKind::Method, &TTestSettings::FOnChange),
+             MakeProp("Other", TTypeKind::Class, &TTestSettings::FOther)}};
+        return info;
+    }
+
+    double FRatio = 0.25;
+    std::int64_t FBig = 0x123456789AB;
+    TStringList FList;
+    TStringList* FListRef = &FList;
+    std::string FWide = "宽字符";
+    char FLetter = 'Q';
+    TColour FColour = TColour::Blue;
+    std::uint32_t FFlags = 5;
+    TMethod FOnChange;
+    TObject FOtherObject;
+    TObject* FOther = &FOtherObject;
+};
+
+const std::string kTestKey = "Software\\ZOLK tests\\kinds";
+
+TRegValue Dword(const std::string& name, std::uint32_t value) {
+    return {name, TRegDataType::Dword, value, ""};
+}
+TRegValue Sz(const std::string& name, const std::string& value) {
+    return {name, TRegDataType::String, 0, value};
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const TError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(PropertyTable, AncestorsFirstThenDeclarationOrder) {
+    TSetting setting;
+    ASSERT_EQ(GetPropCount(setting), 7);
+    const char* names[] = {"Name",    "Tag",       "AutoLoad", "RegistryKey",
+                           "ZipMode", "NoZipExts", "PageSize"};
+    for (std::int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(GetPropName(setting, i), names[i]);
+    EXPECT_EQ(FindProp(setting, "autoload")->Kind, TTypeKind::Enumeration);
+    EXPECT_EQ(GetPropCount(TTestSettings()), 13);
+}
+
+TEST(Setting, DefaultsAfterCreate) {
+    TSetting setting;
+    EXPECT_EQ(setting.FZipMode, 1);
+    EXPECT_EQ(setting.FNoZipExts, "zip|rar|jpg|jpeg|gif|png|7z");
+    EXPECT_EQ(setting.FPageSize, 7600);
+    EXPECT_FALSE(setting.FAutoLoad);
+    EXPECT_EQ(setting.FRegistryKey, "Software\\ZOLK attachment\\setting");
+}
+
+TEST(Setting, ShouldCompressByModeAndExtension) {
+    struct TCase {
+        std::int32_t ZipMode;
+        std::string NoZipExts;
+        std::string FileName;
+        bool Compress;
+    };
+    const std::string list = kDefaultNoZipExts;
+    const TCase cases[] = {
+        {1, list, "photo.JPG", false},
+        {1, list, "notes.txt", true},
+        {1, list, "README", true},
+        {1, list, "C:\\data.old\\README", true},
+        {1, list, "/home/me/data.old/README", true},
+        {1, list, "a.ip", false}, // the list is searched as text: "ip|" is in "zip|"
+        {1, list, "a.z", false},
+        {1, list, "a.peg", false},
+        {1, list, "ends with.", false},
+        {1, "", "a.txt", true},
+        {1, "zip|rar ", "a.rar", true},  // entries are not trimmed
+        {1, "zip| rar", "a.rar", false}, // ... but "rar|" still stands in "zip| rar|"
+        {1, "ZIP|Rar", "a.rar", false},
+        {0, list, "notes.txt", false},
+        {2, list, "photo.jpg", true},
+        {-1, list, "photo.jpg", false},
+        {5, list, "notes.txt", true},
+    };
+    for (const TCase& test : cases) {
+        TSetting setting;
+        setting.FZipMode = test.ZipMode;
+        setting.FNoZipExts = test.NoZipExts;
+        EXPECT_EQ(setting.ShouldCompress(test.FileName), test.Compress)
+            << test.ZipMode << " " << test.NoZipExts << " " << test.FileName;
+    }
+}
+
+TEST(Setting, PageSizeTextReadsAsTheSettingsTabReadsIt) {
+    const std::pair<std::string, std::int32_t> cases[] = {
+        {"8000", 8000},
+        {"0", 0},
+        {"-5", -5},
+        {"   7600", 7600},
+        {"+7600", 7600},
+        {"$1DB0", 7600},
+        {"0x1DB0", 7600},
+        {"0X1db0", 7600},
+        {"x1DB0", 7600},
+        {"X1DB0", 7600},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"$FFFFFFFE", -2},
+        {"7600 ", -1},
+        {"", -1},
+        {"   ", -1},
+        {"abc", -1},
+        {"-1", -1},
+        {"2147483648", -1},
+        {"$FFFFFFFF", -1},
+        {"$100000000", -1},
+        {"$", -1},
+        {"0x", -1},
+        {"1e3", -1},
+        {"\t7600", -1},
+        {"76 00", -1},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(PageSizeFromText(text), value) << "'" << text << "'";
+}
+
+class SettingsStoreTest : public SettingsFixture {};
+
+TEST_F(SettingsStoreTest, EmptyRegistryKeyTouchesNothing) {
+    TSetting setting;
+    setting.FRegistryKey.clear();
+    setting.Save();
+    setting.Load();
+    EXPECT_FALSE(StoreExists());
+}
+
+TEST_F(SettingsStoreTest, FirstLoadCreatesTheEmptyKeyAndKeepsDefaults) {
+    TSetting setting;
+    setting.Load();
+    ASSERT_TRUE(StoreExists());
+    EXPECT_TRUE(StoredValues(kSettingKey).empty());
+    TRegStore store = ParseStore(ReadTestFile(StorePath()), StorePath());
+    EXPECT_NE(store.FindKey(kSettingKey), nullptr);
+    EXPECT_EQ(setting.FPageSize, 7600);
+}
+
+TEST_F(SettingsStoreTest, SaveWritesExactlyTheThreeSettings) {
+    WriteStore(kSettingKey, {Sz("Name", "ignored"), Dword("Tag", 9), Dword("AutoLoad", 1),
+                             Sz("RegistryKey", "elsewhere"), Sz("Unrelated", "stays")});
+    TSetting setting;
+    setting.Load();
+    EXPECT_EQ(setting.FName, "");
+    EXPECT_EQ(setting.FTag, 0);
+    EXPECT_FALSE(setting.FAutoLoad);
+    EXPECT_EQ(setting.FRegistryKey, kSettingKey);
+
+    setting.FPageSize = -5;
+    setting.FNoZipExts = "ZIP|Rar";
+    setting.Save();
+    std::vector<TRegValue> values = StoredValues(kSettingKey);
+    ASSERT_EQ(values.size(), 8u);
+    EXPECT_EQ(values[5].Name, "ZipMode");
+    EXPECT_EQ(values[5].Type, TRegDataType::Dword);
+    EXPECT_EQ(values[6].Name, "NoZipExts");
+    EXPECT_EQ(values[6].Type, TRegDataType::String);
+    EXPECT_EQ(values[6].Data, "ZIP|Rar");
+    EXPECT_EQ(values[7].Name, "PageSize");
+    EXPECT_EQ(values[7].Dword, 0xFFFFFFFBu);
+
+    TSetting again;
+    again.Load();
+    EXPECT_EQ(again.FPageSize, -5);
+    EXPECT_EQ(again.FNoZipExts, "ZIP|Rar");
+}
+
+TEST_F(SettingsStoreTest, LoadReadsOnlyTheValuesThatExist) {
+    WriteStore(kSettingKey, {Dword("pagesize", 8000)}); // names ignore letter case
+    TSetting setting;
+    setting.FZipMode = 2;
+    setting.Load();
+    EXPECT_EQ(setting.FPageSize, 8000);
+    EXPECT_EQ(setting.FZipMode, 2);
+    EXPECT_EQ(setting.FNoZipExts, kDefaultNoZipExts);
+}
+
+TEST_F(SettingsStoreTest, ValueOfTheWrongTypeStopsLoadThere) {
+    WriteStore(kSettingKey, {Sz("ZipMode", "1"), Sz("NoZipExts", "new"), Dword("PageSize", 1)});
+    TSetting setting;
+    EXPECT_EQ(ErrorOf([&] { setting.Load(); }), "Invalid data type for 'ZipMode'");
+    EXPECT_EQ(setting.FNoZipExts, kDefaultNoZipExts);
+    EXPECT_EQ(setting.FPageSize, 7600);
+}
+
+TEST_F(SettingsStoreTest, EveryKindRoundTrips) {
+    TTestSettings saved;
+    saved.FRatio = 1234.5678901234;
+    saved.FBig = -(std::int64_t{1} << 40);
+    saved.Save();
+    std::vector<TRegValue> values = StoredValues(kTestKey);
+    std::vector<std::string> names;
+    for (const TRegValue& value : values)
+        names.push_back(value.Name);
+    // Sets, methods and objects other than string lists are not stored.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Ratio", "Big", "Lines", "Wide", "Letter", "Colour"}));
+    EXPECT_EQ(values[1].Data, "-1099511627776");
+    EXPECT_EQ(values[2].Type, TRegDataType::Binary);
+    EXPECT_EQ(values[2].Data, "a\r\nb\r\n");
+
+    TTestSettings loaded;
+    loaded.FRatio = 0;
+    loaded.FBig = 0;
+    loaded.FList.FLines.clear();
+    loaded.FWide.clear();
+    loaded.FLetter = 'x';
+    loaded.FColour = TColour::Red;
+    loaded.Load();
+    EXPECT_DOUBLE_EQ(loaded.FRatio, 1234.5678901234);
+    EXPECT_EQ(loaded.FBig, -(std::int64_t{1} << 40));
+    EXPECT_EQ(loaded.FList.FLines, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(loaded.FWide, "宽字符");
+    EXPECT_EQ(loaded.FLetter, 'Q');
+    EXPECT_EQ(loaded.FColour, TColour::Blue);
+}
+
+TEST_F(SettingsStoreTest, StringListLinesEndAtCrLfOrLf) {
+    WriteStore(kTestKey, {{"Lines", TRegDataType::Binary, 0, "one\rtwo\nthree\r\nfour"}});
+    TTestSettings settings;
+    settings.Load();
+    EXPECT_EQ(settings.FList.FLines, (std::vector<std::string>{"one", "two", "three", "four"}));
+}
+
+TEST_F(SettingsStoreTest, TextsThatDoNotParseStopLoad) {
+    const std::pair<TRegValue, std::string> cases[] = {
+        {Sz("Ratio", "1,5x"), "'1,5x' is not a valid floating point value"},
+        {Sz("Big", "99999999999999999999"), "'99999999999999999999' is not a valid integer value"},
+        {Dword("Lines", 1), "Invalid data type for 'Lines'"},
+    };
+    for (const auto& [value, message] : cases) {
+        WriteStore(kTestKey, {Sz("Wide", "read later"), value, Dword("Letter", 'Z')});
+        TTestSettings settings;
+        EXPECT_EQ(ErrorOf([&] { settings.Load(); }), message);
+        EXPECT_EQ(settings.FLetter, 'Q') << "properties after the fault are not read";
+    }
+}
+
+TEST_F(SettingsStoreTest, UnwritableStoreFailsSaveAndLoadFindsNothing) {
+    WriteTestFile(FConfig.Path("zolkattach"), "a file where the folder should be");
+    TSetting setting;
+    setting.Load();
+    EXPECT_EQ(setting.FPageSize, 7600);
+    std::string error = ErrorOf([&] { setting.Save(); });
+    EXPECT_EQ(error, "Failed to set data for 'ZipMode': Cannot create file \"" + StorePath() +
+                         ".lock\". Not a directory");
+}
+
+TEST_F(SettingsStoreTest, DestroySavesOnlyWithAutoLoadOutsideDesign) {
+    struct TCase {
+        bool AutoLoad, Designing, Saves;
+    };
+    for (const TCase& test :
+         {TCase{true, false, true}, TCase{true, true, false}, TCase{false, false, false}}) {
+        std::filesystem::remove(StorePath());
+        TTestSettings settings;
+        settings.FAutoLoad = test.AutoLoad;
+        settings.SetDesigning(test.Designing);
+        settings.Destroy();
+        EXPECT_EQ(StoreExists(), test.Saves);
+    }
+}
+
+TEST_F(SettingsStoreTest, LoadedLoadsOnlyWithAutoLoad) {
+    WriteStore(kTestKey, {Dword("Letter", 'Z')});
+    TTestSettings automatic, manual;
+    manual.FAutoLoad = false;
+    automatic.Loaded();
+    manual.Loaded();
+    EXPECT_EQ(automatic.FLetter, 'Z');
+    EXPECT_EQ(manual.FLetter, 'Q');
+}
+
+TEST(Assign, SameClassCopiesAllButName) {
+    TSetting source, target;
+    source.FName = "source";
+    source.FTag = 7;
+    source.FAutoLoad = true;
+    source.FRegistryKey = "Software\\other";
+    source.FPageSize = 1234;
+    target.FName = "target";
+    target.Assign(source);
+    EXPECT_EQ(target.FName, "target");
+    EXPECT_EQ(target.FTag, 7);
+    EXPECT_TRUE(target.FAutoLoad);
+    EXPECT_EQ(target.FRegistryKey, "Software\\other");
+    EXPECT_EQ(target.FPageSize, 1234);
+}
+
+TEST(Assign, ToADerivedClassFailsAndTheOtherWayCopiesTheCommonPart) {
+    TBaseSettings base;
+    TSetting setting;
+    EXPECT_EQ(ErrorOf([&] { setting.Assign(base); }),
+              "Cannot assign a TBaseSettings to a TSetting");
+
+    setting.FTag = 3;
+    setting.FAutoLoad = false;
+    base.Assign(setting);
+    EXPECT_EQ(base.FTag, 3);
+    EXPECT_FALSE(base.FAutoLoad);
+    EXPECT_EQ(base.FRegistryKey, kSettingKey);
+}
+
+TEST(CopyProps, CopiesByKindAndKeepsTheTargetsObjects) {
+    TTestSettings source, target;
+    bool called = false;
+    source.FOnChange.Code = [&] { called = true; };
+    source.FRatio = 9.5;
+    source.FFlags = 0xF0;
+    source.FList.FLines = {"x"};
+    source.FWide = "not copied";
+    source.FBig = 1;
+    CopyProps(source, target);
+    EXPECT_EQ(target.FRatio, 9.5);
+    EXPECT_EQ(target.FFlags, 0xF0u);
+    EXPECT_EQ(target.FList.FLines, std::vector<std::string>{"x"});
+    EXPECT_EQ(target.FListRef, &target.FList);
+    EXPECT_EQ(target.FWide, "宽字符");
+    EXPECT_EQ(target.FBig, 0x123456789AB);
+    ASSERT_TRUE(target.FOnChange.Code);
+    target.FOnChange.Code();
+    EXPECT_TRUE(called);
+}
+
+} // namespace
