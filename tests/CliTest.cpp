@@ -3,7 +3,9 @@
 
 #include "BlockBuilder.h"
 #include "Cli.h"
+#include "SettingsFixture.h"
 #include "TestFiles.h"
+#include "uSetting.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ std::string WithoutCr(std::string text) {
     return text;
 }
 
-class CliTest : public ::testing::Test {
+class CliTest : public SettingsFixture {
 protected:
     TTempFolder FFolder;
 
@@ -171,6 +173,74 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
         EXPECT_EQ(run.Status, kExitFailed);
         EXPECT_EQ(run.Err, err);
     }
+}
+
+TEST_F(CliTest, SettingsShowDefaultsAndCreateTheStore) {
+    TRun run = RunProgram({"settings"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, "ZipMode=1\nNoZipExts=zip|rar|jpg|jpeg|gif|png|7z\nPageSize=7600\n");
+    EXPECT_TRUE(StoreExists());
+}
+
+TEST_F(CliTest, ChangedSettingsAreStoredAndUsedByEncode) {
+    TRun run = RunProgram(
+        {"settings", "--page-size", " $64", "--zip-mode", "0", "--no-zip-exts", "ZIP|Rar"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "ZipMode=0\nNoZipExts=ZIP|Rar\nPageSize=100\n");
+    EXPECT_EQ(RunProgram({"settings"}).Out, run.Out);
+    EXPECT_EQ(StoredValues(kSettingKey).size(), 3u);
+
+    // 300 bytes, not compressed: 400 payload characters in pages of 100.
+    TRun encode = RunProgram({"encode", MakeFile("a.txt", std::string(300, 'a'))});
+    ASSERT_EQ(encode.Status, 0) << encode.Err;
+    size_t block = encode.Out.find("ZOLKAttM");
+    EXPECT_EQ(encode.Out.substr(block + 50, 8), "00000004");
+    EXPECT_EQ(encode.Out.substr(block + 66, 2), "00");
+    // The command line still has the last word.
+    encode = RunProgram({"encode", "-c", "auto", "-s", "7600", MakeFile("b.txt", "b")});
+    EXPECT_EQ(encode.Out.substr(encode.Out.find("ZOLKAttM") + 66, 2), "01");
+}
+
+TEST_F(CliTest, PageSizeThatDoesNotReadChangesNothing) {
+    RunProgram({"settings", "--page-size", "8000"});
+    std::string before = ReadTestFile(StorePath());
+    for (const std::string text : {"abc", "-1", "7600 ", "", "2147483648"}) {
+        TRun run = RunProgram({"settings", "--zip-mode", "2", "--page-size", text});
+        EXPECT_EQ(run.Status, kExitFailed) << text;
+        EXPECT_EQ(run.Err, "zolkattach: 分页大小设置错误\n");
+    }
+    EXPECT_EQ(RunProgram({"settings", "--zip-mode", "two"}).Status, kExitUsage);
+    EXPECT_EQ(ReadTestFile(StorePath()), before);
+}
+
+TEST_F(CliTest, StoredPageSizeBelowOneIsRefusedByTheEncoder) {
+    for (const std::string pageSize : {"0", "-5"}) {
+        ASSERT_EQ(RunProgram({"settings", "--page-size", pageSize}).Status, 0);
+        TRun encode = RunProgram({"encode", MakeFile("a.txt", "abc")});
+        EXPECT_EQ(encode.Status, kExitFailed);
+        EXPECT_EQ(encode.Err, "zolkattach: 分页大小设置错误\n");
+    }
+}
+
+TEST_F(CliTest, DamagedStoreIsReportedAndKept) {
+    RunProgram({"settings", "--page-size", "8000"});
+    std::string whole = ReadTestFile(StorePath());
+    std::string cut = whole.substr(0, whole.size() - 10);
+    WriteTestFile(StorePath(), cut);
+    std::string file = MakeFile("a.txt", "abc");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"settings"},
+                                                 {"settings", "--page-size", "100"},
+                                                 {"encode", file}}) {
+        TRun run = RunProgram(args);
+        EXPECT_EQ(run.Status, kExitFailed);
+        EXPECT_EQ(
+            run.Err.rfind("zolkattach: The settings store \"" + StorePath() + "\" is damaged", 0),
+            0u)
+            << run.Err;
+    }
+    EXPECT_EQ(ReadTestFile(StorePath()), cut);
+    // What the command line settles needs no settings.
+    EXPECT_EQ(RunProgram({"encode", "-s", "7600", "-c", "never", file}).Status, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
+export XDG_CONFIG_HOME="$work/config"
 trap 'rm -rf "$work"' EXIT
 
 RoundTrip() { # NAME PAGE_SIZE MODE
