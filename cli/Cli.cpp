@@ -82,11 +82,12 @@ bool IsOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
 
-std::int32_t ParsePageSize(const std::string& text) {
+// A decimal number given for the option; what is called for is named in the error.
+std::int32_t ParseNumber(const std::string& text, const std::string& what) {
     std::int32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
-        throw TUsageError("invalid page size: " + text);
+        throw TUsageError("invalid " + what + ": " + text);
     return value;
 }
 
@@ -126,7 +127,7 @@ int Encode(TArgs& args, std::ostream& out) {
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "-s" || arg == "--page-size")
-            pageSize = ParsePageSize(args.ValueOf(arg));
+            pageSize = ParseNumber(args.ValueOf(arg), "page size");
         else if (arg == "-c" || arg == "--compress")
             mode = args.ValueOf(arg);
         else if (arg == "-o")
@@ -242,14 +243,6 @@ void PrintSettings(const TSetting& setting, std::ostream& out) {
         << "\nPageSize=" << setting.FPageSize << '\n';
 }
 
-std::int32_t ParseZipMode(const std::string& text) {
-    std::int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw TUsageError("invalid zip mode: " + text);
-    return value;
-}
-
 // Shows the settings in force; changing any of them saves all three, as the settings tab
 // does. A page size that does not read is refused before anything changes.
 int Settings(TArgs& args, std::ostream& out) {
@@ -258,7 +251,7 @@ int Settings(TArgs& args, std::ostream& out) {
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "--zip-mode")
-            zipMode = ParseZipMode(args.ValueOf(arg));
+            zipMode = ParseNumber(args.ValueOf(arg), "zip mode");
         else if (arg == "--no-zip-exts")
             noZipExts = args.ValueOf(arg);
         else if (arg == "--page-size")

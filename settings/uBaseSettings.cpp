@@ -102,6 +102,13 @@ void LoadProp(const TRegistry& registry, const TPropInfo& info, TObject& object)
     }
 }
 
+// Opens (and creates) the key in the per-user hive. Whether that worked is not examined:
+// a key that could not be created has no values to load, and saving reports the fault.
+void OpenSettingsKey(TRegistry& registry, const std::string& key) {
+    registry.SetRootKey(TRootKey::CurrentUser);
+    registry.OpenKey(key, true);
+}
+
 } // namespace
 
 TBaseSettings::TBaseSettings(TComponent* owner) : TComponent(owner) {
@@ -143,8 +150,7 @@ void TBaseSettings::Save() {
     if (FRegistryKey.empty())
         return;
     TRegistry registry;
-    registry.SetRootKey(TRootKey::CurrentUser);
-    registry.OpenKey(FRegistryKey, true);
+    OpenSettingsKey(registry, FRegistryKey);
     for (const TPropInfo* info : GetPropList(*this))
         if (!FSkipProps.ContainsText(info->Name))
             SaveProp(registry, *info, *this);
@@ -154,8 +160,7 @@ void TBaseSettings::Load() {
     if (FRegistryKey.empty())
         return;
     TRegistry registry;
-    registry.SetRootKey(TRootKey::CurrentUser);
-    registry.OpenKey(FRegistryKey, true);
+    OpenSettingsKey(registry, FRegistryKey);
     for (const TPropInfo* info : GetPropList(*this))
         if (!FSkipProps.ContainsText(info->Name) && registry.ValueExists(info->Name))
             LoadProp(registry, *info, *this);
