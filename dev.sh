@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the project on a Debian 12 machine.
-#   ./dev.sh run [ARGS]   install what is missing, build, start the program
+#   ./dev.sh run [ARGS]   install what is missing, build, start the window
 #   ./dev.sh test         install what is missing, build, run every test
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build zlib1g-dev libgtest-dev libbenchmark-dev)
+PACKAGES=(g++ cmake ninja-build zlib1g-dev libgtest-dev libbenchmark-dev qt6-base-dev
+          fonts-wqy-zenhei)
 BUILD_DIR=build
 
 InstallMissing() {
@@ -31,8 +32,11 @@ run)
     shift
     InstallMissing
     Build
-    [ $# -eq 0 ] && set -- --help
-    exec "$BUILD_DIR/cli/zolkattach" "$@"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "dev.sh: no display to show the window on (DISPLAY is not set)" >&2
+        exit 1
+    fi
+    exec "$BUILD_DIR/ui/zolkattach-gui" "$@"
     ;;
 test)
     InstallMissing

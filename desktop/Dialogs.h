@@ -1,0 +1,33 @@
+// Everything the program shows or starts outside its own window: file dialogs, the folder
+// picker, message boxes and the desktop's "open". The program uses the real ones; a test
+// installs its own so that nothing modal ever blocks it.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    // The file-open dialog proposing current; an empty text when the person cancels.
+    virtual QString OpenFileName(QWidget* parent, const QString& current) = 0;
+    // The file-save dialog proposing the name; it never asks before replacing a file.
+    virtual QString SaveFileName(QWidget* parent, const QString& proposed) = 0;
+    // The folder picker with title, opening at start; an empty text when cancelled.
+    virtual QString ExistingFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // A modal message box with one OK button.
+    virtual void Message(QWidget* parent, const QString& title, const QString& text,
+                         QMessageBox::Icon icon) = 0;
+    // A warning that the person answers with yes or no; no is the default.
+    virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Hands a file or web address to the desktop's default application.
+    virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+// The dialogs in use.
+TDialogs& Dialogs();
+// Installs other dialogs (a test's); nullptr brings back the real ones.
+void SetDialogs(TDialogs* dialogs);

@@ -1,0 +1,36 @@
+// Small desktop services of the window: a path helper, centring a window, the program's
+// version, opening a file or address with the desktop, and a folder picker.
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+class QWidget;
+
+// The path with the folder separator at its end; an empty path stays empty.
+QString AddTrailingBackslash(const QString& path);
+
+// Where a window of the given outer size stands centred on a screen of the given size;
+// a window larger than the screen gets a negative position.
+QPoint CenteredPosition(const QSize& screen, const QSize& frame);
+
+// Centres the window, frame included, on the whole primary screen.
+void CenterOnScreen(QWidget* form);
+
+// The program's own version, as the build gives it (1.0.0.0 for this release).
+void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& build);
+void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& build,
+                   bool& preRelease);
+
+// Opens the file, or the web address, with the desktop's default application. What the
+// desktop makes of it is not examined. Parameters cannot be passed this way; every caller
+// passes none.
+void ShellOpen(const QString& fileName, const QString& parameters = QString());
+
+// Lets the person pick a folder. A directory that names no existing folder is cleared
+// first; the picker opens at it, or at rootFolder when it is empty. True and directory set
+// to the choice when confirmed; false when cancelled, directory then as after the check.
+bool SelectFolder(QWidget* owner, const QString& title, const QString& rootFolder,
+                  QString& directory);

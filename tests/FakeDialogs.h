@@ -1,0 +1,53 @@
+// Dialogs that answer from a script and remember what they were asked, so that window
+// tests never wait for a person.
+#pragma once
+
+#include <vector>
+
+#include <QStringList>
+
+#include "Dialogs.h"
+
+class TFakeDialogs : public TDialogs {
+public:
+    struct TMessage {
+        QString Title, Text;
+        QMessageBox::Icon Icon;
+    };
+
+    QStringList Answers; // next answers of the file and folder dialogs; "" cancels
+    QStringList Asked;   // "open:<current>", "save:<proposed>", "folder:<title>|<start>"
+    std::vector<TMessage> Messages;
+    std::vector<bool> Confirmations; // next answers of Confirm; empty means no
+    QStringList Confirmed;           // the texts Confirm was asked
+    std::vector<QUrl> Opened;
+
+    QString OpenFileName(QWidget*, const QString& current) override {
+        Asked << "open:" + current;
+        return NextAnswer();
+    }
+    QString SaveFileName(QWidget*, const QString& proposed) override {
+        Asked << "save:" + proposed;
+        return NextAnswer();
+    }
+    QString ExistingFolder(QWidget*, const QString& title, const QString& start) override {
+        Asked << "folder:" + title + "|" + start;
+        return NextAnswer();
+    }
+    void Message(QWidget*, const QString& title, const QString& text,
+                 QMessageBox::Icon icon) override {
+        Messages.push_back({title, text, icon});
+    }
+    bool Confirm(QWidget*, const QString&, const QString& text) override {
+        Confirmed << text;
+        if (Confirmations.empty())
+            return false;
+        bool answer = Confirmations.front();
+        Confirmations.erase(Confirmations.begin());
+        return answer;
+    }
+    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
+
+private:
+    QString NextAnswer() { return Answers.isEmpty() ? QString() : Answers.takeFirst(); }
+};

@@ -1,0 +1,51 @@
+#include "TApplication.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "Dialogs.h"
+
+namespace {
+
+QString gTitle;
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+    }
+    return false;
+}
+
+QString TApplication::Title() {
+    return gTitle;
+}
+
+void TApplication::SetTitle(const QString& title) {
+    gTitle = title;
+}
+
+QString WithFullStop(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.'))
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const QString& message) {
+    Dialogs().Message(activeWindow(), Title(), WithFullStop(message), QMessageBox::Critical);
+}
+
+void TApplication::ShowCurrentException() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        ShowException(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        ShowException(QString::fromStdString(error.what()));
+    }
+}

@@ -1,0 +1,366 @@
+#include "uMain.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+#include "Dialogs.h"
+#include "HelpText.h"
+#include "Progress.h"
+#include "TApplication.h"
+#include "Utility.h"
+
+namespace {
+
+const char kAuthor[] = "zolk";
+
+// 宋体 at the given character height, with the CJK fonts of Linux desktops behind it.
+QFont SongTi(int pixels) {
+    QFont font;
+    font.setFamilies({"SimSun", "NSimSun", "WenQuanYi Zen Hei Mono", "WenQuanYi Zen Hei",
+                      "Noto Sans CJK SC", "Noto Sans CJK", "Droid Sans Fallback"});
+    font.setPixelSize(pixels);
+    return font;
+}
+
+template <class T>
+T* Place(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QPushButton* PlaceButton(QWidget* parent, const char* name, const QString& caption, int left,
+                         int top, int width, int height) {
+    auto* button = Place<QPushButton>(parent, name, left, top, width, height);
+    button->setText(caption);
+    return button;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                   int width, int height) {
+    auto* label = Place<QLabel>(parent, name, left, top, width, height);
+    label->setText(caption);
+    return label;
+}
+
+enum class TArrow { First, Previous, Next, Last };
+
+// The symbol of a navigation button: a triangle pointing the way, with a bar for the
+// first and the last page.
+QIcon ArrowIcon(TArrow arrow) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    bool left = arrow == TArrow::First || arrow == TArrow::Previous;
+    QPolygonF triangle =
+        left ? QPolygonF{{12, 3}, {12, 13}, {4, 8}} : QPolygonF{{4, 3}, {4, 13}, {12, 8}};
+    if (arrow == TArrow::First || arrow == TArrow::Last) {
+        painter.drawRect(left ? QRectF(2, 3, 2, 10) : QRectF(12, 3, 2, 10));
+        triangle.translate(left ? 2 : -2, 0);
+    }
+    painter.drawPolygon(triangle);
+    return QIcon(pixmap);
+}
+
+QPushButton* PlaceArrow(QWidget* parent, const char* name, TArrow arrow, const QString& tip,
+                        int left) {
+    auto* button = Place<QPushButton>(parent, name, left, 456, 33, 25);
+    button->setIcon(ArrowIcon(arrow));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    return button;
+}
+
+// Page texts have CR LF line breaks; the text box holds LF.
+QString ToDisplay(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QString FromDisplay(QString text) {
+    return text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
+// Suspends the drawing of a control while it is filled, also when filling fails.
+class TUpdateGuard {
+public:
+    explicit TUpdateGuard(QWidget* widget) : FWidget(widget) { FWidget->setUpdatesEnabled(false); }
+    ~TUpdateGuard() { FWidget->setUpdatesEnabled(true); }
+    TUpdateGuard(const TUpdateGuard&) = delete;
+    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+private:
+    QWidget* FWidget;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    // A fixed-size dialog frame with a close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(619, 587);
+    setFont(SongTi(12));
+    move(207, 209);
+
+    Pages = Place<QTabWidget>(this, "Pages", 8, 8, 601, 569);
+    CreateEncodeTab();
+    CreateDecodeTab();
+    CreateHelpTab();
+    CreateSettingTab();
+    Pages->setCurrentWidget(tabHelp);
+    SetTabOrder();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateEncodeTab() {
+    tabEncode = new QWidget;
+    tabEncode->setObjectName(QStringLiteral("tabEncode"));
+    Pages->addTab(tabEncode, QStringLiteral("编码 (&E)"));
+    lFile = PlaceLabel(tabEncode, "lFile", QStringLiteral("文件 (&F):"), 8, 16, 54, 12);
+    bBrowse = PlaceButton(tabEncode, "bBrowse", QStringLiteral("浏览 (&B) ..."), 392, 10, 89, 25);
+    eFileName = Place<QLineEdit>(tabEncode, "eFileName", 72, 12, 313, 20);
+    lFile->setBuddy(eFileName);
+    bEncode = PlaceButton(tabEncode, "bEncode", QStringLiteral("编码 (&C)"), 488, 10, 89, 25);
+
+    Panel1 = Place<QFrame>(tabEncode, "Panel1", 0, 40, 585, 489);
+    Panel1->setFrameShape(QFrame::NoFrame);
+    mText = Place<QPlainTextEdit>(Panel1, "mText", 8, 8, 569, 433);
+    mText->setReadOnly(true);
+    mText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mText->setFont(SongTi(11));
+    bFirst = PlaceArrow(Panel1, "bFirst", TArrow::First, QStringLiteral("第一页"), 8);
+    bPrev = PlaceArrow(Panel1, "bPrev", TArrow::Previous, QStringLiteral("上一页"), 48);
+    lInfo = PlaceLabel(Panel1, "lInfo", QStringLiteral("共0页， 当前第0页"), 88, 462, 161, 13);
+    lInfo->setAlignment(Qt::AlignCenter);
+    bNext = PlaceArrow(Panel1, "bNext", TArrow::Next, QStringLiteral("下一页"), 256);
+    bLast = PlaceArrow(Panel1, "bLast", TArrow::Last, QStringLiteral("最后一页"), 296);
+    bCopy = PlaceButton(Panel1, "bCopy", QStringLiteral("拷贝"), 344, 456, 75, 25);
+    bCopyAndNext =
+        PlaceButton(Panel1, "bCopyAndNext", QStringLiteral("拷贝并转下一页"), 432, 456, 145, 25);
+}
+
+void TForm1::CreateDecodeTab() {
+    TabDecode = new QWidget;
+    TabDecode->setObjectName(QStringLiteral("TabDecode"));
+    Pages->addTab(TabDecode, QStringLiteral("解码 (&D)"));
+    bEnFromClipbrd =
+        PlaceButton(TabDecode, "bEnFromClipbrd", QStringLiteral("对剪贴板解码"), 8, 16, 137, 25);
+    lFoundFiles =
+        PlaceLabel(TabDecode, "lFoundFiles", QStringLiteral("发现 0 个文件："), 8, 56, 90, 12);
+    lFoundFiles->adjustSize();
+    lbFiles = Place<QListWidget>(TabDecode, "lbFiles", 8, 80, 433, 449);
+    lbFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbFiles->setSortingEnabled(false);
+    bOpen = PlaceButton(TabDecode, "bOpen", QStringLiteral("打开..."), 464, 80, 105, 25);
+    bSave = PlaceButton(TabDecode, "bSave", QStringLiteral("保存..."), 464, 120, 105, 25);
+    bSaveAll =
+        PlaceButton(TabDecode, "bSaveAll", QStringLiteral("全部保存到..."), 464, 160, 105, 25);
+}
+
+void TForm1::CreateHelpTab() {
+    tabHelp = new QWidget;
+    tabHelp->setObjectName(QStringLiteral("tabHelp"));
+    Pages->addTab(tabHelp, QStringLiteral("帮助 (&H)"));
+    Label5 = PlaceLabel(tabHelp, "Label5", QStringLiteral("ZOLK 附件工具"), 0, 8, 593, 33);
+    QFont title = SongTi(32);
+    title.setBold(true);
+    Label5->setFont(title);
+    Label5->setAlignment(Qt::AlignCenter);
+    Label5->setStyleSheet(QStringLiteral("color: navy"));
+    Label4 = PlaceLabel(tabHelp, "Label4", QStringLiteral("文件版本："), 8, 56, 60, 12);
+    lVersion = PlaceLabel(tabHelp, "lVersion", QStringLiteral("lVersion"), 80, 56, 48, 12);
+    Label8 = PlaceLabel(tabHelp, "Label8", QStringLiteral("作者：") + kAuthor, 368, 56, 90, 12);
+    Label7 = PlaceLabel(tabHelp, "Label7", QStringLiteral("支持的格式版本： 1"), 8, 80, 108, 12);
+    Label9 =
+        PlaceLabel(tabHelp, "Label9", QStringLiteral("网页：") + ZOLK_HOMEPAGE, 368, 80, 168, 12);
+    QFont link = SongTi(12);
+    link.setUnderline(true);
+    Label9->setFont(link);
+    Label9->setStyleSheet(QStringLiteral("color: blue"));
+    Label9->setCursor(Qt::PointingHandCursor);
+    Label9->adjustSize();
+    Memo1 = Place<QPlainTextEdit>(tabHelp, "Memo1", 8, 112, 577, 417);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setPlainText(QString::fromUtf8(kHelpText).arg(ZOLK_HOMEPAGE).chopped(1));
+}
+
+void TForm1::CreateSettingTab() {
+    tabSetting = new QWidget;
+    tabSetting->setObjectName(QStringLiteral("tabSetting"));
+    Pages->addTab(tabSetting, QStringLiteral("设置 (&S)"));
+    bSaveSetting =
+        PlaceButton(tabSetting, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
+    GroupBox1 = Place<QGroupBox>(tabSetting, "GroupBox1", 8, 56, 577, 105);
+    GroupBox1->setTitle(QStringLiteral(" 压缩方式 "));
+    cbZipMode = Place<QComboBox>(GroupBox1, "cbZipMode", 16, 24, 177, 20);
+    cbZipMode->addItems(
+        {QStringLiteral("不压缩"), QStringLiteral("自动"), QStringLiteral("强制压缩")});
+    cbZipMode->setCurrentIndex(0);
+    Label1 = PlaceLabel(GroupBox1, "Label1",
+                        QStringLiteral("自动压缩时，以下文件后缀名的文件不压缩（以 | 分割）："), 16,
+                        56, 318, 12);
+    eZipExcept = Place<QLineEdit>(GroupBox1, "eZipExcept", 16, 72, 545, 20);
+    Label2 = PlaceLabel(tabSetting, "Label2", QStringLiteral("分页大小："), 8, 180, 60, 12);
+    ePageSize = Place<QLineEdit>(tabSetting, "ePageSize", 80, 176, 121, 20);
+    Label3 = PlaceLabel(tabSetting, "Label3",
+                        QStringLiteral("ZOLK上设置7600比较合适，如果太大，帖子发不上。"), 232, 180,
+                        276, 12);
+}
+
+void TForm1::SetTabOrder() {
+    const std::vector<std::vector<QWidget*>> chains = {
+        {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
+        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen},
+        {cbZipMode, eZipExcept, ePageSize, bSaveSetting}};
+    for (const auto& chain : chains)
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            setTabOrder(chain[i], chain[i + 1]);
+}
+
+void TForm1::ConnectHandlers() {
+    connect(bBrowse, &QPushButton::clicked, this, &TForm1::bBrowseClick);
+    connect(bEncode, &QPushButton::clicked, this, &TForm1::bEncodeClick);
+    connect(bFirst, &QPushButton::clicked, this, &TForm1::bFirstClick);
+    connect(bPrev, &QPushButton::clicked, this, &TForm1::bPrevClick);
+    connect(bNext, &QPushButton::clicked, this, &TForm1::bNextClick);
+    connect(bLast, &QPushButton::clicked, this, &TForm1::bLastClick);
+    connect(bCopy, &QPushButton::clicked, this, &TForm1::bCopyClick);
+    connect(bCopyAndNext, &QPushButton::clicked, this, &TForm1::bCopyAndNextClick);
+}
+
+void TForm1::FormCreate() {
+    CenterOnScreen(this);
+    quint16 major = 0, minor = 0, release = 0, build = 0;
+    GetExeVersion(major, minor, release, build);
+    QString version = QStringLiteral("%1.%2").arg(major).arg(minor);
+    TApplication::SetTitle(QStringLiteral("ZOLK 附件工具 ") + version);
+    setWindowTitle(TApplication::Title());
+    FEncoded = std::make_unique<TFileFormat>();
+    FFoundFiles = std::make_unique<TFoundFiles>();
+    FSetting = std::make_unique<TSetting>();
+    FSetting->Load();
+    lVersion->setText(version);
+    // Start-up's own choice of page is no switch by the person: no page handler runs.
+    QSignalBlocker quiet(Pages);
+    Pages->setCurrentWidget(tabHelp);
+}
+
+void TForm1::FormClose() {
+    FEncoded.reset();
+    FFoundFiles.reset();
+    FSetting.reset();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (FBusy) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TForm1::ShowError(const QString& message) {
+    Dialogs().Message(this, TApplication::Title(), message, QMessageBox::Critical);
+}
+
+void TForm1::RunLong(const QString& label, const std::function<void()>& work) {
+    FBusy = true;
+    try {
+        RunWithProgress(this, label, work);
+    } catch (...) {
+        FBusy = false;
+        throw;
+    }
+    FBusy = false;
+}
+
+// ---- Encode tab ---------------------------------------------------------------------
+
+void TForm1::bBrowseClick() {
+    QString chosen = Dialogs().OpenFileName(this, FLastOpened);
+    if (chosen.isEmpty())
+        return;
+    FLastOpened = chosen;
+    eFileName->setText(chosen);
+}
+
+void TForm1::bEncodeClick() {
+    QString fileName = eFileName->text();
+    if (!QFileInfo(fileName).isFile()) {
+        ShowError(QStringLiteral("文件未找到"));
+        return;
+    }
+    std::string path = fileName.toStdString();
+    FEncoded->FFileName = path;
+    FEncoded->SetCompressed(FSetting->ShouldCompress(path));
+    std::int32_t pageSize = FSetting->FPageSize;
+    bool encoded = false;
+    RunLong(QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
+            [&] { encoded = FEncoded->EncodeFile(pageSize); });
+    if (encoded)
+        ShowPage(1);
+}
+
+void TForm1::ShowPage(std::int32_t page) {
+    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded->BlockCount()).arg(page));
+    QString text = ToDisplay(PageText(FEncoded->GetBlock(page - 1)));
+    {
+        TUpdateGuard quiet(mText);
+        mText->setPlainText(text);
+    }
+    FCurrentPage = page;
+}
+
+void TForm1::bFirstClick() {
+    if (FEncoded->BlockCount() > 0)
+        ShowPage(1);
+}
+
+void TForm1::bPrevClick() {
+    if (FCurrentPage > 1)
+        ShowPage(FCurrentPage - 1);
+}
+
+void TForm1::bNextClick() {
+    if (FCurrentPage < FEncoded->BlockCount())
+        ShowPage(FCurrentPage + 1);
+}
+
+void TForm1::bLastClick() {
+    if (FEncoded->BlockCount() > 0)
+        ShowPage(FEncoded->BlockCount());
+}
+
+void TForm1::bCopyClick() {
+    QGuiApplication::clipboard()->setText(FromDisplay(mText->toPlainText()));
+}
+
+void TForm1::bCopyAndNextClick() {
+    bCopyClick();
+    bNextClick();
+}

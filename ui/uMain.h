@@ -1,0 +1,96 @@
+// The main window: one fixed-size window with four tabs (encode, decode, help, settings).
+// It owns the encoding record, the list of found files and the settings for its whole
+// life; every action runs in one of its handlers, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QWidget>
+
+#include "uCodes.h"
+#include "uSetting.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+class TForm1 : public QWidget {
+public:
+    // Builds the window and its controls as designed; FormCreate does the start-up.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up: centre, title and version, the owned objects, the stored settings, and the
+    // help tab. An error (loading the settings) skips the steps after it.
+    void FormCreate();
+    // Frees the owned objects; nothing is saved and nothing asked.
+    void FormClose();
+    // Shows a failed check's message in a stop box captioned with the application title.
+    void ShowError(const QString& message);
+
+    // Encode tab.
+    void bBrowseClick();
+    void bEncodeClick();
+    void ShowPage(std::int32_t page);
+    void bFirstClick();
+    void bPrevClick();
+    void bNextClick();
+    void bLastClick();
+    void bCopyClick();
+    void bCopyAndNextClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateEncodeTab();
+    void CreateDecodeTab();
+    void CreateHelpTab();
+    void CreateSettingTab();
+    void SetTabOrder();
+    void ConnectHandlers();
+    // Runs long work from a handler with the person kept informed; the window cannot be
+    // closed meanwhile, as under a modal dialog.
+    void RunLong(const QString& label, const std::function<void()>& work);
+
+    // Controls, named as designed.
+    QTabWidget* Pages;
+    QWidget *tabEncode, *TabDecode, *tabHelp, *tabSetting;
+    QLabel* lFile;
+    QPushButton* bBrowse;
+    QLineEdit* eFileName;
+    QPushButton* bEncode;
+    QFrame* Panel1;
+    QPlainTextEdit* mText;
+    QPushButton *bFirst, *bPrev, *bNext, *bLast;
+    QLabel* lInfo;
+    QPushButton *bCopy, *bCopyAndNext;
+    QPushButton* bEnFromClipbrd;
+    QLabel* lFoundFiles;
+    QListWidget* lbFiles;
+    QPushButton *bOpen, *bSave, *bSaveAll;
+    QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
+    QPlainTextEdit* Memo1;
+    QPushButton* bSaveSetting;
+    QGroupBox* GroupBox1;
+    QComboBox* cbZipMode;
+    QLabel* Label1;
+    QLineEdit* eZipExcept;
+    QLabel *Label2, *Label3;
+    QLineEdit* ePageSize;
+
+    std::unique_ptr<TFileFormat> FEncoded;
+    std::int32_t FCurrentPage = 0;
+    std::unique_ptr<TFoundFiles> FFoundFiles;
+    std::unique_ptr<TSetting> FSetting;
+
+    QString FLastOpened; // the file-open dialog proposes the file chosen last time
+    bool FBusy = false;  // long work is running
+};
