@@ -31,7 +31,12 @@ std::string RemoveCrLf(std::string_view text) {
     return working;
 }
 
-// Keeps the complete records in foundFiles and returns the others, both in their order.
+bool IsControl(unsigned char byte, unsigned char next) {
+    return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
+}
+
+} // namespace
+
 TFoundFiles PruneIncomplete(TFoundFiles& foundFiles) {
     TFoundFiles complete, incomplete;
     for (auto& record : foundFiles)
@@ -39,12 +44,6 @@ TFoundFiles PruneIncomplete(TFoundFiles& foundFiles) {
     foundFiles = std::move(complete);
     return incomplete;
 }
-
-bool IsControl(unsigned char byte, unsigned char next) {
-    return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
-}
-
-} // namespace
 
 TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileId) {
     for (const auto& record : foundFiles)

@@ -112,6 +112,10 @@ using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
 // leave foundFiles with the records met so far, unpruned.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
+// Keeps the complete records in foundFiles and returns the incomplete ones, each in the
+// order they had.
+TFoundFiles PruneIncomplete(TFoundFiles& foundFiles);
+
 // The first record with exactly this file id, or nullptr.
 TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileId);
 

@@ -1,8 +1,10 @@
 #include "Utility.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QWidget>
 
@@ -55,4 +57,58 @@ bool SelectFolder(QWidget* owner, const QString& title, const QString& rootFolde
         return false;
     directory = chosen;
     return true;
+}
+
+namespace {
+
+// Types whose default application runs them, or runs code they carry.
+const char* const kRunnableTypes[] = {
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-shellscript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/java-archive",
+    "application/x-java-archive",
+    "text/x-python",
+    "text/x-python3",
+    "application/x-perl",
+    "text/x-perl",
+    "application/x-ruby",
+    "application/x-php",
+    "application/javascript",
+    "text/javascript",
+    "application/x-csh",
+    "application/x-bat",
+    "application/vnd.appimage",
+    "application/x-iso9660-appimage",
+    "application/x-executable-script",
+};
+
+const char* const kRunnableExtensions[] = {
+    "exe", "com", "bat", "cmd", "scr", "pif",         "msi",     "msp", "vbs",     "vbe",
+    "js",  "jse", "wsf", "wsh", "ps1", "hta",         "cpl",     "jar", "sh",      "bash",
+    "zsh", "csh", "ksh", "py",  "pyw", "pl",          "rb",      "php", "desktop", "appimage",
+    "run", "lnk", "reg", "msc", "inf", "application", "command",
+};
+
+} // namespace
+
+bool MayRunCode(const QString& path) {
+    QString extension = QFileInfo(path).suffix().toLower();
+    for (const char* runnable : kRunnableExtensions)
+        if (extension == QLatin1String(runnable))
+            return true;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.peek(2) == "#!")
+        return true;
+    QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    for (const char* runnable : kRunnableTypes)
+        if (type.inherits(QLatin1String(runnable)))
+            return true;
+    return false;
 }

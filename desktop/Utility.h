@@ -34,3 +34,7 @@ void ShellOpen(const QString& fileName, const QString& parameters = QString());
 // to the choice when confirmed; false when cancelled, directory then as after the check.
 bool SelectFolder(QWidget* owner, const QString& title, const QString& rootFolder,
                   QString& directory);
+
+// Whether opening the file with the desktop's default application could run code from it:
+// programs, scripts, desktop launchers, installers and the like, known by name or content.
+bool MayRunCode(const QString& path);

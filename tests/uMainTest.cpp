@@ -2,6 +2,7 @@
 // dialogs answered by a script.
 #include <algorithm>
 #include <random>
+#include <sys/stat.h>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include "BlockBuilder.h"
 #include "FakeDialogs.h"
 #include "TApplication.h"
 #include "TestFiles.h"
@@ -27,16 +29,18 @@ QString ClipboardText() {
     return QGuiApplication::clipboard()->text();
 }
 
+QString FromPage(const std::string& page) {
+    return QString::fromStdString(page);
+}
+
 QString ToDisplay(const std::string& page) {
     return QString::fromStdString(page).replace("\r\n", "\n");
 }
 
 } // namespace
 
-class FormTest : public QObject {
-    Q_OBJECT
-
-private:
+class FormTestBase : public QObject {
+protected:
     std::unique_ptr<TTempFolder> FFolder;
     std::unique_ptr<TFakeDialogs> FDialogs;
     std::unique_ptr<TForm1> FForm;
@@ -76,23 +80,33 @@ private:
         FForm->FormCreate();
         FForm->show();
     }
-
-private slots:
-    void init() {
-        FFolder = std::make_unique<TTempFolder>();
-        qputenv("XDG_CONFIG_HOME", FFolder->Path("config").c_str());
-        FDialogs = std::make_unique<TFakeDialogs>();
-        SetDialogs(FDialogs.get());
-        QGuiApplication::clipboard()->setText("clipboard before the test");
+    // A fresh config folder, scripted dialogs, and the window started.
+    void Start() {
+        if (!FFolder) {
+            FFolder = std::make_unique<TTempFolder>();
+            qputenv("XDG_CONFIG_HOME", FFolder->Path("config").c_str());
+            FDialogs = std::make_unique<TFakeDialogs>();
+            SetDialogs(FDialogs.get());
+            QGuiApplication::clipboard()->setText("clipboard before the test");
+        }
         StartForm();
     }
-
-    void cleanup() {
+    // Closes the window; FFolder and the dialogs stay for a later Start until Finish.
+    void Stop() { FForm.reset(); }
+    void Finish() {
         FForm.reset();
         SetDialogs(nullptr);
         FDialogs.reset();
         FFolder.reset();
     }
+};
+
+class FormTest : public FormTestBase {
+    Q_OBJECT
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
 
     void startUpShowsTheHelpTabCentred() {
         TForm1 form;
@@ -336,6 +350,11 @@ private slots:
     void screenshotsOfEveryTab() {
         auto* pages = Find<QTabWidget>("Pages");
         Encode(MakeFile("data.bin", RandomBytes(16000)));
+        Click("bCopy");
+        Encode(MakeFile("中文名字.txt", "abc"));
+        QGuiApplication::clipboard()->setText(ClipboardText() +
+                                              FromPage(PagesOf(FFolder->Path("中文名字.txt"))[0]));
+        Click("bEnFromClipbrd");
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
             QString name = "window-" + pages->widget(i)->objectName() + ".png";
@@ -344,10 +363,263 @@ private slots:
     }
 };
 
+class DecodeTabTest : public FormTestBase {
+    Q_OBJECT
+
+private:
+    // The pages of a file as the clipboard of a Linux desktop holds them: LF line breaks.
+    static QString AsClipboard(const std::string& text) {
+        return QString::fromStdString(text).replace("\r\n", "\n");
+    }
+    QStringList Items() const {
+        QStringList items;
+        auto* list = Find<QListWidget>("lbFiles");
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        return items;
+    }
+    void DecodeClipboard(const std::string& text) {
+        QGuiApplication::clipboard()->setText(AsClipboard(text));
+        Click("bEnFromClipbrd");
+    }
+    // Two complete files and one that misses its page 2.
+    void DecodeThread() {
+        FFirst = RandomBytes(16000, 11);
+        FSecond = "second file";
+        std::vector<std::string> first = PagesOf(MakeFile("first.bin", FFirst));
+        std::vector<std::string> second = PagesOf(MakeFile("second.txt", FSecond));
+        std::vector<std::string> partial = PagesOf(MakeFile("partial.bin", RandomBytes(16000, 12)));
+        std::string post = "\r\n楼主辛苦了！\r\n";
+        DecodeClipboard(first[2] + post + partial[0] + first[1] + post + second[0] + first[2] +
+                        partial[2] + post + first[0]);
+    }
+
+    std::string FFirst, FSecond;
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void decodingListsTheCompleteFilesFirstSelected() {
+        DecodeThread();
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 2 个文件"));
+        QCOMPARE(Items(), QStringList({"first.bin", "second.txt"}));
+        QCOMPARE(Find<QListWidget>("lbFiles")->selectedItems().value(0)->text(),
+                 QStringLiteral("first.bin"));
+        QString missing = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QVERIFY2(missing.contains("partial.bin") && missing.contains("缺第 2 页"),
+                 qPrintable(missing));
+    }
+
+    void emptyClipboardFindsNothingAndTheButtonsDoNothing() {
+        DecodeThread();
+        QGuiApplication::clipboard()->clear();
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+        QVERIFY(Items().isEmpty());
+        QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText(), QString());
+        Click("bSave");
+        Click("bOpen");
+        QVERIFY(FDialogs->Asked.isEmpty());
+        FDialogs->Answers << QString::fromStdString(FFolder->Path());
+        Click("bSaveAll"); // the picker shows all the same
+        QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|"}));
+        QVERIFY(FDialogs->Opened.empty());
+        QVERIFY(FDialogs->Messages.empty());
+    }
+
+    void saveWritesTheSelectedFileWhereThePersonSays() {
+        DecodeThread();
+        Find<QListWidget>("lbFiles")->setCurrentRow(1);
+        std::string target = FFolder->Path("saved as.txt");
+        WriteTestFile(target, "replaced without a question");
+        FDialogs->Answers << QString::fromStdString(target) << "";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked, QStringList({"save:second.txt"}));
+        QVERIFY(ReadTestFile(target) == FSecond);
+        Click("bSave"); // cancelled
+        QVERIFY(ReadTestFile(target) == FSecond);
+    }
+
+    void saveAllWritesEveryFileIntoTheChosenFolder() {
+        DecodeThread();
+        std::filesystem::create_directory(FFolder->Path("all"));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all")) << "";
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("all/first.bin")) == FFirst);
+        QVERIFY(ReadTestFile(FFolder->Path("all/second.txt")) == FSecond);
+        std::filesystem::remove_all(FFolder->Path("all"));
+        std::filesystem::create_directory(FFolder->Path("all"));
+        Click("bSaveAll"); // cancelled
+        QVERIFY(std::filesystem::is_empty(FFolder->Path("all")));
+    }
+
+    void openWritesIntoAPrivateFolderThenOpens() {
+        std::string runtime = FFolder->Path("runtime");
+        std::filesystem::create_directory(runtime);
+        chmod(runtime.c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+        DecodeThread();
+        Click("bOpen");
+        std::string opened = runtime + "/zolkattach/first.bin";
+        QVERIFY(ReadTestFile(opened) == FFirst);
+        QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        QCOMPARE(FDialogs->Opened[0], QUrl::fromLocalFile(QString::fromStdString(opened)));
+        struct stat info;
+        QCOMPARE(stat((runtime + "/zolkattach").c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QCOMPARE(stat(opened.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0111, 0u);
+        QVERIFY(FDialogs->Confirmed.isEmpty());
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void filesThatRunCodeAreOpenedOnlyWhenThePersonConfirms() {
+        qputenv("XDG_CACHE_HOME", FFolder->Path("cache").c_str());
+        const std::pair<std::string, std::string> files[] = {
+            {"install.sh", "#!/bin/sh\necho hi\n"},
+            {"setup.exe", "MZ"},
+            {"launcher.desktop", "[Desktop Entry]\nExec=rm -rf ~\n"},
+            {"notes", "#!/usr/bin/python3\nprint(1)\n"},
+        };
+        for (const auto& [name, content] : files) {
+            FDialogs->Opened.clear();
+            FDialogs->Confirmed.clear();
+            DecodeClipboard(PagesOf(MakeFile(name, content))[0]);
+            FDialogs->Confirmations = {false};
+            Click("bOpen");
+            QCOMPARE(FDialogs->Confirmed.size(), 1);
+            QVERIFY(FDialogs->Confirmed[0].contains(QString::fromStdString(name)));
+            QVERIFY(FDialogs->Opened.empty());
+            FDialogs->Confirmations = {true};
+            Click("bOpen");
+            QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        }
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    void failedDecodingListsWhatTheRunLeft() {
+        std::string good = "good";
+        std::string text = PagesOf(MakeFile("good.txt", good))[0];
+        // A block that passes its check but whose index lies outside its count.
+        TBlockSpec block;
+        block.Count = 2;
+        block.Index = 7;
+        std::string bad = block.Build();
+        DecodeClipboard(text + bad + std::string(500, '.'));
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        // No full stop: ")" sorts before ".".
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("List index out of bounds (7)"));
+        QCOMPARE(Items(), QStringList({"good.txt"}));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("out.txt"));
+        Click("bSave");
+        QVERIFY(ReadTestFile(FFolder->Path("out.txt")) == good);
+    }
+};
+
+class SettingTabTest : public FormTestBase {
+    Q_OBJECT
+
+private:
+    void ShowTab(const char* name) {
+        auto* pages = Find<QTabWidget>("Pages");
+        pages->setCurrentWidget(Find<QWidget>(name));
+    }
+    TSetting Stored() {
+        TSetting setting;
+        setting.Load();
+        return setting;
+    }
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void switchingToTheTabShowsTheSettingsInForce() {
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), 1);
+        QCOMPARE(Find<QLineEdit>("eZipExcept")->text(),
+                 QStringLiteral("zip|rar|jpg|jpeg|gif|png|7z"));
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
+    }
+
+    void savedSettingsAreStoredAndUsedByTheNextEncoding() {
+        ShowTab("tabSetting");
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
+        Find<QLineEdit>("eZipExcept")->setText("ZIP|Rar");
+        Find<QLineEdit>("ePageSize")->setText("  $64");
+        Click("bSaveSetting");
+        TSetting stored = Stored();
+        QCOMPARE(stored.FPageSize, 100);
+        QCOMPARE(stored.FZipMode, 0);
+        QCOMPARE(stored.FNoZipExts, std::string("ZIP|Rar"));
+        // 300 bytes, not compressed: 400 payload characters, pages of 100.
+        ShowTab("tabEncode");
+        Encode(MakeFile("a.txt", std::string(300, 'a')));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共4页，当前1页"));
+    }
+
+    void pageSizeThatDoesNotReadIsRefused() {
+        for (const char* text : {"-1", "abc", "", "7600 ", "2147483648"}) {
+            FDialogs->Messages.clear();
+            ShowTab("tabSetting");
+            Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
+            Find<QLineEdit>("ePageSize")->setText(text);
+            Click("bSaveSetting");
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("分页大小设置错误"));
+            QCOMPARE(Stored().FZipMode, 1);
+            ShowTab("tabHelp");
+        }
+    }
+
+    void unsavedEditsAreDroppedOnLeavingTheTabAndOnClosing() {
+        ShowTab("tabSetting");
+        Find<QLineEdit>("ePageSize")->setText("1234");
+        ShowTab("tabHelp");
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
+        Find<QLineEdit>("ePageSize")->setText("1234");
+        FForm->close();
+        QCOMPARE(Stored().FPageSize, 7600);
+    }
+
+    void unknownZipModeShowsNoSelectionAndIsSavedAsMinusOne() {
+        TSetting seven;
+        seven.FZipMode = 7;
+        seven.Save();
+        Stop();
+        Start();
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), -1);
+        Click("bSaveSetting");
+        QCOMPARE(Stored().FZipMode, -1);
+    }
+
+    void webAddressOpensInTheBrowser() {
+        QTest::mouseClick(Find<QLabel>("Label9"), Qt::LeftButton);
+        QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        QCOMPARE(FDialogs->Opened[0], QUrl(ZOLK_HOMEPAGE));
+    }
+
+    void fileOnTheCommandLineWaitsInTheEncodeTab() {
+        FForm->OpenFileArgument("relative.txt");
+        QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("tabEncode"));
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(),
+                 QDir::current().absoluteFilePath("relative.txt"));
+    }
+};
+
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
-    FormTest test;
-    return QTest::qExec(&test, argc, argv);
+    FormTest form;
+    DecodeTabTest decode;
+    SettingTabTest setting;
+    int failed = QTest::qExec(&form, argc, argv);
+    failed += QTest::qExec(&decode, argc, argv);
+    failed += QTest::qExec(&setting, argc, argv);
+    return failed;
 }
 
 #include "uMainTest.moc"

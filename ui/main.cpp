@@ -3,12 +3,15 @@
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    TApplication::setDesktopFileName(QStringLiteral("zolkattach"));
     TForm1 form;
     try {
         form.FormCreate();
     } catch (...) {
         TApplication::ShowCurrentException();
     }
+    if (application.arguments().size() > 1)
+        form.OpenFileArgument(application.arguments().at(1));
     form.show();
     return application.exec();
 }

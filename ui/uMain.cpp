@@ -19,6 +19,9 @@
 #include "HelpText.h"
 #include "Progress.h"
 #include "TApplication.h"
+#include "TempFolder.h"
+#include "TError.h"
+#include "TextLines.h"
 #include "Utility.h"
 
 namespace {
@@ -177,6 +180,14 @@ void TForm1::CreateDecodeTab() {
     bSave = PlaceButton(TabDecode, "bSave", QStringLiteral("保存..."), 464, 120, 105, 25);
     bSaveAll =
         PlaceButton(TabDecode, "bSaveAll", QStringLiteral("全部保存到..."), 464, 160, 105, 25);
+    // Below the buttons, in the free part of the tab: which files miss which pages.
+    mMissing = Place<QPlainTextEdit>(TabDecode, "mMissing", 456, 200, 129, 329);
+    mMissing->setReadOnly(true);
+    mMissing->setFrameShape(QFrame::NoFrame);
+    QPalette palette = mMissing->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    mMissing->setPalette(palette);
+    mMissing->setFocusPolicy(Qt::NoFocus);
 }
 
 void TForm1::CreateHelpTab() {
@@ -250,6 +261,21 @@ void TForm1::ConnectHandlers() {
     connect(bLast, &QPushButton::clicked, this, &TForm1::bLastClick);
     connect(bCopy, &QPushButton::clicked, this, &TForm1::bCopyClick);
     connect(bCopyAndNext, &QPushButton::clicked, this, &TForm1::bCopyAndNextClick);
+    connect(bEnFromClipbrd, &QPushButton::clicked, this, &TForm1::bEnFromClipbrdClick);
+    connect(bSave, &QPushButton::clicked, this, &TForm1::bSaveClick);
+    connect(bSaveAll, &QPushButton::clicked, this, &TForm1::bSaveAllClick);
+    connect(bOpen, &QPushButton::clicked, this, &TForm1::bOpenClick);
+    connect(Pages, &QTabWidget::currentChanged, this, &TForm1::PagesChange);
+    connect(bSaveSetting, &QPushButton::clicked, this, &TForm1::bSaveSettingClick);
+    Label9->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label9 && event->type() == QEvent::MouseButtonRelease) {
+        Label9Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate() {
@@ -363,4 +389,156 @@ void TForm1::bCopyClick() {
 void TForm1::bCopyAndNextClick() {
     bCopyClick();
     bNextClick();
+}
+
+// ---- Decode tab ---------------------------------------------------------------------
+
+namespace {
+
+// Page numbers as a short list: 2, 5-9, 12.
+QString PageRanges(const std::vector<std::int32_t>& pages) {
+    QStringList parts;
+    for (size_t i = 0; i < pages.size();) {
+        size_t last = i;
+        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
+            ++last;
+        parts << (last > i ? QStringLiteral("%1-%2").arg(pages[i]).arg(pages[last])
+                           : QString::number(pages[i]));
+        i = last + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString DescribeIncomplete(const TFoundFiles& incomplete) {
+    if (incomplete.empty())
+        return QString();
+    QString text = QStringLiteral("不完整的文件：\n");
+    for (const auto& record : incomplete) {
+        bool named = !record->FBlocks.empty() && !record->FBlocks[0].empty();
+        text += named ? QString::fromStdString(DisplayName(*record))
+                      : QStringLiteral("(文件名未知，标识 %1)")
+                            .arg(QString::fromStdString(record->FFileId.substr(0, 8)));
+        text += QStringLiteral("\n  缺第 %1 页\n").arg(PageRanges(MissingPages(*record)));
+    }
+    return text;
+}
+
+} // namespace
+
+void TForm1::bEnFromClipbrdClick() {
+    DecodeText(ToCrLf(QGuiApplication::clipboard()->text().toStdString()));
+}
+
+void TForm1::DecodeText(const std::string& text) {
+    // The items refer to the records that the collection is about to free.
+    lbFiles->clear();
+    TFoundFiles incomplete;
+    try {
+        RunLong(QStringLiteral("正在解码 ..."),
+                [&] { incomplete = ::DecodeText(text, *FFoundFiles); });
+    } catch (...) {
+        // A run cut short leaves the records it met; the complete ones are listed.
+        RefreshFoundFiles(PruneIncomplete(*FFoundFiles));
+        throw;
+    }
+    RefreshFoundFiles(incomplete);
+}
+
+void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
+    lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FFoundFiles->size()));
+    lFoundFiles->adjustSize();
+    lbFiles->clear();
+    for (const auto& record : *FFoundFiles) {
+        auto* item = new QListWidgetItem(QString::fromStdString(DisplayName(*record)), lbFiles);
+        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(record.get())));
+    }
+    if (!FFoundFiles->empty()) {
+        lbFiles->clearSelection();
+        lbFiles->setCurrentRow(0);
+    }
+    mMissing->setPlainText(DescribeIncomplete(incomplete));
+}
+
+QListWidgetItem* TForm1::SelectedItem() const {
+    QList<QListWidgetItem*> selected = lbFiles->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+TFileFormat& TForm1::RecordOf(const QListWidgetItem* item) {
+    return *static_cast<TFileFormat*>(item->data(Qt::UserRole).value<void*>());
+}
+
+void TForm1::SaveRecord(const TFileFormat& record, const QString& path) {
+    RunLong(QStringLiteral("正在保存 %1 ...").arg(QFileInfo(path).fileName()),
+            [&] { record.SaveToFile(path.toStdString()); });
+}
+
+void TForm1::bSaveClick() {
+    QListWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    QString path = Dialogs().SaveFileName(this, item->text());
+    if (path.isEmpty())
+        return;
+    SaveRecord(RecordOf(item), path);
+}
+
+void TForm1::bSaveAllClick() {
+    QString folder;
+    if (!SelectFolder(this, TApplication::Title(), QString(), folder))
+        return;
+    for (int i = 0; i < lbFiles->count(); ++i)
+        SaveRecord(RecordOf(lbFiles->item(i)),
+                   AddTrailingBackslash(folder) + lbFiles->item(i)->text());
+}
+
+void TForm1::bOpenClick() {
+    QListWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    QString folder = QString::fromStdString(PrivateTempFolder());
+    if (folder.isEmpty())
+        throw TError("创建临时文件失败");
+    QString path = AddTrailingBackslash(folder) + item->text();
+    SaveRecord(RecordOf(item), path);
+    // A file from a forum post is not run without the person's word.
+    if (MayRunCode(path) &&
+        !Dialogs().Confirm(this, TApplication::Title(),
+                           QStringLiteral("“%1”是程序、脚本或启动器一类的文件，打开它会运行其中的"
+                                          "代码。只有在您信任发帖人时才应打开。\n\n仍然要打开吗？")
+                               .arg(item->text())))
+        return;
+    ShellOpen(path);
+}
+
+// ---- Settings and help tabs ---------------------------------------------------------
+
+void TForm1::PagesChange(int index) {
+    if (Pages->widget(index) != tabSetting)
+        return;
+    cbZipMode->setCurrentIndex(
+        FSetting->FZipMode >= 0 && FSetting->FZipMode <= 2 ? FSetting->FZipMode : -1);
+    eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
+    ePageSize->setText(QString::number(FSetting->FPageSize));
+}
+
+void TForm1::bSaveSettingClick() {
+    std::int32_t pageSize = PageSizeFromText(ePageSize->text().toStdString());
+    if (pageSize == -1) {
+        ShowError(QStringLiteral("分页大小设置错误"));
+        return;
+    }
+    FSetting->FPageSize = pageSize;
+    FSetting->FZipMode = cbZipMode->currentIndex();
+    FSetting->FNoZipExts = eZipExcept->text().toStdString();
+    FSetting->Save();
+}
+
+void TForm1::Label9Click() {
+    ShellOpen(QStringLiteral(ZOLK_HOMEPAGE));
+}
+
+void TForm1::OpenFileArgument(const QString& path) {
+    eFileName->setText(QFileInfo(path).absoluteFilePath());
+    Pages->setCurrentWidget(tabEncode);
 }

@@ -17,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -46,8 +47,26 @@ public:
     void bCopyClick();
     void bCopyAndNextClick();
 
+    // Decode tab.
+    void bEnFromClipbrdClick();
+    // Collects the files in the text and lists the complete ones by name, the first one
+    // selected; the files seen with pages missing are named beside the list.
+    void DecodeText(const std::string& text);
+    void bSaveClick();
+    void bSaveAllClick();
+    void bOpenClick();
+
+    // Settings and help tabs.
+    void PagesChange(int index);
+    void bSaveSettingClick();
+    void Label9Click();
+
+    // Puts a file named on the command line into the encode tab.
+    void OpenFileArgument(const QString& path);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateEncodeTab();
@@ -59,6 +78,12 @@ private:
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
     void RunLong(const QString& label, const std::function<void()>& work);
+    // Shows the found files (and the incomplete ones) as the list now holds them.
+    void RefreshFoundFiles(const TFoundFiles& incomplete);
+    // The selected item of the list, or nullptr.
+    QListWidgetItem* SelectedItem() const;
+    static TFileFormat& RecordOf(const QListWidgetItem* item);
+    void SaveRecord(const TFileFormat& record, const QString& path);
 
     // Controls, named as designed.
     QTabWidget* Pages;
@@ -76,6 +101,7 @@ private:
     QLabel* lFoundFiles;
     QListWidget* lbFiles;
     QPushButton *bOpen, *bSave, *bSaveAll;
+    QPlainTextEdit* mMissing; // the files seen with pages missing
     QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
     QPlainTextEdit* Memo1;
     QPushButton* bSaveSetting;

@@ -1,0 +1,53 @@
+#include "TempFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+// Creates the folder and its missing parents (new ones closed to others); true when the
+// folder itself then is private.
+bool MakePrivateFolder(const std::string& path) {
+    size_t next = 0;
+    do {
+        next = path.find('/', next + 1);
+        std::string part = path.substr(0, next);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    } while (next != std::string::npos);
+    return IsPrivateFolder(path);
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return home;
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? user->pw_dir : "";
+}
+
+} // namespace
+
+std::string PrivateTempFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime)) {
+        std::string folder = std::string(runtime) + "/zolkattach";
+        if (MakePrivateFolder(folder))
+            return folder;
+    }
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base = cache != nullptr && cache[0] == '/' ? cache : HomeFolder() + "/.cache";
+    if (base == "/.cache")
+        return "";
+    std::string folder = base + "/zolkattach/open";
+    return MakePrivateFolder(folder) ? folder : "";
+}

@@ -1,0 +1,10 @@
+// The folder where the program puts files that it hands to other programs.
+#pragma once
+
+#include <string>
+
+// A folder of this user's own, created when missing: $XDG_RUNTIME_DIR/zolkattach, or
+// ~/.cache/zolkattach/open when there is no runtime folder. It must be a real folder (no
+// symbolic link) owned by the user and closed to everybody else; an empty text when no
+// such folder can be had.
+std::string PrivateTempFolder();
