@@ -8,18 +8,6 @@ struct TState {
     std::uint32_t A = 0x67452301, B = 0xefcdab89, C = 0x98badcfe, D = 0x10325476;
 };
 
-constexpr std::uint32_t kSine[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
-
-constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
 inline std::uint32_t RotateLeft(std::uint32_t x, int n) {
     return (x << n) | (x >> (32 - n));
 }
@@ -29,40 +17,96 @@ inline std::uint32_t LoadLittle(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// The RFC 1321 compression function over one 64-byte block. The four rounds differ in
-// their mixing function and in the order in which they take the message words.
+// The four mixing functions, written with as few operations as the compiler can keep.
+inline std::uint32_t F(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return ((c ^ d) & b) ^ d;
+}
+inline std::uint32_t G(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return ((b ^ c) & d) ^ c;
+}
+inline std::uint32_t H(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return b ^ c ^ d;
+}
+inline std::uint32_t I(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return c ^ (b | ~d);
+}
+
+template <int S>
+inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t mixed, std::uint32_t input) {
+    a = b + RotateLeft(a + mixed + input, S);
+}
+
+// The RFC 1321 compression function over one 64-byte block, its 64 steps unrolled with
+// their message word, constant and shift.
 void Compress(TState& state, const unsigned char* block) {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLittle(block + 4 * i);
     std::uint32_t a = state.A, b = state.B, c = state.C, d = state.D;
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f;
-        int word;
-        switch (i / 16) {
-        case 0:
-            f = (b & c) | (~b & d);
-            word = i;
-            break;
-        case 1:
-            f = (d & b) | (~d & c);
-            word = (5 * i + 1) % 16;
-            break;
-        case 2:
-            f = b ^ c ^ d;
-            word = (3 * i + 5) % 16;
-            break;
-        default:
-            f = c ^ (b | ~d);
-            word = (7 * i) % 16;
-            break;
-        }
-        std::uint32_t rotated = RotateLeft(a + f + kSine[i] + x[word], kShift[i / 16][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = b + rotated;
-    }
+    Step<7>(a, b, F(b, c, d), x[0] + 0xd76aa478u);
+    Step<12>(d, a, F(a, b, c), x[1] + 0xe8c7b756u);
+    Step<17>(c, d, F(d, a, b), x[2] + 0x242070dbu);
+    Step<22>(b, c, F(c, d, a), x[3] + 0xc1bdceeeu);
+    Step<7>(a, b, F(b, c, d), x[4] + 0xf57c0fafu);
+    Step<12>(d, a, F(a, b, c), x[5] + 0x4787c62au);
+    Step<17>(c, d, F(d, a, b), x[6] + 0xa8304613u);
+    Step<22>(b, c, F(c, d, a), x[7] + 0xfd469501u);
+    Step<7>(a, b, F(b, c, d), x[8] + 0x698098d8u);
+    Step<12>(d, a, F(a, b, c), x[9] + 0x8b44f7afu);
+    Step<17>(c, d, F(d, a, b), x[10] + 0xffff5bb1u);
+    Step<22>(b, c, F(c, d, a), x[11] + 0x895cd7beu);
+    Step<7>(a, b, F(b, c, d), x[12] + 0x6b901122u);
+    Step<12>(d, a, F(a, b, c), x[13] + 0xfd987193u);
+    Step<17>(c, d, F(d, a, b), x[14] + 0xa679438eu);
+    Step<22>(b, c, F(c, d, a), x[15] + 0x49b40821u);
+    Step<5>(a, b, G(b, c, d), x[1] + 0xf61e2562u);
+    Step<9>(d, a, G(a, b, c), x[6] + 0xc040b340u);
+    Step<14>(c, d, G(d, a, b), x[11] + 0x265e5a51u);
+    Step<20>(b, c, G(c, d, a), x[0] + 0xe9b6c7aau);
+    Step<5>(a, b, G(b, c, d), x[5] + 0xd62f105du);
+    Step<9>(d, a, G(a, b, c), x[10] + 0x02441453u);
+    Step<14>(c, d, G(d, a, b), x[15] + 0xd8a1e681u);
+    Step<20>(b, c, G(c, d, a), x[4] + 0xe7d3fbc8u);
+    Step<5>(a, b, G(b, c, d), x[9] + 0x21e1cde6u);
+    Step<9>(d, a, G(a, b, c), x[14] + 0xc33707d6u);
+    Step<14>(c, d, G(d, a, b), x[3] + 0xf4d50d87u);
+    Step<20>(b, c, G(c, d, a), x[8] + 0x455a14edu);
+    Step<5>(a, b, G(b, c, d), x[13] + 0xa9e3e905u);
+    Step<9>(d, a, G(a, b, c), x[2] + 0xfcefa3f8u);
+    Step<14>(c, d, G(d, a, b), x[7] + 0x676f02d9u);
+    Step<20>(b, c, G(c, d, a), x[12] + 0x8d2a4c8au);
+    Step<4>(a, b, H(b, c, d), x[5] + 0xfffa3942u);
+    Step<11>(d, a, H(a, b, c), x[8] + 0x8771f681u);
+    Step<16>(c, d, H(d, a, b), x[11] + 0x6d9d6122u);
+    Step<23>(b, c, H(c, d, a), x[14] + 0xfde5380cu);
+    Step<4>(a, b, H(b, c, d), x[1] + 0xa4beea44u);
+    Step<11>(d, a, H(a, b, c), x[4] + 0x4bdecfa9u);
+    Step<16>(c, d, H(d, a, b), x[7] + 0xf6bb4b60u);
+    Step<23>(b, c, H(c, d, a), x[10] + 0xbebfbc70u);
+    Step<4>(a, b, H(b, c, d), x[13] + 0x289b7ec6u);
+    Step<11>(d, a, H(a, b, c), x[0] + 0xeaa127fau);
+    Step<16>(c, d, H(d, a, b), x[3] + 0xd4ef3085u);
+    Step<23>(b, c, H(c, d, a), x[6] + 0x04881d05u);
+    Step<4>(a, b, H(b, c, d), x[9] + 0xd9d4d039u);
+    Step<11>(d, a, H(a, b, c), x[12] + 0xe6db99e5u);
+    Step<16>(c, d, H(d, a, b), x[15] + 0x1fa27cf8u);
+    Step<23>(b, c, H(c, d, a), x[2] + 0xc4ac5665u);
+    Step<6>(a, b, I(b, c, d), x[0] + 0xf4292244u);
+    Step<10>(d, a, I(a, b, c), x[7] + 0x432aff97u);
+    Step<15>(c, d, I(d, a, b), x[14] + 0xab9423a7u);
+    Step<21>(b, c, I(c, d, a), x[5] + 0xfc93a039u);
+    Step<6>(a, b, I(b, c, d), x[12] + 0x655b59c3u);
+    Step<10>(d, a, I(a, b, c), x[3] + 0x8f0ccc92u);
+    Step<15>(c, d, I(d, a, b), x[10] + 0xffeff47du);
+    Step<21>(b, c, I(c, d, a), x[1] + 0x85845dd1u);
+    Step<6>(a, b, I(b, c, d), x[8] + 0x6fa87e4fu);
+    Step<10>(d, a, I(a, b, c), x[15] + 0xfe2ce6e0u);
+    Step<15>(c, d, I(d, a, b), x[6] + 0xa3014314u);
+    Step<21>(b, c, I(c, d, a), x[13] + 0x4e0811a1u);
+    Step<6>(a, b, I(b, c, d), x[4] + 0xf7537e82u);
+    Step<10>(d, a, I(a, b, c), x[11] + 0xbd3af235u);
+    Step<15>(c, d, I(d, a, b), x[2] + 0x2ad7d2bbu);
+    Step<21>(b, c, I(c, d, a), x[9] + 0xeb86d391u);
     state.A += a;
     state.B += b;
     state.C += c;

@@ -63,3 +63,27 @@ TEST(BlockDigest, BufferAndStringAgree) {
 }
 
 } // namespace
+
+#include "MD5Lanes.h"
+
+namespace {
+
+// Every kernel gives, for every message, the digest that the one-message path gives: the
+// lengths cover both tail sizes, the 55-byte rule and messages of many blocks side by side.
+TEST(BlockDigest, EveryKernelAgreesWithTheOneMessageDigest) {
+    std::vector<std::string> texts;
+    for (size_t size : {0, 1, 3, 54, 55, 56, 63, 64, 65, 119, 120, 183, 1000, 7700, 0, 20000})
+        texts.push_back(Pattern(size));
+    for (size_t size = 100; size < 400; size += 7)
+        texts.push_back(Pattern(size));
+    std::vector<std::string_view> messages(texts.begin(), texts.end());
+    for (const TDigestKernel& kernel : AvailableDigestKernels()) {
+        std::vector<TDigest> digests(messages.size());
+        DigestMany(messages.data(), messages.size(), digests.data(), kernel);
+        for (size_t i = 0; i < messages.size(); ++i)
+            EXPECT_EQ(DigestToHex(digests[i]), DigestHex(messages[i]))
+                << kernel.Name << " message " << i << " of " << messages[i].size() << " bytes";
+    }
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// Many independent block digests at once: the MD5 compression function run side by side
+// on several messages, one message per SIMD lane. Kernels are built for AVX2 (8 lanes) and
+// AVX-512 (16 lanes) in translation units of their own and chosen at run time by what the
+// processor offers; the portable digest is always there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "MD5Op.h"
+
+// One compression step on every lane: state holds A, B, C, D as four rows of one word per
+// lane; blocks holds one 64-byte block per lane.
+using TMd5Kernel = void (*)(std::uint32_t* state, const unsigned char* const* blocks);
+
+struct TDigestKernel {
+    const char* Name;
+    TMd5Kernel Kernel; // nullptr: the portable digest, one message at a time
+    int Lanes;
+};
+
+// The kernels this processor can run, the widest first; the portable one is always last.
+std::vector<TDigestKernel> AvailableDigestKernels();
+
+// Digests every message with the block format's padding, as DigestString would, with the
+// given kernel (the widest available one when none is given).
+void DigestMany(const std::string_view* messages, std::size_t count, TDigest* digests);
+void DigestMany(const std::string_view* messages, std::size_t count, TDigest* digests,
+                const TDigestKernel& kernel);
+
+// The lane kernels (MD5Avx2.cpp, MD5Avx512.cpp); callable only where the processor has
+// the instructions.
+void Md5CompressAvx2(std::uint32_t* state, const unsigned char* const* blocks);
+void Md5CompressAvx512(std::uint32_t* state, const unsigned char* const* blocks);
