@@ -10,8 +10,10 @@
 
 #include "CodePage.h"
 #include "FileIo.h"
+#include "MD5Lanes.h"
 #include "MD5Op.h"
 #include "Names.h"
+#include "Parallel.h"
 #include "TError.h"
 
 namespace {
@@ -84,6 +86,72 @@ std::string NameFieldBytes(const std::string& path) {
     return Utf8ToGbk(name);
 }
 
+// What the blocks of one encoding share.
+struct TBlockFields {
+    const TFileFormat* Record = nullptr; // version, id, flags, original size
+    std::string Name;                    // the name field text
+    std::string_view Data;               // the bytes whose Base64 is the payload
+    std::int64_t PayloadSize = 0;        // characters of that Base64
+    std::int32_t PageSize = 0;
+    std::int32_t Count = 0;
+};
+
+// Appends characters [first, first + count) of the Base64 of data to text. They are made
+// from the whole 3-byte groups around them, so no payload string is ever built.
+void AppendPayload(std::string_view data, std::int64_t first, std::int64_t count, std::string& text,
+                   std::string& scratch) {
+    auto byteStart = static_cast<size_t>(first / 4 * 3);
+    size_t byteEnd = std::min(data.size(), static_cast<size_t>((first + count + 3) / 4 * 3));
+    scratch.clear();
+    Base64EncodeTo(data.substr(byteStart, byteEnd - byteStart), scratch);
+    text.append(scratch, static_cast<size_t>(first % 4), static_cast<size_t>(count));
+}
+
+// Block i without its digest: the magic, then the body that the digest will cover.
+std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& scratch) {
+    const TFileFormat& record = *fields.Record;
+    std::int64_t first = std::int64_t(i) * fields.PageSize;
+    auto chunkLength = static_cast<std::int32_t>(
+        std::min<std::int64_t>(fields.PageSize, fields.PayloadSize - first));
+    std::int32_t length = 98 + chunkLength;
+    if (i == 0)
+        length +=
+            4 + static_cast<std::int32_t>(fields.Name.size()) + (record.IsCompressed() ? 8 : 0);
+    std::string block;
+    block.reserve(static_cast<size_t>(length) + 8);
+    block += kBlockMagic;
+    block += FormatHex(length, 8);          /* L */
+    block += FormatHex(record.FVersion, 2); /* version */
+    block += record.FFileId;                /* file id */
+    block += FormatHex(fields.Count, 8);    /* N */
+    block += FormatHex(i, 8);               /* i */
+    if (i == 0) {
+        block += FormatHex(record.FFlags, 2);                                 /* flags */
+        block += FormatHex(static_cast<std::int32_t>(fields.Name.size()), 2); /* n */
+        block += fields.Name;                                                 /* name */
+        if (record.IsCompressed())
+            block += FormatHex(record.FOriginalSize, 8); /* original size */
+    }
+    block += FormatHex(chunkLength, 8);                             /* c */
+    AppendPayload(fields.Data, first, chunkLength, block, scratch); /* chunk */
+    return block;
+}
+
+// Makes blocks [begin, end): their bodies first, then all their digests side by side.
+void MakeBlocks(const TBlockFields& fields, std::vector<std::string>& blocks, size_t begin,
+                size_t end) {
+    std::string scratch;
+    std::vector<std::string_view> bodies;
+    for (size_t i = begin; i < end; ++i) {
+        blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
+        bodies.push_back(std::string_view(blocks[i]).substr(kBlockMagic.size()));
+    }
+    std::vector<TDigest> digests(bodies.size());
+    DigestMany(bodies.data(), bodies.size(), digests.data());
+    for (size_t i = begin; i < end; ++i)
+        blocks[i] += DigestToHex(digests[i - begin]); /* digest */
+}
+
 } // namespace
 
 bool TFileFormat::EncodeFile(std::int32_t pageSize) {
@@ -91,44 +159,28 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
     if (pageSize < 1)
         throw TError("分页大小设置错误");
     std::string content = ReadSourceFile(FFileName);
-    FFileId = DigestHex(content);
-    std::string name = Base64Encode(NameFieldBytes(FFileName));
+    // The file id is one long serial digest: the second core makes it while this one
+    // compresses. Every block carries the id, so the pages wait for it.
+    std::string fileId;
+    TBackground digest([&] { fileId = DigestHex(content); });
+    TBlockFields fields;
+    fields.Name = Base64Encode(NameFieldBytes(FFileName));
+    std::string compressed;
     if (IsCompressed()) {
         FOriginalSize = static_cast<std::int32_t>(content.size());
-        content = CompressText(content);
+        compressed = CompressText(content);
     }
-    std::string payload = Base64Encode(content);
-    content = std::string();
+    digest.Join();
+    FFileId = fileId;
+    fields.Record = this;
+    fields.Data = IsCompressed() ? std::string_view(compressed) : std::string_view(content);
+    fields.PayloadSize = (static_cast<std::int64_t>(fields.Data.size()) * 8 + 5) / 6;
+    fields.PageSize = pageSize;
+    fields.Count = static_cast<std::int32_t>((fields.PayloadSize + pageSize - 1) / pageSize);
 
-    std::int64_t size = static_cast<std::int64_t>(payload.size());
-    auto count = static_cast<std::int32_t>((size + pageSize - 1) / pageSize);
-    std::vector<std::string> blocks;
-    blocks.reserve(static_cast<size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::string_view chunk = std::string_view(payload).substr(
-            static_cast<size_t>(std::int64_t(i) * pageSize), static_cast<size_t>(pageSize));
-        auto chunkLength = static_cast<std::int32_t>(chunk.size());
-        std::int32_t length = 98 + chunkLength;
-        if (i == 0)
-            length += 4 + static_cast<std::int32_t>(name.size()) + (IsCompressed() ? 8 : 0);
-        std::string body;
-        body.reserve(static_cast<size_t>(length) - 32);
-        body += FormatHex(length, 8);   /* L */
-        body += FormatHex(FVersion, 2); /* version */
-        body += FFileId;                /* file id */
-        body += FormatHex(count, 8);    /* N */
-        body += FormatHex(i, 8);        /* i */
-        if (i == 0) {
-            body += FormatHex(FFlags, 2);                                 /* flags */
-            body += FormatHex(static_cast<std::int32_t>(name.size()), 2); /* n */
-            body += name;                                                 /* name */
-            if (IsCompressed())
-                body += FormatHex(FOriginalSize, 8); /* original size */
-        }
-        body += FormatHex(chunkLength, 8); /* c */
-        body += chunk;                     /* chunk */
-        blocks.push_back(std::string(kBlockMagic) + body + DigestHex(body));
-    }
+    std::vector<std::string> blocks(static_cast<size_t>(fields.Count));
+    ParallelFor(blocks.size(),
+                [&](size_t begin, size_t end) { MakeBlocks(fields, blocks, begin, end); });
     FBlocks = std::move(blocks);
     return true;
 }

@@ -30,15 +30,15 @@ int HexDigit(char c) {
 
 } // namespace
 
-std::string Base64Encode(std::string_view data) {
+void Base64EncodeTo(std::string_view data, std::string& text) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     size_t size = data.size();
-    std::string text((size * 8 + 5) / 6, '\0');
-    char* out = text.data();
+    size_t start = text.size();
+    text.resize(start + (size * 8 + 5) / 6);
+    char* out = text.data() + start;
     size_t i = 0;
     for (; i + 3 <= size; i += 3) {
-        std::uint32_t group =
-            std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+        std::uint32_t group = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
         *out++ = kAlphabet[group >> 18];
         *out++ = kAlphabet[(group >> 12) & 63];
         *out++ = kAlphabet[(group >> 6) & 63];
@@ -53,6 +53,11 @@ std::string Base64Encode(std::string_view data) {
         *out++ = kAlphabet[(in[i] & 3) << 4 | in[i + 1] >> 4];
         *out++ = kAlphabet[(in[i + 1] & 15) << 2];
     }
+}
+
+std::string Base64Encode(std::string_view data) {
+    std::string text;
+    Base64EncodeTo(data, text);
     return text;
 }
 

@@ -16,6 +16,8 @@
 // Standard Base64 (RFC 4648) without "=" padding and without line breaks: n bytes give
 // exactly ceil(8n / 6) characters.
 std::string Base64Encode(std::string_view data);
+// Appends the Base64 of data to text.
+void Base64EncodeTo(std::string_view data, std::string& text);
 
 // Decodes Base64 up to the first character outside the alphabet ("=", blanks, line
 // breaks, any non-ASCII byte); that character and all after it are ignored. Fewer than 8
