@@ -10,7 +10,6 @@
 #include "FileIo.h"
 #include "Names.h"
 #include "TError.h"
-#include "TextLines.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
@@ -218,8 +217,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         text += file == "-" ? ReadStream(in) : ReadWholeFile(file);
 
     TFoundFiles found;
-    TFoundFiles incomplete = DecodeText(ToCrLf(text), found);
-    text = std::string();
+    MakeWorkingText(text);
+    TFoundFiles incomplete = CollectWorkingText(std::move(text), found);
     ReportIncomplete(incomplete, err);
     if (found.empty()) {
         err << "zolkattach: no complete file found\n";

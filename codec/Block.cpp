@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "BlockCheck.h"
 #include "MD5Op.h"
 #include "TError.h"
 
@@ -50,8 +51,9 @@ void TFileFormat::SetCompressed(bool flag) {
         FFlags &= ~1;
 }
 
-bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::string& fileId,
-                             std::int32_t& length) {
+bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view& body,
+                    std::int32_t& length) {
+    auto position = static_cast<std::int64_t>(offset) + 1;
     if (Field(text, position, 8) != kBlockMagic) /* magic */
         return false;
     length = HexField(text, position + 8, 8); /* L */
@@ -59,15 +61,32 @@ bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::
     // the text describes no block; refusing it here keeps every scan moving forward.
     if (length < kMinBlockLength || position + length + 7 > static_cast<std::int64_t>(text.size()))
         return false;
-    std::string_view stored = Field(text, position + length - 24, 32); /* digest */
-    TDigest digest;
-    DigestString(Field(text, position + 8, length - 32), digest);
-    if (stored != DigestToHex(digest))
+    body = Field(text, position + 8, length - 32);
+    return true;
+}
+
+bool BlockMatches(std::string_view text, std::size_t offset, std::int32_t length,
+                  const TDigest digest, std::string& fileId) {
+    auto position = static_cast<std::int64_t>(offset) + 1;
+    if (Field(text, position + length - 24, 32) != DigestToHex(digest)) /* digest */
         return false;
     if ((HexField(text, position + 16, 2) & 0xFF) != 1) /* version */
         return false;
     fileId = Field(text, position + 18, 32); /* file id */
     return true;
+}
+
+bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::string& fileId,
+                             std::int32_t& length) {
+    // A magic must begin inside the text; the field rule would read from its start.
+    if (position < 1 || position > static_cast<std::int64_t>(text.size()))
+        return false;
+    std::string_view body;
+    if (!BlockCandidate(text, static_cast<size_t>(position - 1), body, length))
+        return false;
+    TDigest digest;
+    DigestString(body, digest);
+    return BlockMatches(text, static_cast<size_t>(position - 1), length, digest, fileId);
 }
 
 bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position) {

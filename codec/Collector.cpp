@@ -3,11 +3,15 @@
 #include "uCodes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "CodePage.h"
 #include "FileIo.h"
+#include "BlockCheck.h"
+#include "MD5Lanes.h"
 #include "MD5Op.h"
+#include "Parallel.h"
 #include "Names.h"
 #include "TError.h"
 
@@ -19,7 +23,8 @@ constexpr size_t kMinBlockCharacters = 106;
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
 
-// The text with every CR LF pair removed, scanning left to right; lone CRs and LFs stay.
+} // namespace
+
 std::string RemoveCrLf(std::string_view text) {
     std::string working;
     working.reserve(text.size());
@@ -30,6 +35,8 @@ std::string RemoveCrLf(std::string_view text) {
     working.append(text.substr(start));
     return working;
 }
+
+namespace {
 
 bool IsControl(unsigned char byte, unsigned char next) {
     return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
@@ -53,7 +60,68 @@ TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileI
 }
 
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles) {
-    std::string working = RemoveCrLf(text);
+    return CollectWorkingText(RemoveCrLf(text), foundFiles);
+}
+
+void MakeWorkingText(std::string& text) {
+    size_t kept = 0;
+    size_t start = 0;
+    bool crBefore = false; // the character before this stretch, in the text as given, is CR
+    for (;;) {
+        size_t lineFeed = text.find('\n', start);
+        size_t end = lineFeed == std::string::npos ? text.size() : lineFeed;
+        if (end > start) {
+            crBefore = text[end - 1] == '\r';
+            std::memmove(&text[kept], &text[start], end - start);
+            kept += end - start;
+        }
+        if (lineFeed == std::string::npos)
+            break;
+        // A line feed goes, and the CR right before it in the text as given.
+        if (crBefore && end > start)
+            --kept;
+        crBefore = false;
+        start = lineFeed + 1;
+    }
+    text.resize(kept);
+}
+
+namespace {
+
+// A place where the magic stands and the length fits, with what its digest says.
+struct TCandidate {
+    size_t Offset;
+    std::int32_t Length;
+    std::string_view Body;
+    TDigest Digest;
+};
+
+// Every candidate block in the text, digested side by side on both cores. A candidate
+// that the scan later skips (it lies inside an accepted block) costs a digest for nothing,
+// which happens only where a chunk itself holds the magic.
+std::vector<TCandidate> DigestedCandidates(std::string_view working) {
+    std::vector<TCandidate> candidates;
+    for (size_t found = working.find(kBlockMagic); found != std::string_view::npos;
+         found = working.find(kBlockMagic, found + 1)) {
+        TCandidate candidate{found, 0, {}, {}};
+        if (BlockCandidate(working, found, candidate.Body, candidate.Length))
+            candidates.push_back(candidate);
+    }
+    ParallelFor(candidates.size(), [&](size_t begin, size_t end) {
+        std::vector<std::string_view> bodies;
+        for (size_t i = begin; i < end; ++i)
+            bodies.push_back(candidates[i].Body);
+        std::vector<TDigest> digests(bodies.size());
+        DigestMany(bodies.data(), bodies.size(), digests.data());
+        for (size_t i = begin; i < end; ++i)
+            std::memcpy(candidates[i].Digest, digests[i - begin], sizeof(TDigest));
+    });
+    return candidates;
+}
+
+} // namespace
+
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
     foundFiles.clear();
     // Files by id, so that a thread of many files costs no search per block.
     std::unordered_map<std::string, TFileFormat*> byId;
@@ -63,31 +131,28 @@ TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles) {
         static_cast<std::int64_t>(working.size() / kMinBlockCharacters);
     std::int64_t entries = 0;
     std::string fileId;
-    std::int32_t length = 0;
     size_t scan = 0;
-    for (size_t found; (found = working.find(kBlockMagic, scan)) != std::string::npos;) {
-        std::int64_t position = static_cast<std::int64_t>(found) + 1;
-        if (!TFileFormat::CheckBlock(working, position, fileId, length)) {
-            scan = found + 1;
+    // The scan goes left to right as before; only the digests were made beforehand.
+    for (const TCandidate& candidate : DigestedCandidates(working)) {
+        size_t found = candidate.Offset;
+        if (found < scan ||
+            !BlockMatches(working, found, candidate.Length, candidate.Digest, fileId))
             continue;
-        }
         auto known = byId.find(fileId);
         TFileFormat* record = known == byId.end() ? nullptr : known->second;
         std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
         std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
         std::int64_t after =
             count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
-        if (after > entryBudget) {
-            scan = found + 1;
+        if (after > entryBudget)
             continue;
-        }
         if (record == nullptr) {
             foundFiles.push_back(std::make_unique<TFileFormat>());
             record = byId[fileId] = foundFiles.back().get();
         }
         entries = after;
-        record->LoadBlock(working, position);
-        scan = found + static_cast<size_t>(length);
+        record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
+        scan = found + static_cast<size_t>(candidate.Length);
     }
     return PruneIncomplete(foundFiles);
 }

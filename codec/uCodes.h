@@ -114,6 +114,18 @@ using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
 // leave foundFiles with the records met so far, unpruned.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
+// The working text of a text with CR LF line breaks: every CR LF removed, left to right;
+// a CR or an LF that stands alone stays.
+std::string RemoveCrLf(std::string_view text);
+
+// Turns a text copied on Linux, whose line breaks may be LF alone, into the working text in
+// place: the same as RemoveCrLf after every bare LF has become CR LF. Every LF goes, and
+// with it a CR that stands right before it.
+void MakeWorkingText(std::string& text);
+
+// DecodeText over a working text (line breaks already removed), which it takes over.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
+
 // Keeps the complete records in foundFiles and returns the incomplete ones, each in the
 // order they had.
 TFoundFiles PruneIncomplete(TFoundFiles& foundFiles);

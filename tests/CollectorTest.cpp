@@ -273,3 +273,24 @@ TEST(DisplayName, FitsALinuxFileName) {
 }
 
 } // namespace
+
+#include "TextLines.h"
+
+namespace {
+
+// Linux texts go through one pass that must equal the two steps it stands for: bare line
+// feeds made CR LF, then every CR LF removed.
+TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
+    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
+    std::mt19937 random(5);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 12, 'a');
+        for (char& c : text)
+            c = alphabet[random() % 4];
+        std::string working = text;
+        MakeWorkingText(working);
+        EXPECT_EQ(working, RemoveCrLf(ToCrLf(text))) << ::testing::PrintToString(text);
+    }
+}
+
+} // namespace
