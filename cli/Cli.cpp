@@ -210,11 +210,16 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         else
             files.push_back(arg);
     }
-    std::string text;
     if (files.empty())
-        text = ReadStream(in);
-    for (const std::string& file : files)
-        text += file == "-" ? ReadStream(in) : ReadWholeFile(file);
+        files.push_back("-");
+    std::string text;
+    for (const std::string& file : files) {
+        std::string part = file == "-" ? ReadStream(in) : ReadWholeFile(file);
+        if (text.empty())
+            text = std::move(part); // one big input is not copied
+        else
+            text += part;
+    }
 
     TFoundFiles found;
     MakeWorkingText(text);

@@ -20,6 +20,9 @@ namespace {
 // The shortest block takes 8 + 98 characters; no text holds more blocks than this allows.
 constexpr size_t kMinBlockCharacters = 106;
 
+// How far the scan moves on before it gives the text behind it back.
+constexpr size_t kReleaseStep = size_t(16) << 20;
+
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
 
@@ -132,9 +135,17 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
     std::int64_t entries = 0;
     std::string fileId;
     size_t scan = 0;
+    // Memory the text no longer needs goes back as the scan moves on: what lies beyond its
+    // end, and what lies before the candidate at hand, whose chunks have been copied.
+    ReleasePages(working.data() + working.size() + 1, working.data() + working.capacity());
+    size_t released = 0;
     // The scan goes left to right as before; only the digests were made beforehand.
     for (const TCandidate& candidate : DigestedCandidates(working)) {
         size_t found = candidate.Offset;
+        if (found - released >= kReleaseStep) {
+            ReleasePages(working.data(), working.data() + found);
+            released = found;
+        }
         if (found < scan ||
             !BlockMatches(working, found, candidate.Length, candidate.Digest, fileId))
             continue;
@@ -157,7 +168,7 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
     return PruneIncomplete(foundFiles);
 }
 
-std::string TFileFormat::GetContent() const {
+std::string TFileFormat::DecodedContent() const {
     size_t total = 0;
     for (const std::string& chunk : FBlocks)
         total += chunk.size();
@@ -169,17 +180,39 @@ std::string TFileFormat::GetContent() const {
         decoder.Decode(chunk, content);
     if (IsCompressed())
         content = DecompressText(content, FOriginalSize);
-    // Blocks of different encodings of one file share its id; joined, they would give
-    // something else than the file, and the digest tells.
-    if (DigestHex(content) != FFileId)
+    return content;
+}
+
+namespace {
+
+// Blocks of different encodings of one file share its id; joined, they would give
+// something else than the file, and the digest tells.
+void CheckContentId(const std::string& digest, const std::string& fileId) {
+    if (digest != fileId)
         throw TError("文件校验失败，内容与文件标识不符");
+}
+
+} // namespace
+
+std::string TFileFormat::GetContent() const {
+    std::string content = DecodedContent();
+    CheckContentId(DigestHex(content), FFileId);
     return content;
 }
 
 bool TFileFormat::SaveToFile(const std::string& path) const {
     if (!IsComplete())
         return false;
-    WriteFileAtomically(path, GetContent());
+    std::string content = DecodedContent();
+    // The content goes to disk while the second core digests it; the new file takes the
+    // target's place only when both are done and the digest matches.
+    TAtomicFile file(path);
+    std::string digest;
+    TBackground check([&] { digest = DigestHex(content); });
+    file.Write(content);
+    check.Join();
+    CheckContentId(digest, FFileId);
+    file.Commit();
     return true;
 }
 

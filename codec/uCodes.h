@@ -93,6 +93,8 @@ public:
     // The file content: chunks joined, Base64-decoded, decompressed when flagged, and
     // checked against the file id. Throws TError when the content does not match.
     std::string GetContent() const;
+    // The same content without the check against the file id.
+    std::string DecodedContent() const;
     // Writes the content to path, replacing any file there only once the whole content is
     // on disk. False, with nothing written, when the record is not complete.
     bool SaveToFile(const std::string& path) const;

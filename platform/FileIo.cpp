@@ -1,9 +1,12 @@
 #include "FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,36 +93,71 @@ std::string ReadWholeFile(const std::string& path) {
     if (fd < 0)
         Fail("Cannot open file", path, errno);
     TTempFile guard(fd, "");
-    std::string content;
-    char buffer[65536];
+    // Read straight into a buffer of the file's size; one that grows meanwhile still reads
+    // whole, and a pipe (size 0) grows the buffer as it goes.
+    struct stat info;
+    size_t expected = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
+    std::string content(std::max<size_t>(expected + 1, 65536), '\0');
+    size_t done = 0;
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (done == content.size())
+            content.resize(content.size() * 2);
+        ssize_t got = read(fd, &content[done], content.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             Fail("Cannot open file", path, errno);
         if (got == 0)
-            return content;
-        content.append(buffer, static_cast<size_t>(got));
+            break;
+        done += static_cast<size_t>(got);
     }
+    content.resize(done);
+    return content;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
+TAtomicFile::TAtomicFile(const std::string& path) : FPath(path) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         Fail("Cannot create file", path, EISDIR);
-    std::string tempPath;
-    int fd = CreateUniqueFile(FolderOf(path), tempPath);
-    if (fd < 0)
+    FFd = CreateUniqueFile(FolderOf(path), FTempPath);
+    if (FFd < 0)
         Fail("Cannot create file", path, errno);
-    TTempFile temp(fd, tempPath);
-    if (int error = WriteAll(fd, data))
-        Fail("Cannot write file", path, error);
-    if (fsync(fd) != 0)
-        Fail("Cannot write file", path, errno);
-    if (int error = temp.Close())
-        Fail("Cannot write file", path, error);
-    if (rename(tempPath.c_str(), path.c_str()) != 0)
-        Fail("Cannot create file", path, errno);
-    temp.Keep();
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (FFd >= 0)
+        close(FFd);
+    if (!FTempPath.empty())
+        unlink(FTempPath.c_str());
+}
+
+void TAtomicFile::Write(std::string_view data) {
+    if (int error = WriteAll(FFd, data))
+        Fail("Cannot write file", FPath, error);
+}
+
+void TAtomicFile::Commit() {
+    if (fsync(FFd) != 0)
+        Fail("Cannot write file", FPath, errno);
+    int closed = close(FFd);
+    FFd = -1;
+    if (closed != 0)
+        Fail("Cannot write file", FPath, errno);
+    if (rename(FTempPath.c_str(), FPath.c_str()) != 0)
+        Fail("Cannot create file", FPath, errno);
+    FTempPath.clear();
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data) {
+    TAtomicFile file(path);
+    file.Write(data);
+    file.Commit();
+}
+
+void ReleasePages(char* begin, char* end) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+    auto last = reinterpret_cast<std::uintptr_t>(end) / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }

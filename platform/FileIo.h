@@ -17,5 +17,28 @@ std::string ReadWholeFile(const std::string& path);
 // "Cannot write file "<path>". <reason>"; nothing is left behind then.
 void WriteFileAtomically(const std::string& path, std::string_view data);
 
+// A file written as a whole and then put in place of the file at path, as
+// WriteFileAtomically does it, in steps: the new file is made beside the target when the
+// object is made, written, and takes the target's place only on Commit. Without Commit the
+// new file is removed and the target stays as it was.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const std::string& path);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    void Write(std::string_view data);
+    void Commit();
+
+private:
+    std::string FPath, FTempPath;
+    int FFd = -1;
+};
+
+// Gives the memory of the whole pages inside [begin, end) back to the system; reading
+// them afterwards gives zeros. For big buffers of which a part is no longer needed.
+void ReleasePages(char* begin, char* end);
+
 // The text the system gives for the error number, as in the messages above.
 std::string SystemReason(int errorNumber);
