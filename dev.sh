@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build zlib1g-dev libgtest-dev libbenchmark-dev qt6-base-dev
+PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
           fonts-wqy-zenhei)
 BUILD_DIR=build
 

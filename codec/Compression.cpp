@@ -1,7 +1,9 @@
 // The zlib layer: file contents are carried as one zlib stream (RFC 1950) written at
-// level 9. The stream does not carry its uncompressed length; block 0 does.
+// level 9 (by libdeflate) and read back by libdeflate or zlib. The stream does not carry its uncompressed length; block 0 does.
 #include "uCodes.h"
 
+#include <libdeflate.h>
+#include <memory>
 #include <zlib.h>
 
 #include "TError.h"
@@ -31,35 +33,31 @@ private:
     z_stream FStream{};
 };
 
-class TDeflater {
-public:
-    TDeflater() {
-        if (deflateInit(&FStream, Z_BEST_COMPRESSION) != Z_OK)
-            Fail();
-    }
-    ~TDeflater() { deflateEnd(&FStream); }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
-    z_stream* operator->() { return &FStream; }
-    z_stream* Get() { return &FStream; }
-
-private:
-    z_stream FStream{};
-};
+bool DecompressWhole(std::string_view data, std::string& result) {
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    size_t produced = 0;
+    return decompressor &&
+           libdeflate_zlib_decompress(decompressor.get(), data.data(), data.size(), result.data(),
+                                      result.size(), &produced) == LIBDEFLATE_SUCCESS &&
+           produced == result.size();
+}
 
 } // namespace
 
 std::string TFileFormat::CompressText(std::string_view data) {
-    TDeflater deflater;
-    // The bound holds the whole stream, so one call with the finish flush completes it.
-    std::string result(deflateBound(deflater.Get(), static_cast<uLong>(data.size())), '\0');
-    deflater->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    deflater->avail_in = static_cast<uInt>(data.size());
-    deflater->next_out = reinterpret_cast<Bytef*>(result.data());
-    deflater->avail_out = static_cast<uInt>(result.size());
-    if (deflate(deflater.Get(), Z_FINISH) != Z_STREAM_END)
+    // libdeflate writes the same stream format (78 DA at level 9) about twice as fast as
+    // zlib does.
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(9), libdeflate_free_compressor);
+    if (!compressor)
         Fail();
-    result.resize(deflater->total_out);
+    std::string result(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+    size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
+                                           result.data(), result.size());
+    if (size == 0)
+        Fail();
+    result.resize(size);
     return result;
 }
 
@@ -69,6 +67,11 @@ std::string TFileFormat::DecompressText(std::string_view data, std::int32_t orig
     if (originalSize > kMaxFileSize)
         throw TError("文件太大了，不能超过100M");
     std::string result(static_cast<size_t>(originalSize), '\0');
+    // A whole stream of exactly the size decompresses in one call; anything else (a longer
+    // stream, trailing bytes, damage) takes zlib's path, which stops where the result is
+    // full and looks no further.
+    if (DecompressWhole(data, result))
+        return result;
     TInflater inflater;
     inflater->next_out = reinterpret_cast<Bytef*>(result.data());
     inflater->avail_out = static_cast<uInt>(result.size());
