@@ -6,13 +6,13 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "BlockCheck.h"
 #include "CodePage.h"
 #include "FileIo.h"
-#include "BlockCheck.h"
 #include "MD5Lanes.h"
 #include "MD5Op.h"
-#include "Parallel.h"
 #include "Names.h"
+#include "Parallel.h"
 #include "TError.h"
 
 namespace {

@@ -1,11 +1,13 @@
 // The zlib layer: file contents are carried as one zlib stream (RFC 1950) written at
-// level 9 (by libdeflate) and read back by libdeflate or zlib. The stream does not carry its uncompressed length; block 0 does.
+// level 9 (by libdeflate) and read back by libdeflate or zlib. The stream does not carry its
+// uncompressed length; block 0 does.
 #include "uCodes.h"
 
 #include <libdeflate.h>
 #include <memory>
 #include <zlib.h>
 
+#include "Parallel.h"
 #include "TError.h"
 
 namespace {
@@ -33,6 +35,112 @@ private:
     z_stream FStream{};
 };
 
+// Inputs at least this long are compressed in two halves at once.
+constexpr size_t kSplitSize = size_t(1) << 20;
+
+// Raw DEFLATE data (RFC 1951) of the input at level 9, ending in a final block.
+std::string RawDeflate(std::string_view data) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(9), libdeflate_free_compressor);
+    if (!compressor)
+        Fail();
+    std::string result(libdeflate_deflate_compress_bound(compressor.get(), data.size()), '\0');
+    size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(),
+                                              result.data(), result.size());
+    if (size == 0)
+        Fail();
+    result.resize(size);
+    return result;
+}
+
+// The zlib stream around raw DEFLATE data of the input: the header of level 9 (78 DA) and
+// the Adler-32 of the input, most significant byte first.
+std::string RawToZlib(const std::string& raw, std::string_view input) {
+    std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
+    std::string stream = "\x78\xDA";
+    stream.reserve(raw.size() + 6);
+    stream += raw;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += static_cast<char>(adler >> shift);
+    return stream;
+}
+
+// Where the final block of raw DEFLATE data begins, in bits, and how much of the input the
+// blocks before it carry; found by inflating the data block by block.
+void FindFinalBlock(const std::string& raw, size_t inputSize, std::uint64_t& header,
+                    size_t& inputBefore) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        Fail();
+    std::string output(inputSize, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    stream.avail_in = static_cast<uInt>(raw.size());
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    std::uint64_t position = 0;
+    // Each call with Z_BLOCK decodes one block and stops at its end; data_type then tells
+    // whether that block was the final one (64) and, in its low six bits, how many bits
+    // were read ahead but not used.
+    for (;;) {
+        header = position;
+        inputBefore = stream.total_out;
+        int status = inflate(&stream, Z_BLOCK);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            inflateEnd(&stream);
+            Fail();
+        }
+        if (stream.data_type & 64)
+            break;
+        position = std::uint64_t(stream.total_in) * 8 - (stream.data_type & 63);
+    }
+    inflateEnd(&stream);
+}
+
+// Raw DEFLATE data of the input at level 9 that goes on from bits already written: it
+// starts with the given leading bits (fewer than 8), refers back into the dictionary, and
+// ends not with a final block but byte-aligned after an empty stored block (zlib's sync
+// flush), so that more blocks can follow it.
+std::string ContinuingDeflate(std::string_view input, std::string_view dictionary, int leadBits,
+                              int leadValue) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        Fail();
+    if (!dictionary.empty())
+        deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
+                             static_cast<uInt>(dictionary.size()));
+    deflatePrime(&stream, leadBits, leadValue);
+    std::string output(deflateBound(&stream, static_cast<uLong>(input.size())) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(output.data());
+    stream.avail_out = static_cast<uInt>(output.size());
+    int status = deflate(&stream, Z_SYNC_FLUSH);
+    output.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_OK || stream.avail_in != 0)
+        Fail();
+    return output;
+}
+
+// One raw stream of the whole input from the streams of its two halves: the first half's
+// blocks before its final one; then the input of that final block compressed again so
+// that it goes on from the bits before it and ends on a byte boundary; then, whole, the
+// second half's blocks. (Stored blocks align to bytes, so only whole bytes are moved.)
+std::string JoinRawStreams(const std::string& first, std::string_view input, size_t half,
+                           const std::string& second) {
+    std::uint64_t header = 0;
+    size_t before = 0;
+    FindFinalBlock(first, half, header, before);
+    size_t window = std::min<size_t>(before, 32768);
+    int leadBits = static_cast<int>(header % 8);
+    int leadValue = static_cast<unsigned char>(first[header / 8]) & ((1 << leadBits) - 1);
+    std::string joined = first.substr(0, header / 8);
+    joined += ContinuingDeflate(input.substr(before, half - before),
+                                input.substr(before - window, window), leadBits, leadValue);
+    joined += second;
+    return joined;
+}
+
 bool DecompressWhole(std::string_view data, std::string& result) {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> decompressor(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
@@ -46,19 +154,17 @@ bool DecompressWhole(std::string_view data, std::string& result) {
 } // namespace
 
 std::string TFileFormat::CompressText(std::string_view data) {
-    // libdeflate writes the same stream format (78 DA at level 9) about twice as fast as
-    // zlib does.
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(9), libdeflate_free_compressor);
-    if (!compressor)
-        Fail();
-    std::string result(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
-    size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
-                                           result.data(), result.size());
-    if (size == 0)
-        Fail();
-    result.resize(size);
-    return result;
+    if (data.size() < kSplitSize)
+        return RawToZlib(RawDeflate(data), data);
+    // Two halves compressed side by side on both cores, then joined bit for bit into one
+    // stream. The second half cannot refer back into the first, which costs a few bytes at
+    // the seam.
+    size_t half = data.size() / 2;
+    std::string second;
+    TBackground back([&] { second = RawDeflate(data.substr(half)); });
+    std::string first = RawDeflate(data.substr(0, half));
+    back.Join();
+    return RawToZlib(JoinRawStreams(first, data, half, second), data);
 }
 
 std::string TFileFormat::DecompressText(std::string_view data, std::int32_t originalSize) {

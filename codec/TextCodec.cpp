@@ -38,7 +38,8 @@ void Base64EncodeTo(std::string_view data, std::string& text) {
     char* out = text.data() + start;
     size_t i = 0;
     for (; i + 3 <= size; i += 3) {
-        std::uint32_t group = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
+        std::uint32_t group =
+            std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
         *out++ = kAlphabet[group >> 18];
         *out++ = kAlphabet[(group >> 12) & 63];
         *out++ = kAlphabet[(group >> 6) & 63];

@@ -90,4 +90,32 @@ TEST(Compression, OriginalSizeAbove100MiBIsRefusedBeforeAllocating) {
     }
 }
 
+// Large inputs are compressed in two halves and joined into one stream; zlib itself must
+// read that stream back, whatever blocks the halves end in (compressed, stored, one only).
+TEST(Compression, JoinedHalvesAreOneValidStream) {
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + ": static const int value;\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"text", text},
+        {"random", RandomBytes(2 << 20, 9)},
+        {"zeros", std::string(4 << 20, '\0')},
+        {"just over the split", RandomBytes((1 << 20) + 1, 10)},
+        {"random then zeros", RandomBytes(1 << 20, 11) + std::string(1 << 20, '\0')},
+    };
+    for (const auto& [what, data] : cases) {
+        std::string stream = TFileFormat::CompressText(data);
+        EXPECT_EQ(stream.substr(0, 2), "\x78\xDA") << what;
+        std::string back(data.size(), '\0');
+        uLongf size = static_cast<uLongf>(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
+                             reinterpret_cast<const Bytef*>(stream.data()),
+                             static_cast<uLong>(stream.size())),
+                  Z_OK)
+            << what;
+        EXPECT_EQ(size, data.size()) << what;
+        EXPECT_TRUE(back == data) << what;
+    }
+}
+
 } // namespace
