@@ -38,19 +38,20 @@ private:
 // Inputs at least this long are compressed in two halves at once.
 constexpr size_t kSplitSize = size_t(1) << 20;
 
-// Raw DEFLATE data (RFC 1951) of the input at level 9, ending in a final block.
+// Raw DEFLATE data (RFC 1951) of the input at level 9, ending in a final block. The output
+// area is not cleared first: only what the compressor writes is ever touched.
 std::string RawDeflate(std::string_view data) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(9), libdeflate_free_compressor);
     if (!compressor)
         Fail();
-    std::string result(libdeflate_deflate_compress_bound(compressor.get(), data.size()), '\0');
-    size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(),
-                                              result.data(), result.size());
+    size_t bound = libdeflate_deflate_compress_bound(compressor.get(), data.size());
+    std::unique_ptr<char[]> area(new char[bound]);
+    size_t size =
+        libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), area.get(), bound);
     if (size == 0)
         Fail();
-    result.resize(size);
-    return result;
+    return std::string(area.get(), size);
 }
 
 // The zlib stream around raw DEFLATE data of the input: the header of level 9 (78 DA) and
@@ -66,34 +67,37 @@ std::string RawToZlib(const std::string& raw, std::string_view input) {
 }
 
 // Where the final block of raw DEFLATE data begins, in bits, and how much of the input the
-// blocks before it carry; found by inflating the data block by block.
-void FindFinalBlock(const std::string& raw, size_t inputSize, std::uint64_t& header,
-                    size_t& inputBefore) {
+// blocks before it carry; found by inflating the data into a small area used over and
+// over (inflate keeps its own window).
+void FindFinalBlock(const std::string& raw, std::uint64_t& header, size_t& inputBefore) {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)
         Fail();
-    std::string output(inputSize, '\0');
+    std::unique_ptr<Bytef[]> area(new Bytef[kPieceSize]);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
     stream.avail_in = static_cast<uInt>(raw.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = static_cast<uInt>(output.size());
-    std::uint64_t position = 0;
-    // Each call with Z_BLOCK decodes one block and stops at its end; data_type then tells
-    // whether that block was the final one (64) and, in its low six bits, how many bits
-    // were read ahead but not used.
+    header = 0;
+    inputBefore = 0;
+    // With Z_BLOCK, inflate stops at the end of every block (data_type + 128) and tells,
+    // in the low six bits of data_type, how many bits it read ahead but did not use; once
+    // it reads the final block's header, data_type has 64 added.
     for (;;) {
-        header = position;
-        inputBefore = stream.total_out;
-        int status = inflate(&stream, Z_BLOCK);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            inflateEnd(&stream);
-            Fail();
+        if (stream.avail_out == 0) {
+            stream.next_out = area.get();
+            stream.avail_out = static_cast<uInt>(kPieceSize);
         }
-        if (stream.data_type & 64)
+        int status = inflate(&stream, Z_BLOCK);
+        if ((status != Z_OK && status != Z_STREAM_END) || (stream.data_type & 64))
             break;
-        position = std::uint64_t(stream.total_in) * 8 - (stream.data_type & 63);
+        if (stream.data_type & 128) {
+            header = std::uint64_t(stream.total_in) * 8 - (stream.data_type & 63);
+            inputBefore = stream.total_out;
+        }
     }
+    bool final = (stream.data_type & 64) != 0;
     inflateEnd(&stream);
+    if (!final)
+        Fail();
 }
 
 // Raw DEFLATE data of the input at level 9 that goes on from bits already written: it
@@ -109,17 +113,18 @@ std::string ContinuingDeflate(std::string_view input, std::string_view dictionar
         deflateSetDictionary(&stream, reinterpret_cast<const Bytef*>(dictionary.data()),
                              static_cast<uInt>(dictionary.size()));
     deflatePrime(&stream, leadBits, leadValue);
-    std::string output(deflateBound(&stream, static_cast<uLong>(input.size())) + 16, '\0');
+    uLong bound = deflateBound(&stream, static_cast<uLong>(input.size())) + 16;
+    std::unique_ptr<Bytef[]> area(new Bytef[bound]);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef*>(output.data());
-    stream.avail_out = static_cast<uInt>(output.size());
+    stream.next_out = area.get();
+    stream.avail_out = static_cast<uInt>(bound);
     int status = deflate(&stream, Z_SYNC_FLUSH);
-    output.resize(stream.total_out);
+    bool whole = status == Z_OK && stream.avail_in == 0;
     deflateEnd(&stream);
-    if (status != Z_OK || stream.avail_in != 0)
+    if (!whole)
         Fail();
-    return output;
+    return std::string(reinterpret_cast<char*>(area.get()), stream.total_out);
 }
 
 // One raw stream of the whole input from the streams of its two halves: the first half's
@@ -130,7 +135,7 @@ std::string JoinRawStreams(const std::string& first, std::string_view input, siz
                            const std::string& second) {
     std::uint64_t header = 0;
     size_t before = 0;
-    FindFinalBlock(first, half, header, before);
+    FindFinalBlock(first, header, before);
     size_t window = std::min<size_t>(before, 32768);
     int leadBits = static_cast<int>(header % 8);
     int leadValue = static_cast<unsigned char>(first[header / 8]) & ((1 << leadBits) - 1);

@@ -122,7 +122,7 @@ std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& s
     block += kBlockMagic;
     block += FormatHex(length, 8);          /* L */
     block += FormatHex(record.FVersion, 2); /* version */
-    block += record.FFileId;                /* file id */
+    block.append(32, '0');                  /* file id, put in by SealBlocks */
     block += FormatHex(fields.Count, 8);    /* N */
     block += FormatHex(i, 8);               /* i */
     if (i == 0) {
@@ -137,13 +137,15 @@ std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& s
     return block;
 }
 
-// Makes blocks [begin, end): their bodies first, then all their digests side by side.
-void MakeBlocks(const TBlockFields& fields, std::vector<std::string>& blocks, size_t begin,
+// Where the file id stands in every block: after the magic, the length and the version.
+constexpr size_t kFileIdOffset = 18;
+
+// Puts the file id into blocks [begin, end) and then their digests, made side by side.
+void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, size_t begin,
                 size_t end) {
-    std::string scratch;
     std::vector<std::string_view> bodies;
     for (size_t i = begin; i < end; ++i) {
-        blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
+        blocks[i].replace(kFileIdOffset, fileId.size(), fileId); /* file id */
         bodies.push_back(std::string_view(blocks[i]).substr(kBlockMagic.size()));
     }
     std::vector<TDigest> digests(bodies.size());
@@ -160,7 +162,7 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
         throw TError("分页大小设置错误");
     std::string content = ReadSourceFile(FFileName);
     // The file id is one long serial digest: the second core makes it while this one
-    // compresses. Every block carries the id, so the pages wait for it.
+    // compresses and builds the pages with room for the id, which goes in once known.
     std::string fileId;
     TBackground digest([&] { fileId = DigestHex(content); });
     TBlockFields fields;
@@ -170,17 +172,19 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
         FOriginalSize = static_cast<std::int32_t>(content.size());
         compressed = CompressText(content);
     }
-    digest.Join();
-    FFileId = fileId;
     fields.Record = this;
     fields.Data = IsCompressed() ? std::string_view(compressed) : std::string_view(content);
     fields.PayloadSize = (static_cast<std::int64_t>(fields.Data.size()) * 8 + 5) / 6;
     fields.PageSize = pageSize;
     fields.Count = static_cast<std::int32_t>((fields.PayloadSize + pageSize - 1) / pageSize);
-
     std::vector<std::string> blocks(static_cast<size_t>(fields.Count));
+    std::string scratch;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
+    digest.Join();
+    FFileId = fileId;
     ParallelFor(blocks.size(),
-                [&](size_t begin, size_t end) { MakeBlocks(fields, blocks, begin, end); });
+                [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
     FBlocks = std::move(blocks);
     return true;
 }
