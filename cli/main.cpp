@@ -1,8 +1,25 @@
+#include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #include "Cli.h"
 
+namespace {
+
+// Big buffers are filled far faster in transparent huge pages, and glibc's malloc asks for
+// them only when told so at start; so the program starts itself once more with that
+// setting, unless the person has set glibc's tunables already.
+void PreferHugePages(char** argv) {
+    if (std::getenv("GLIBC_TUNABLES") != nullptr)
+        return;
+    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+    execv("/proc/self/exe", argv); // only returns when it failed: go on as we are
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    PreferHugePages(argv);
     std::ios::sync_with_stdio(false);
     return RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
 }
