@@ -23,6 +23,9 @@ constexpr size_t kMinBlockCharacters = 106;
 // How far the scan moves on before it gives the text behind it back.
 constexpr size_t kReleaseStep = size_t(16) << 20;
 
+// How much decoded content the digest is handed at a time.
+constexpr size_t kFollowStep = size_t(4) << 20;
+
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
 
@@ -203,15 +206,35 @@ std::string TFileFormat::GetContent() const {
 bool TFileFormat::SaveToFile(const std::string& path) const {
     if (!IsComplete())
         return false;
-    std::string content = DecodedContent();
-    // The content goes to disk while the second core digests it; the new file takes the
-    // target's place only when both are done and the digest matches.
-    TAtomicFile file(path);
+    std::string content;
     std::string digest;
-    TBackground check([&] { digest = DigestHex(content); });
+    if (IsCompressed()) {
+        content = DecodedContent();
+        TBackground check([&] { digest = DigestHex(content); });
+        TAtomicFile file(path);
+        file.Write(content);
+        check.Join();
+        CheckContentId(digest, FFileId);
+        file.Commit();
+        return true;
+    }
+    // The second core digests the content as it is decoded, and goes on while it is
+    // written; the new file takes the target's place only when the digest matches.
+    size_t total = 0;
+    for (const std::string& chunk : FBlocks)
+        total += chunk.size();
+    content.reserve(total / 4 * 3 + 3); // never moves while the digest follows
+    TFollowingDigest follow(content.data());
+    TBase64Decoder decoder;
+    size_t told = 0;
+    for (const std::string& chunk : FBlocks) {
+        decoder.Decode(chunk, content);
+        if (content.size() - told >= kFollowStep)
+            follow.Advance(told = content.size());
+    }
+    TAtomicFile file(path);
     file.Write(content);
-    check.Join();
-    CheckContentId(digest, FFileId);
+    CheckContentId(follow.Finish(content.size()), FFileId);
     file.Commit();
     return true;
 }

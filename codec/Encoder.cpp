@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,9 +50,14 @@ std::string FullPath(const std::string& path) {
     throw TError("Cannot open file \"" + FullPath(path) + "\". " + reason);
 }
 
+// Piece by piece, so that the digest can follow the reading.
+constexpr size_t kReadPiece = size_t(8) << 20;
+
 // Reads the whole file with the encoder's checks: it must exist, hold at least one byte
-// and at most 100 MiB. Nothing is read before the size has passed.
-std::string ReadSourceFile(const std::string& path) {
+// and at most 100 MiB. Nothing is read before the size has passed; progress hears how
+// much has been read after every piece.
+std::string ReadSourceFile(const std::string& path,
+                           const std::function<void(const std::string&, size_t)>& progress) {
     TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Fd() < 0)
         FailOpen(path, SystemReason(errno));
@@ -66,7 +73,8 @@ std::string ReadSourceFile(const std::string& path) {
     std::string content(static_cast<size_t>(info.st_size), '\0');
     size_t done = 0;
     while (done < content.size()) {
-        ssize_t got = read(file.Fd(), content.data() + done, content.size() - done);
+        ssize_t got =
+            read(file.Fd(), content.data() + done, std::min(kReadPiece, content.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -74,6 +82,7 @@ std::string ReadSourceFile(const std::string& path) {
         if (got == 0)
             FailOpen(path, "The file became shorter while it was read");
         done += static_cast<size_t>(got);
+        progress(content, done);
     }
     return content;
 }
@@ -160,11 +169,14 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
-    std::string content = ReadSourceFile(FFileName);
-    // The file id is one long serial digest: the second core makes it while this one
-    // compresses and builds the pages with room for the id, which goes in once known.
-    std::string fileId;
-    TBackground digest([&] { fileId = DigestHex(content); });
+    // The file id is one long serial digest: the second core makes it as the file is read,
+    // while this one compresses and builds the pages with room for the id.
+    std::unique_ptr<TFollowingDigest> digest;
+    std::string content = ReadSourceFile(FFileName, [&](const std::string& buffer, size_t done) {
+        if (!digest)
+            digest = std::make_unique<TFollowingDigest>(buffer.data());
+        digest->Advance(done);
+    });
     TBlockFields fields;
     fields.Name = Base64Encode(NameFieldBytes(FFileName));
     std::string compressed;
@@ -181,8 +193,7 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
     std::string scratch;
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
-    digest.Join();
-    FFileId = fileId;
+    FFileId = digest->Finish(content.size());
     ParallelFor(blocks.size(),
                 [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
     FBlocks = std::move(blocks);

@@ -1,5 +1,6 @@
 #include "MD5Op.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -120,32 +121,54 @@ void StoreLittle(std::uint32_t value, unsigned char* p) {
 
 } // namespace
 
-void DigestBuffer(const void* data, std::uint32_t count, TDigest digest) {
-    std::memset(digest, 0, 16);
-    if (count == 0)
-        return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    TState state;
-    std::uint32_t whole = count / 64;
-    for (std::uint32_t i = 0; i < whole; ++i)
-        Compress(state, bytes + 64 * i);
+void TDigestStream::Update(std::string_view piece) {
+    TState state{FState[0], FState[1], FState[2], FState[3]};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+    size_t size = piece.size();
+    FLength += static_cast<std::uint32_t>(size);
+    if (FBuffered > 0) {
+        size_t take = std::min<size_t>(64 - FBuffered, size);
+        std::memcpy(FBuffer + FBuffered, bytes, take);
+        FBuffered += static_cast<std::uint32_t>(take);
+        bytes += take;
+        size -= take;
+        if (FBuffered == 64) {
+            Compress(state, FBuffer);
+            FBuffered = 0;
+        }
+    }
+    for (; size >= 64; bytes += 64, size -= 64)
+        Compress(state, bytes);
+    std::memcpy(FBuffer + FBuffered, bytes, size);
+    FBuffered += static_cast<std::uint32_t>(size);
+    FState[0] = state.A, FState[1] = state.B, FState[2] = state.C, FState[3] = state.D;
+}
 
+void TDigestStream::Final(TDigest digest) {
+    std::memset(digest, 0, 16);
+    if (FLength == 0)
+        return;
     // The tail: the last partial block, 0x80, zeros and the length field. With 55 bytes
     // left, RFC 1321 would fit all of that into one block; the block format's padding
     // takes two, and so it does for every tail of 55 bytes or more.
-    std::uint32_t left = count % 64;
     unsigned char tail[128] = {};
-    std::memcpy(tail, bytes + 64 * whole, left);
-    tail[left] = 0x80;
-    std::uint32_t tailSize = left <= 54 ? 64 : 128;
-    StoreLittle(count * 8u, tail + tailSize - 8); // the high word stays 0
+    std::memcpy(tail, FBuffer, FBuffered);
+    tail[FBuffered] = 0x80;
+    std::uint32_t tailSize = FBuffered <= 54 ? 64 : 128;
+    StoreLittle(FLength * 8u, tail + tailSize - 8); // the high word stays 0
+    TState state{FState[0], FState[1], FState[2], FState[3]};
     for (std::uint32_t offset = 0; offset < tailSize; offset += 64)
         Compress(state, tail + offset);
-
     StoreLittle(state.A, digest);
     StoreLittle(state.B, digest + 4);
     StoreLittle(state.C, digest + 8);
     StoreLittle(state.D, digest + 12);
+}
+
+void DigestBuffer(const void* data, std::uint32_t count, TDigest digest) {
+    TDigestStream stream;
+    stream.Update(std::string_view(static_cast<const char*>(data), count));
+    stream.Final(digest);
 }
 
 void DigestString(std::string_view text, TDigest digest) {

@@ -14,6 +14,19 @@ using TDigest = std::uint8_t[16];
 // pads it, so its digest differs from MD5's; every other length gives MD5's value.
 void DigestBuffer(const void* data, std::uint32_t count, TDigest digest);
 
+// The same digest of a message handed over in pieces.
+class TDigestStream {
+public:
+    void Update(std::string_view piece);
+    void Final(TDigest digest);
+
+private:
+    std::uint32_t FState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+    unsigned char FBuffer[64] = {};
+    std::uint32_t FBuffered = 0;
+    std::uint32_t FLength = 0; // the message length is an unsigned 32-bit number
+};
+
 // Digests the bytes of the string.
 void DigestString(std::string_view text, TDigest digest);
 

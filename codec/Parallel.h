@@ -49,3 +49,78 @@ inline void ParallelFor(std::size_t count,
     work(0, half);
     second.Join();
 }
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "MD5Op.h"
+
+// Digests a buffer on another thread while this one fills it from the front: Advance says
+// how much is final so far, Finish waits for the digest of the whole. The buffer must not
+// move while this runs.
+class TFollowingDigest {
+public:
+    explicit TFollowingDigest(const char* data) : FData(data), FThread([this] { Run(); }) {}
+    ~TFollowingDigest() {
+        Stop(FFilled);
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TFollowingDigest(const TFollowingDigest&) = delete;
+    TFollowingDigest& operator=(const TFollowingDigest&) = delete;
+
+    void Advance(std::size_t filled) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FFilled = filled;
+        }
+        FChanged.notify_one();
+    }
+    // The hex digest of the first total bytes.
+    std::string Finish(std::size_t total) {
+        Stop(total);
+        FThread.join();
+        TDigest digest;
+        FStream.Final(digest);
+        return DigestToHex(digest);
+    }
+
+private:
+    void Stop(std::size_t total) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FFilled = total;
+            FDone = true;
+        }
+        FChanged.notify_one();
+    }
+    void Run() {
+        std::size_t digested = 0;
+        for (;;) {
+            std::size_t filled;
+            bool done;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FChanged.wait(lock, [&] { return FFilled > digested || FDone; });
+                filled = FFilled;
+                done = FDone;
+            }
+            if (filled > digested)
+                FStream.Update(std::string_view(FData + digested, filled - digested));
+            digested = std::max(digested, filled);
+            if (done)
+                return;
+        }
+    }
+
+    const char* FData;
+    TDigestStream FStream;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::size_t FFilled = 0;
+    bool FDone = false;
+    std::thread FThread;
+};
