@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
-          fonts-wqy-zenhei)
+          fonts-wqy-zenhei pigz)
 BUILD_DIR=build
 
 InstallMissing() {
