@@ -61,6 +61,12 @@ bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view&
     // the text describes no block; refusing it here keeps every scan moving forward.
     if (length < kMinBlockLength || position + length + 7 > static_cast<std::int64_t>(text.size()))
         return false;
+    // What the digest cannot change is looked at first: a digest field of anything but
+    // upper-case hex, or a version other than 01, fails however the body digests.
+    std::string_view stored = Field(text, position + length - 24, 32);
+    if (stored.find_first_not_of("0123456789ABCDEF") != std::string_view::npos ||
+        (HexField(text, position + 16, 2) & 0xFF) != 1)
+        return false;
     body = Field(text, position + 8, length - 32);
     return true;
 }

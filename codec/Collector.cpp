@@ -107,11 +107,24 @@ struct TCandidate {
 // which happens only where a chunk itself holds the magic.
 std::vector<TCandidate> DigestedCandidates(std::string_view working) {
     std::vector<TCandidate> candidates;
+    // Blocks that pass lie apart, so no byte of the text is digested twice for them.
+    // Candidates that claim stretches that earlier ones claimed already are the mark of a
+    // text made to keep the collector digesting: past this much digesting of bytes over
+    // again, such candidates are passed over.
+    std::uint64_t budget = std::uint64_t(working.size()) * 8 + (std::uint64_t(16) << 20);
+    size_t claimedEnd = 0;
     for (size_t found = working.find(kBlockMagic); found != std::string_view::npos;
          found = working.find(kBlockMagic, found + 1)) {
         TCandidate candidate{found, 0, {}, {}};
-        if (BlockCandidate(working, found, candidate.Body, candidate.Length))
-            candidates.push_back(candidate);
+        if (!BlockCandidate(working, found, candidate.Body, candidate.Length))
+            continue;
+        size_t start = found + kBlockMagic.size(), end = start + candidate.Body.size();
+        size_t again = claimedEnd <= start ? 0 : std::min(end, claimedEnd) - start;
+        if (again > budget)
+            continue;
+        budget -= again;
+        claimedEnd = std::max(claimedEnd, end);
+        candidates.push_back(candidate);
     }
     ParallelFor(candidates.size(), [&](size_t begin, size_t end) {
         std::vector<std::string_view> bodies;

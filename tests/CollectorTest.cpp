@@ -191,6 +191,23 @@ TEST_F(CollectorTest, ImpossibleClaimsArePassedOver) {
     EXPECT_TRUE(incomplete.empty());
 }
 
+// Candidates that each claim most of the text after them would have the collector digest
+// the text once per candidate; the collector stops digesting such claims and still finds
+// the real block at the end.
+TEST_F(CollectorTest, OverlappingClaimsDoNotKeepTheCollectorBusy) {
+    // Every candidate claims the stretch up to one shared digest field of upper-case hex.
+    const size_t stride = 200, candidates = 20000;
+    std::string text;
+    for (size_t i = 0; i < candidates; ++i) {
+        size_t length = (candidates - i) * stride + 24;
+        std::string head = "ZOLKAttM" + FormatHex(static_cast<std::int32_t>(length), 8) + "01";
+        text += head + std::string(stride - head.size(), '.');
+    }
+    text += std::string(32, 'A') + Pages("real.txt", "real", 7600)[0];
+    EXPECT_TRUE(DecodeText(text, FFound).empty());
+    EXPECT_EQ(Names(), std::vector<std::string>{"real.txt"});
+}
+
 TEST_F(CollectorTest, FindFoundFileComparesIdsExactly) {
     DecodeText(Pages("a.txt", "abc", 7600)[0], FFound);
     ASSERT_EQ(FFound.size(), 1u);
