@@ -1,0 +1,60 @@
+// The collector over any text: it must end, keep only complete files with distinct ids,
+// never hold more chunk entries than the text could fill, and read the Linux form of a
+// text exactly as the CR LF form.
+#include <set>
+
+#include "FuzzCommon.h"
+#include "TError.h"
+#include "TextLines.h"
+#include "uCodes.h"
+
+namespace {
+
+// The records and their outcome, for comparing two runs.
+std::string Summary(const TFoundFiles& files) {
+    std::string summary;
+    for (const auto& record : files)
+        summary += record->FFileId + ":" + std::to_string(record->BlockCount()) + ";";
+    return summary;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(AsText(data, size));
+    TFoundFiles found, again;
+    std::string error, errorAgain;
+    try {
+        TFoundFiles incomplete = DecodeText(ToCrLf(text), found);
+        for (const auto& record : incomplete)
+            FUZZ_CHECK(!record->IsComplete());
+    } catch (const TError& fault) {
+        error = fault.what();
+    }
+    std::set<std::string> ids;
+    std::size_t entries = 0;
+    for (const auto& record : found) {
+        FUZZ_CHECK(error.empty() ? record->IsComplete() : true);
+        FUZZ_CHECK(ids.insert(record->FFileId).second);
+        entries += record->FBlocks.size();
+        if (error.empty() && record->IsComplete()) {
+            try {
+                std::string content = record->GetContent();
+                FUZZ_CHECK(static_cast<std::int64_t>(content.size()) <= kMaxFileSize);
+            } catch (const TError&) {
+            }
+        }
+    }
+    FUZZ_CHECK(entries <= 2 * text.size() / 106 + 1);
+
+    std::string working = text;
+    MakeWorkingText(working);
+    try {
+        CollectWorkingText(std::move(working), again);
+    } catch (const TError& fault) {
+        errorAgain = fault.what();
+    }
+    FUZZ_CHECK(error == errorAgain);
+    FUZZ_CHECK(Summary(found) == Summary(again));
+    return 0;
+}
