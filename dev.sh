@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the project on a Debian 12 machine.
 #   ./dev.sh run [ARGS]   install what is missing, build, start the window
-#   ./dev.sh test         install what is missing, build, run every test
+#   ./dev.sh test         install what is missing, build, run every test; then again
+#                         under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+#                         fuzz target for a short while
+#   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
-          fonts-wqy-zenhei pigz)
+          fonts-wqy-zenhei pigz clang libclang-rt-14-dev)
+FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz)
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 BUILD_DIR=build
 
 InstallMissing() {
@@ -27,6 +32,38 @@ Build() {
     cmake --build "$BUILD_DIR"
 }
 
+# The whole suite once more with the sanitizers on; any report fails it.
+SanitizedTests() {
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZOLK_SANITIZE=address,undefined
+    cmake --build build-asan
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-asan --output-on-failure -j 2
+}
+
+BuildFuzzers() {
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZOLK_FUZZ=ON -DZOLK_SANITIZE=address,undefined -DZOLK_WITH_GUI=OFF -DBUILD_TESTING=OFF
+    cmake --build build-fuzz --target "${FUZZ_TARGETS[@]}"
+}
+
+# Runs one target from its seed corpus (copied, so the repository stays as it is). A
+# finding stops it with a non-zero status and leaves the input in build-fuzz/findings.
+RunFuzzer() {
+    local target=$1 seconds=$2 corpus
+    corpus=$(mktemp -d)
+    cp fuzz/corpus/"$target"/* "$corpus"/
+    mkdir -p build-fuzz/findings
+    local status=0
+    build-fuzz/fuzz/"$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -artifact_prefix=build-fuzz/findings/"$target"- -print_final_stats=1 "$corpus" \
+        > build-fuzz/"$target".log 2>&1 || status=$?
+    grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|check failed|Test unit written' \
+        build-fuzz/"$target".log || true
+    rm -rf "$corpus"
+    return "$status"
+}
+
 case "${1:-}" in
 run)
     shift
@@ -42,9 +79,20 @@ test)
     InstallMissing
     Build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2
+    SanitizedTests
+    BuildFuzzers
+    for target in "${FUZZ_TARGETS[@]}"; do
+        echo "fuzzing $target for $FUZZ_SECONDS s"
+        RunFuzzer "$target" "$FUZZ_SECONDS"
+    done
+    ;;
+fuzz)
+    InstallMissing
+    BuildFuzzers
+    RunFuzzer "${2:?target}" "${3:-3600}"
     ;;
 *)
-    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh fuzz TARGET [SECONDS]" >&2
     exit 2
     ;;
 esac
