@@ -154,6 +154,17 @@ void WriteFileAtomically(const std::string& path, std::string_view data) {
     file.Commit();
 }
 
+bool MakeFolders(const std::string& folder, unsigned mode) {
+    size_t next = 0;
+    do {
+        next = folder.find('/', next + 1);
+        std::string part = folder.substr(0, next);
+        if (mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
+    } while (next != std::string::npos);
+    return true;
+}
+
 void ReleasePages(char* begin, char* end) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;

@@ -40,5 +40,9 @@ private:
 // them afterwards gives zeros. For big buffers of which a part is no longer needed.
 void ReleasePages(char* begin, char* end);
 
+// Creates the folder and any missing parents, new ones with the mode (before the umask).
+// False, with errno set, when one cannot be made.
+bool MakeFolders(const std::string& folder, unsigned mode);
+
 // The text the system gives for the error number, as in the messages above.
 std::string SystemReason(int errorNumber);

@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include "FileIo.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -17,14 +19,7 @@ bool IsPrivateFolder(const std::string& path) {
 // Creates the folder and its missing parents (new ones closed to others); true when the
 // folder itself then is private.
 bool MakePrivateFolder(const std::string& path) {
-    size_t next = 0;
-    do {
-        next = path.find('/', next + 1);
-        std::string part = path.substr(0, next);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    } while (next != std::string::npos);
-    return IsPrivateFolder(path);
+    return MakeFolders(path, 0700) && IsPrivateFolder(path);
 }
 
 std::string HomeFolder() {

@@ -233,24 +233,15 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Creates the folder and its missing parents, private to the user.
-void MakeFolders(const std::string& folder) {
-    size_t next = 0;
-    do {
-        next = folder.find('/', next + 1);
-        std::string part = folder.substr(0, next);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw TError("Cannot create folder \"" + part + "\". " + SystemReason(errno));
-    } while (next != std::string::npos);
-}
-
 // Holds the store's lock file locked: shared for reading, exclusive for changing.
 class TStoreLock {
 public:
     TStoreLock(const std::string& storePath, bool exclusive) {
         std::string lockPath = storePath + ".lock";
-        if (exclusive)
-            MakeFolders(FolderOf(storePath));
+        // The store's folder and any missing parents, private to the user.
+        if (exclusive && !MakeFolders(FolderOf(storePath), 0700))
+            throw TError("Cannot create folder \"" + FolderOf(storePath) + "\". " +
+                         SystemReason(errno));
         FFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (FFd < 0) {
             // Without a lock file nobody can write the store either; reading goes on.
