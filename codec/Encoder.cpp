@@ -24,22 +24,6 @@ namespace {
 // Base64 of 191 bytes.
 constexpr size_t kMaxNameBytes = 191;
 
-// Closes a descriptor on every path.
-class TFileHandle {
-public:
-    explicit TFileHandle(int fd) : FFd(fd) {}
-    ~TFileHandle() {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-    int Fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
 std::string FullPath(const std::string& path) {
     std::error_code ignored;
     std::filesystem::path full = std::filesystem::absolute(path, ignored);

@@ -14,34 +14,6 @@
 
 namespace {
 
-// Closes a descriptor and, unless released, removes the half-written file behind it.
-class TTempFile {
-public:
-    TTempFile(int fd, std::string path) : FFd(fd), FPath(std::move(path)) {}
-    ~TTempFile() {
-        if (FFd >= 0)
-            close(FFd);
-        if (!FPath.empty())
-            unlink(FPath.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    int Fd() const { return FFd; }
-    const std::string& Path() const { return FPath; }
-    // Closes the file and reports the close's error number (0 when it worked).
-    int Close() {
-        int result = close(FFd) == 0 ? 0 : errno;
-        FFd = -1;
-        return result;
-    }
-    void Keep() { FPath.clear(); }
-
-private:
-    int FFd;
-    std::string FPath;
-};
-
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -56,7 +28,7 @@ std::string FolderOf(const std::string& path) {
 // Creates a new, empty file with a name of its own in the folder; the mode 0666 lets the
 // umask decide the permissions as for any new file.
 int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
-    static std::mt19937_64 random{std::random_device{}()};
+    thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
         snprintf(name, sizeof name, "/.zolk-%016llx.tmp",
@@ -84,6 +56,11 @@ int WriteAll(int fd, std::string_view data) {
 
 } // namespace
 
+TFileHandle::~TFileHandle() {
+    if (FFd >= 0)
+        close(FFd);
+}
+
 std::string SystemReason(int errorNumber) {
     return std::strerror(errorNumber);
 }
@@ -92,7 +69,7 @@ std::string ReadWholeFile(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         Fail("Cannot open file", path, errno);
-    TTempFile guard(fd, "");
+    TFileHandle guard(fd);
     // Read straight into a buffer of the file's size; one that grows meanwhile still reads
     // whole, and a pipe (size 0) grows the buffer as it goes.
     struct stat info;

@@ -4,6 +4,19 @@
 #include <string>
 #include <string_view>
 
+// Closes a file descriptor on every path.
+class TFileHandle {
+public:
+    explicit TFileHandle(int fd) : FFd(fd) {}
+    ~TFileHandle();
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
+
 // Reads the whole file. Throws TError "Cannot open file "<path>". <reason>" when the
 // file cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
