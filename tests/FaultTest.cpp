@@ -10,19 +10,11 @@
 
 #include "SettingsFixture.h"
 #include "TError.h"
+#include "TestErrors.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // Runs the check in a child process that has given up root, as a person's program runs:
 // folders and files closed to it stay closed. The child's answer is its exit status.

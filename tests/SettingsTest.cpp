@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "TError.h"
+#include "TestErrors.h"
 #include "uSetting.h"
 
 namespace {
@@ -52,15 +53,6 @@ TRegValue Dword(const std::string& name, std::uint32_t value) {
 }
 TRegValue Sz(const std::string& name, const std::string& value) {
     return {name, TRegDataType::String, 0, value};
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(PropertyTable, AncestorsFirstThenDeclarationOrder) {
