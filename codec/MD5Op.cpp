@@ -18,23 +18,33 @@ inline std::uint32_t LoadLittle(const unsigned char* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// The four mixing functions, written with as few operations as the compiler can keep.
-inline std::uint32_t F(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return ((c ^ d) & b) ^ d;
-}
-inline std::uint32_t G(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return ((b ^ c) & d) ^ c;
-}
-inline std::uint32_t H(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return b ^ c ^ d;
-}
-inline std::uint32_t I(std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-    return c ^ (b | ~d);
-}
-
+// One step per round. A step waits only for b, the value the step before made, so each
+// form does the work on the older values c and d (and the message word) first and keeps
+// the fewest operations after b: the round-two function (b & d) | (c & ~d) is a sum of
+// two disjoint parts, of which only one needs b.
 template <int S>
-inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t mixed, std::uint32_t input) {
-    a = b + RotateLeft(a + mixed + input, S);
+inline void StepF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t input) {
+    a += input;
+    a = b + RotateLeft(a + (((c ^ d) & b) ^ d), S);
+}
+template <int S>
+inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t input) {
+    a += input + (c & ~d);
+    a = b + RotateLeft(a + (b & d), S);
+}
+template <int S>
+inline void StepH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t input) {
+    a += input;
+    a = b + RotateLeft(a + ((c ^ d) ^ b), S);
+}
+template <int S>
+inline void StepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                  std::uint32_t input) {
+    a += input;
+    a = b + RotateLeft(a + ((b | ~d) ^ c), S);
 }
 
 // The RFC 1321 compression function over one 64-byte block, its 64 steps unrolled with
@@ -44,70 +54,70 @@ void Compress(TState& state, const unsigned char* block) {
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLittle(block + 4 * i);
     std::uint32_t a = state.A, b = state.B, c = state.C, d = state.D;
-    Step<7>(a, b, F(b, c, d), x[0] + 0xd76aa478u);
-    Step<12>(d, a, F(a, b, c), x[1] + 0xe8c7b756u);
-    Step<17>(c, d, F(d, a, b), x[2] + 0x242070dbu);
-    Step<22>(b, c, F(c, d, a), x[3] + 0xc1bdceeeu);
-    Step<7>(a, b, F(b, c, d), x[4] + 0xf57c0fafu);
-    Step<12>(d, a, F(a, b, c), x[5] + 0x4787c62au);
-    Step<17>(c, d, F(d, a, b), x[6] + 0xa8304613u);
-    Step<22>(b, c, F(c, d, a), x[7] + 0xfd469501u);
-    Step<7>(a, b, F(b, c, d), x[8] + 0x698098d8u);
-    Step<12>(d, a, F(a, b, c), x[9] + 0x8b44f7afu);
-    Step<17>(c, d, F(d, a, b), x[10] + 0xffff5bb1u);
-    Step<22>(b, c, F(c, d, a), x[11] + 0x895cd7beu);
-    Step<7>(a, b, F(b, c, d), x[12] + 0x6b901122u);
-    Step<12>(d, a, F(a, b, c), x[13] + 0xfd987193u);
-    Step<17>(c, d, F(d, a, b), x[14] + 0xa679438eu);
-    Step<22>(b, c, F(c, d, a), x[15] + 0x49b40821u);
-    Step<5>(a, b, G(b, c, d), x[1] + 0xf61e2562u);
-    Step<9>(d, a, G(a, b, c), x[6] + 0xc040b340u);
-    Step<14>(c, d, G(d, a, b), x[11] + 0x265e5a51u);
-    Step<20>(b, c, G(c, d, a), x[0] + 0xe9b6c7aau);
-    Step<5>(a, b, G(b, c, d), x[5] + 0xd62f105du);
-    Step<9>(d, a, G(a, b, c), x[10] + 0x02441453u);
-    Step<14>(c, d, G(d, a, b), x[15] + 0xd8a1e681u);
-    Step<20>(b, c, G(c, d, a), x[4] + 0xe7d3fbc8u);
-    Step<5>(a, b, G(b, c, d), x[9] + 0x21e1cde6u);
-    Step<9>(d, a, G(a, b, c), x[14] + 0xc33707d6u);
-    Step<14>(c, d, G(d, a, b), x[3] + 0xf4d50d87u);
-    Step<20>(b, c, G(c, d, a), x[8] + 0x455a14edu);
-    Step<5>(a, b, G(b, c, d), x[13] + 0xa9e3e905u);
-    Step<9>(d, a, G(a, b, c), x[2] + 0xfcefa3f8u);
-    Step<14>(c, d, G(d, a, b), x[7] + 0x676f02d9u);
-    Step<20>(b, c, G(c, d, a), x[12] + 0x8d2a4c8au);
-    Step<4>(a, b, H(b, c, d), x[5] + 0xfffa3942u);
-    Step<11>(d, a, H(a, b, c), x[8] + 0x8771f681u);
-    Step<16>(c, d, H(d, a, b), x[11] + 0x6d9d6122u);
-    Step<23>(b, c, H(c, d, a), x[14] + 0xfde5380cu);
-    Step<4>(a, b, H(b, c, d), x[1] + 0xa4beea44u);
-    Step<11>(d, a, H(a, b, c), x[4] + 0x4bdecfa9u);
-    Step<16>(c, d, H(d, a, b), x[7] + 0xf6bb4b60u);
-    Step<23>(b, c, H(c, d, a), x[10] + 0xbebfbc70u);
-    Step<4>(a, b, H(b, c, d), x[13] + 0x289b7ec6u);
-    Step<11>(d, a, H(a, b, c), x[0] + 0xeaa127fau);
-    Step<16>(c, d, H(d, a, b), x[3] + 0xd4ef3085u);
-    Step<23>(b, c, H(c, d, a), x[6] + 0x04881d05u);
-    Step<4>(a, b, H(b, c, d), x[9] + 0xd9d4d039u);
-    Step<11>(d, a, H(a, b, c), x[12] + 0xe6db99e5u);
-    Step<16>(c, d, H(d, a, b), x[15] + 0x1fa27cf8u);
-    Step<23>(b, c, H(c, d, a), x[2] + 0xc4ac5665u);
-    Step<6>(a, b, I(b, c, d), x[0] + 0xf4292244u);
-    Step<10>(d, a, I(a, b, c), x[7] + 0x432aff97u);
-    Step<15>(c, d, I(d, a, b), x[14] + 0xab9423a7u);
-    Step<21>(b, c, I(c, d, a), x[5] + 0xfc93a039u);
-    Step<6>(a, b, I(b, c, d), x[12] + 0x655b59c3u);
-    Step<10>(d, a, I(a, b, c), x[3] + 0x8f0ccc92u);
-    Step<15>(c, d, I(d, a, b), x[10] + 0xffeff47du);
-    Step<21>(b, c, I(c, d, a), x[1] + 0x85845dd1u);
-    Step<6>(a, b, I(b, c, d), x[8] + 0x6fa87e4fu);
-    Step<10>(d, a, I(a, b, c), x[15] + 0xfe2ce6e0u);
-    Step<15>(c, d, I(d, a, b), x[6] + 0xa3014314u);
-    Step<21>(b, c, I(c, d, a), x[13] + 0x4e0811a1u);
-    Step<6>(a, b, I(b, c, d), x[4] + 0xf7537e82u);
-    Step<10>(d, a, I(a, b, c), x[11] + 0xbd3af235u);
-    Step<15>(c, d, I(d, a, b), x[2] + 0x2ad7d2bbu);
-    Step<21>(b, c, I(c, d, a), x[9] + 0xeb86d391u);
+    StepF<7>(a, b, c, d, x[0] + 0xd76aa478u);
+    StepF<12>(d, a, b, c, x[1] + 0xe8c7b756u);
+    StepF<17>(c, d, a, b, x[2] + 0x242070dbu);
+    StepF<22>(b, c, d, a, x[3] + 0xc1bdceeeu);
+    StepF<7>(a, b, c, d, x[4] + 0xf57c0fafu);
+    StepF<12>(d, a, b, c, x[5] + 0x4787c62au);
+    StepF<17>(c, d, a, b, x[6] + 0xa8304613u);
+    StepF<22>(b, c, d, a, x[7] + 0xfd469501u);
+    StepF<7>(a, b, c, d, x[8] + 0x698098d8u);
+    StepF<12>(d, a, b, c, x[9] + 0x8b44f7afu);
+    StepF<17>(c, d, a, b, x[10] + 0xffff5bb1u);
+    StepF<22>(b, c, d, a, x[11] + 0x895cd7beu);
+    StepF<7>(a, b, c, d, x[12] + 0x6b901122u);
+    StepF<12>(d, a, b, c, x[13] + 0xfd987193u);
+    StepF<17>(c, d, a, b, x[14] + 0xa679438eu);
+    StepF<22>(b, c, d, a, x[15] + 0x49b40821u);
+    StepG<5>(a, b, c, d, x[1] + 0xf61e2562u);
+    StepG<9>(d, a, b, c, x[6] + 0xc040b340u);
+    StepG<14>(c, d, a, b, x[11] + 0x265e5a51u);
+    StepG<20>(b, c, d, a, x[0] + 0xe9b6c7aau);
+    StepG<5>(a, b, c, d, x[5] + 0xd62f105du);
+    StepG<9>(d, a, b, c, x[10] + 0x02441453u);
+    StepG<14>(c, d, a, b, x[15] + 0xd8a1e681u);
+    StepG<20>(b, c, d, a, x[4] + 0xe7d3fbc8u);
+    StepG<5>(a, b, c, d, x[9] + 0x21e1cde6u);
+    StepG<9>(d, a, b, c, x[14] + 0xc33707d6u);
+    StepG<14>(c, d, a, b, x[3] + 0xf4d50d87u);
+    StepG<20>(b, c, d, a, x[8] + 0x455a14edu);
+    StepG<5>(a, b, c, d, x[13] + 0xa9e3e905u);
+    StepG<9>(d, a, b, c, x[2] + 0xfcefa3f8u);
+    StepG<14>(c, d, a, b, x[7] + 0x676f02d9u);
+    StepG<20>(b, c, d, a, x[12] + 0x8d2a4c8au);
+    StepH<4>(a, b, c, d, x[5] + 0xfffa3942u);
+    StepH<11>(d, a, b, c, x[8] + 0x8771f681u);
+    StepH<16>(c, d, a, b, x[11] + 0x6d9d6122u);
+    StepH<23>(b, c, d, a, x[14] + 0xfde5380cu);
+    StepH<4>(a, b, c, d, x[1] + 0xa4beea44u);
+    StepH<11>(d, a, b, c, x[4] + 0x4bdecfa9u);
+    StepH<16>(c, d, a, b, x[7] + 0xf6bb4b60u);
+    StepH<23>(b, c, d, a, x[10] + 0xbebfbc70u);
+    StepH<4>(a, b, c, d, x[13] + 0x289b7ec6u);
+    StepH<11>(d, a, b, c, x[0] + 0xeaa127fau);
+    StepH<16>(c, d, a, b, x[3] + 0xd4ef3085u);
+    StepH<23>(b, c, d, a, x[6] + 0x04881d05u);
+    StepH<4>(a, b, c, d, x[9] + 0xd9d4d039u);
+    StepH<11>(d, a, b, c, x[12] + 0xe6db99e5u);
+    StepH<16>(c, d, a, b, x[15] + 0x1fa27cf8u);
+    StepH<23>(b, c, d, a, x[2] + 0xc4ac5665u);
+    StepI<6>(a, b, c, d, x[0] + 0xf4292244u);
+    StepI<10>(d, a, b, c, x[7] + 0x432aff97u);
+    StepI<15>(c, d, a, b, x[14] + 0xab9423a7u);
+    StepI<21>(b, c, d, a, x[5] + 0xfc93a039u);
+    StepI<6>(a, b, c, d, x[12] + 0x655b59c3u);
+    StepI<10>(d, a, b, c, x[3] + 0x8f0ccc92u);
+    StepI<15>(c, d, a, b, x[10] + 0xffeff47du);
+    StepI<21>(b, c, d, a, x[1] + 0x85845dd1u);
+    StepI<6>(a, b, c, d, x[8] + 0x6fa87e4fu);
+    StepI<10>(d, a, b, c, x[15] + 0xfe2ce6e0u);
+    StepI<15>(c, d, a, b, x[6] + 0xa3014314u);
+    StepI<21>(b, c, d, a, x[13] + 0x4e0811a1u);
+    StepI<6>(a, b, c, d, x[4] + 0xf7537e82u);
+    StepI<10>(d, a, b, c, x[11] + 0xbd3af235u);
+    StepI<15>(c, d, a, b, x[2] + 0x2ad7d2bbu);
+    StepI<21>(b, c, d, a, x[9] + 0xeb86d391u);
     state.A += a;
     state.B += b;
     state.C += c;
