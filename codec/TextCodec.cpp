@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "Base64Kernels.h"
+
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -28,7 +30,23 @@ int HexDigit(char c) {
     return -1;
 }
 
+TBase64DecodeKernel FastestDecodeKernel() {
+    static const TBase64DecodeKernel kFastest = AvailableBase64Kernels().front().Decode;
+    return kFastest;
+}
+
 } // namespace
+
+std::vector<TBase64Kernel> AvailableBase64Kernels() {
+    std::vector<TBase64Kernel> kernels;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        kernels.push_back({"avx2", Base64DecodeAvx2});
+#endif
+    kernels.push_back({"portable", nullptr});
+    return kernels;
+}
 
 void Base64EncodeTo(std::string_view data, std::string& text) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
@@ -73,6 +91,10 @@ void TBase64Decoder::Decode(std::string_view piece, std::string& output) {
         size_t start = output.size();
         output.resize(start + size / 4 * 3);
         char* out = output.data() + start;
+        if (TBase64DecodeKernel kernel = FastestDecodeKernel()) {
+            i = kernel(in, size, out);
+            out += i / 4 * 3;
+        }
         for (; i + 4 <= size; i += 4) {
             int a = kValues[in[i]], b = kValues[in[i + 1]], c = kValues[in[i + 2]],
                 d = kValues[in[i + 3]];

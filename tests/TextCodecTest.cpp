@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
+#include "Base64Kernels.h"
 #include "uCodes.h"
 
 namespace {
@@ -57,6 +61,52 @@ TEST(Base64, DecodingInPiecesEqualsDecodingTheWhole) {
             decoder.Decode(std::string_view(text).substr(second), data);
             EXPECT_EQ(data, Base64Decode(text)) << first << " " << second;
         }
+}
+
+// The bytes of whole Base64 quartets, from the alphabet's definition.
+std::string ModelDecode(std::string_view text) {
+    static const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string data;
+    for (size_t i = 0; i + 4 <= text.size(); i += 4) {
+        std::uint32_t group = 0;
+        for (size_t k = 0; k < 4; ++k)
+            group = group << 6 | static_cast<std::uint32_t>(kAlphabet.find(text[i + k]));
+        data += static_cast<char>(group >> 16);
+        data += static_cast<char>(group >> 8);
+        data += static_cast<char>(group);
+    }
+    return data;
+}
+
+// A kernel takes every whole group of 32 characters before the first stranger, whatever
+// the stranger and wherever it stands, and decodes what it takes like the definition.
+TEST(Base64, EveryKernelStopsAtTheGroupOfTheFirstStranger) {
+    std::mt19937 random(7);
+    std::string data(300, '\0');
+    for (char& byte : data)
+        byte = static_cast<char>(random());
+    const std::string clean = Base64Encode(data); // 400 characters
+    for (const TBase64Kernel& kernel : AvailableBase64Kernels()) {
+        if (kernel.Decode == nullptr)
+            continue;
+        for (int stranger = 0; stranger < 256; ++stranger)
+            for (size_t at : {size_t(0), size_t(31), size_t(32), size_t(63), size_t(200),
+                              size_t(383), size_t(384), size_t(399)}) {
+                std::string text = clean;
+                text[at] = static_cast<char>(stranger);
+                bool inAlphabet = std::isalnum(stranger) || stranger == '+' || stranger == '/';
+                size_t limit = inAlphabet ? text.size() : at;
+                std::string out(text.size(), '\x55');
+                size_t taken = kernel.Decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                             text.size(), out.data());
+                SCOPED_TRACE(std::string(kernel.Name) + " stranger " + std::to_string(stranger) +
+                             " at " + std::to_string(at));
+                EXPECT_EQ(taken, limit / 32 * 32);
+                EXPECT_EQ(out.substr(0, taken / 4 * 3), ModelDecode(text.substr(0, taken)));
+                EXPECT_EQ(out[taken / 4 * 3], '\x55'); // nothing written past what it took
+            }
+    }
 }
 
 TEST(FormatHex, PadsAndNeverCuts) {

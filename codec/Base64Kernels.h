@@ -1,0 +1,24 @@
+// Base64 decoding of whole words at once. A kernel decodes the text from its start in
+// groups of 32 characters while every character of a group is in the alphabet, and tells
+// how many characters it took; the portable decoder goes on from there, so the bytes are
+// the same whichever kernel runs. Kernels live in translation units of their own and are
+// chosen at run time by what the processor offers.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Decodes whole groups of 32 characters of text into out (24 bytes each) up to the first
+// group that holds a character outside the alphabet; returns the characters taken.
+using TBase64DecodeKernel = std::size_t (*)(const unsigned char* text, std::size_t size, char* out);
+
+struct TBase64Kernel {
+    const char* Name;
+    TBase64DecodeKernel Decode; // nullptr: the portable decoder alone
+};
+
+// The kernels this processor can run, the fastest first; the portable one is always last.
+std::vector<TBase64Kernel> AvailableBase64Kernels();
+
+// The AVX2 kernel (Base64Avx2.cpp); callable only where the processor has AVX2.
+std::size_t Base64DecodeAvx2(const unsigned char* text, std::size_t size, char* out);
