@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "BlockCheck.h"
@@ -22,9 +23,6 @@ constexpr size_t kMinBlockCharacters = 106;
 
 // How far the scan moves on before it gives the text behind it back.
 constexpr size_t kReleaseStep = size_t(16) << 20;
-
-// How much decoded content the digest is handed at a time.
-constexpr size_t kFollowStep = size_t(4) << 20;
 
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
@@ -216,38 +214,63 @@ std::string TFileFormat::GetContent() const {
     return content;
 }
 
+namespace {
+
+// Bytes of content handed on at a time while saving: written, then digested on the second
+// core while the next piece is decoded into the other of two buffers, so the content is never
+// held whole and its memory is reused while still warm.
+constexpr size_t kSavePiece = size_t(4) << 20;
+
+// Writes the Base64 chunks decoded, digesting what is written; returns the hex digest.
+std::string WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file) {
+    TDigestStream stream;
+    std::string pieces[2];
+    std::unique_ptr<TBackground> digesting; // after what it reads, so it ends first
+    size_t next = 0;
+    auto handOn = [&] {
+        std::string& piece = pieces[next % 2];
+        file.Write(piece);
+        if (digesting)
+            digesting->Join();
+        digesting = std::make_unique<TBackground>([&stream, &piece] { stream.Update(piece); });
+        pieces[++next % 2].clear();
+    };
+    TBase64Decoder decoder;
+    for (const std::string& chunk : chunks) {
+        decoder.Decode(chunk, pieces[next % 2]);
+        if (pieces[next % 2].size() >= kSavePiece)
+            handOn();
+    }
+    if (!pieces[next % 2].empty())
+        handOn();
+    file.Sync(); // the disk catches up while the digest ends
+    if (digesting)
+        digesting->Join();
+    TDigest digest;
+    stream.Final(digest);
+    return DigestToHex(digest);
+}
+
+} // namespace
+
 bool TFileFormat::SaveToFile(const std::string& path) const {
     if (!IsComplete())
         return false;
-    std::string content;
-    std::string digest;
+    // The new file takes the target's place only when the content's digest matches.
     if (IsCompressed()) {
-        content = DecodedContent();
+        std::string content = DecodedContent();
+        std::string digest;
         TBackground check([&] { digest = DigestHex(content); });
         TAtomicFile file(path);
         file.Write(content);
+        file.Sync();
         check.Join();
         CheckContentId(digest, FFileId);
         file.Commit();
         return true;
     }
-    // The second core digests the content as it is decoded, and goes on while it is
-    // written; the new file takes the target's place only when the digest matches.
-    size_t total = 0;
-    for (const std::string& chunk : FBlocks)
-        total += chunk.size();
-    content.reserve(total / 4 * 3 + 3); // never moves while the digest follows
-    TFollowingDigest follow(content.data());
-    TBase64Decoder decoder;
-    size_t told = 0;
-    for (const std::string& chunk : FBlocks) {
-        decoder.Decode(chunk, content);
-        if (content.size() - told >= kFollowStep)
-            follow.Advance(told = content.size());
-    }
     TAtomicFile file(path);
-    file.Write(content);
-    CheckContentId(follow.Finish(content.size()), FFileId);
+    CheckContentId(WriteDecoded(FBlocks, file), FFileId);
     file.Commit();
     return true;
 }

@@ -111,11 +111,21 @@ TAtomicFile::~TAtomicFile() {
 void TAtomicFile::Write(std::string_view data) {
     if (int error = WriteAll(FFd, data))
         Fail("Cannot write file", FPath, error);
+    // Only a request to start the writing; where it is not supported, Sync does it all.
+    sync_file_range(FFd, FWritten, static_cast<off_t>(data.size()), SYNC_FILE_RANGE_WRITE);
+    FWritten += static_cast<off_t>(data.size());
+    FSynced = false;
+}
+
+void TAtomicFile::Sync() {
+    if (fsync(FFd) != 0)
+        Fail("Cannot write file", FPath, errno);
+    FSynced = true;
 }
 
 void TAtomicFile::Commit() {
-    if (fsync(FFd) != 0)
-        Fail("Cannot write file", FPath, errno);
+    if (!FSynced)
+        Sync();
     int closed = close(FFd);
     FFd = -1;
     if (closed != 0)

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // Closes a file descriptor on every path.
 class TFileHandle {
@@ -41,12 +42,19 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
+    // Appends data and starts putting it on the disk at once, so that little is left for
+    // the end.
     void Write(std::string_view data);
+    // Waits until everything written is on the disk.
+    void Sync();
+    // Syncs unless already done, then puts the file in the target's place.
     void Commit();
 
 private:
     std::string FPath, FTempPath;
     int FFd = -1;
+    off_t FWritten = 0;
+    bool FSynced = false;
 };
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
