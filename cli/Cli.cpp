@@ -152,16 +152,18 @@ int Encode(TArgs& args, std::ostream& out) {
     TFileFormat record;
     record.FFileName = file;
     record.SetCompressed(CompressionFor(mode, setting, file));
-    record.EncodeFile(pageSize.value_or(setting.FPageSize));
+    std::int32_t pageSizeInForce = pageSize.value_or(setting.FPageSize);
+    if (folder.empty()) {
+        // Pages go out while the later blocks are still being sealed.
+        record.EncodeFile(pageSizeInForce,
+                          [&](const std::string& block) { out << PageText(block); });
+        return kExitFound;
+    }
+    record.EncodeFile(pageSizeInForce);
     for (std::int32_t i = 0; i < record.BlockCount(); ++i) {
-        std::string page = PageText(record.GetBlock(i));
-        if (folder.empty()) {
-            out << page;
-            continue;
-        }
         std::string path =
             JoinPath(folder, PageFileName(BareName(file), i + 1, record.BlockCount()));
-        WriteFileAtomically(path, page);
+        WriteFileAtomically(path, PageText(record.GetBlock(i)));
         out << path << '\n';
     }
     return kExitFound;

@@ -2,11 +2,14 @@
 #include "uCodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,9 +150,67 @@ void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, siz
         blocks[i] += DigestToHex(digests[i - begin]); /* digest */
 }
 
+// Blocks sealed between two reports of progress to the thread that hands them over.
+constexpr size_t kSealBatch = 64;
+
+// Seals every block and hands each to sealed in order. The second core seals the later
+// four fifths in batches while this one seals the first fifth and then hands blocks over as
+// the second core reports them ready: handing over costs about half of sealing, so both
+// end together.
+void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
+                 const std::function<void(const std::string&)>& sealed) {
+    const size_t count = blocks.size();
+    const size_t split = count < 16 ? count : count / 5;
+    constexpr size_t kFailed = SIZE_MAX;
+    std::atomic<size_t> ready{split};
+    std::atomic<bool> stop{false};
+    std::optional<TBackground> later;
+    if (split < count)
+        later.emplace([&] {
+            try {
+                for (size_t begin = split; begin < count && !stop; begin += kSealBatch) {
+                    size_t end = std::min(count, begin + kSealBatch);
+                    SealBlocks(fileId, blocks, begin, end);
+                    ready.store(end);
+                    ready.notify_one();
+                }
+            } catch (...) {
+                ready.store(kFailed);
+                ready.notify_one();
+                throw;
+            }
+        });
+    try {
+        for (size_t begin = 0; begin < split; begin += kSealBatch) {
+            size_t end = std::min(split, begin + kSealBatch);
+            SealBlocks(fileId, blocks, begin, end);
+            for (size_t i = begin; i < end; ++i)
+                sealed(blocks[i]);
+        }
+        for (size_t i = split; i < count; ++i) {
+            size_t have;
+            while ((have = ready.load()) <= i)
+                ready.wait(have);
+            if (have == kFailed)
+                break; // Join raises what went wrong
+            sealed(blocks[i]);
+        }
+    } catch (...) {
+        stop = true; // the second core stops after its batch; later's end waits for it
+        throw;
+    }
+    if (later)
+        later->Join();
+}
+
 } // namespace
 
 bool TFileFormat::EncodeFile(std::int32_t pageSize) {
+    return EncodeFile(pageSize, nullptr);
+}
+
+bool TFileFormat::EncodeFile(std::int32_t pageSize,
+                             const std::function<void(const std::string& block)>& sealed) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
@@ -178,8 +239,11 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize) {
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
     FFileId = digest->Finish(content.size());
-    ParallelFor(blocks.size(),
-                [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
+    if (sealed)
+        SealInOrder(FFileId, blocks, sealed);
+    else
+        ParallelFor(blocks.size(),
+                    [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
     FBlocks = std::move(blocks);
     return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,10 @@ public:
 
     // Encoding (see Encoder.cpp).
     bool EncodeFile(std::int32_t pageSize);
+    // The same, handing each block to sealed, in order, on this thread as soon as it is final,
+    // so that its page can go out while later blocks are still being digested.
+    bool EncodeFile(std::int32_t pageSize,
+                    const std::function<void(const std::string& block)>& sealed);
     std::int32_t BlockCount() const { return static_cast<std::int32_t>(FBlocks.size()); }
     const std::string& GetBlock(std::int32_t index) const;
 

@@ -228,3 +228,44 @@ TEST(PageText, BannerLinesOf80AndClosingLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Handing blocks over while sealing gives the same blocks, each once and in order, for a
+// count on one thread (under 16) and for counts split into many batches.
+TEST_F(EncoderTest, SealedBlocksAreHandedOverInOrder) {
+    for (std::int32_t pageSize : {7600, 40, 7}) {
+        std::string path = FFolder.Path("s.bin");
+        WriteTestFile(path, RandomBytes(3000));
+        TFileFormat streamed;
+        streamed.FFileName = path;
+        std::vector<std::string> handed;
+        ASSERT_TRUE(streamed.EncodeFile(pageSize, [&](const std::string& block) {
+            handed.push_back(block);
+        }));
+        Encode("s.bin", ReadTestFile(path), pageSize);
+        EXPECT_EQ(handed, FRecord.FBlocks) << pageSize;
+        EXPECT_EQ(streamed.FBlocks, FRecord.FBlocks) << pageSize;
+    }
+}
+
+TEST_F(EncoderTest, WhatTheReceiverRaisesEndsTheEncoding) {
+    std::string path = FFolder.Path("s.bin");
+    WriteTestFile(path, RandomBytes(3000));
+    FRecord.FFileName = path;
+    for (int failAt : {0, 100, 570}) {
+        int handed = 0;
+        try {
+            FRecord.EncodeFile(7, [&](const std::string&) {
+                if (handed++ == failAt)
+                    throw TError("Cannot write");
+            });
+            FAIL() << failAt;
+        } catch (const TError& error) {
+            EXPECT_STREQ(error.what(), "Cannot write");
+        }
+        EXPECT_EQ(handed, failAt + 1);
+    }
+}
+
+} // namespace
