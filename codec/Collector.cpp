@@ -10,6 +10,7 @@
 #include "BlockCheck.h"
 #include "CodePage.h"
 #include "FileIo.h"
+#include "MagicSearch.h"
 #include "MD5Lanes.h"
 #include "MD5Op.h"
 #include "Names.h"
@@ -90,6 +91,23 @@ void MakeWorkingText(std::string& text) {
     text.resize(kept);
 }
 
+std::size_t FindMagic(std::string_view text, std::size_t from) {
+    static_assert(kBlockMagic.size() == 8);
+#if defined(__x86_64__)
+    static const bool kHaveAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (kHaveAvx2) {
+        if (from >= text.size())
+            return std::string_view::npos;
+        size_t found = FindMagicAvx2(text.data(), text.size(), from, kBlockMagic.data());
+        return found == text.size() ? std::string_view::npos : found;
+    }
+#endif
+    return text.find(kBlockMagic, from);
+}
+
 namespace {
 
 // A place where the magic stands and the length fits, with what its digest says.
@@ -111,8 +129,8 @@ std::vector<TCandidate> DigestedCandidates(std::string_view working) {
     // again, such candidates are passed over.
     std::uint64_t budget = std::uint64_t(working.size()) * 8 + (std::uint64_t(16) << 20);
     size_t claimedEnd = 0;
-    for (size_t found = working.find(kBlockMagic); found != std::string_view::npos;
-         found = working.find(kBlockMagic, found + 1)) {
+    for (size_t found = FindMagic(working, 0); found != std::string_view::npos;
+         found = FindMagic(working, found + 1)) {
         TCandidate candidate{found, 0, {}, {}};
         if (!BlockCandidate(working, found, candidate.Body, candidate.Length))
             continue;
@@ -216,39 +234,30 @@ std::string TFileFormat::GetContent() const {
 
 namespace {
 
-// Bytes of content handed on at a time while saving: written, then digested on the second
-// core while the next piece is decoded into the other of two buffers, so the content is never
-// held whole and its memory is reused while still warm.
+// Bytes of content handed on at a time while saving: each piece is digested on the second
+// core and written on this one while the next is decoded, so the content is never held
+// whole and its buffers are reused while still warm.
 constexpr size_t kSavePiece = size_t(4) << 20;
 
 // Writes the Base64 chunks decoded, digesting what is written; returns the hex digest.
 std::string WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file) {
-    TDigestStream stream;
-    std::string pieces[2];
-    std::unique_ptr<TBackground> digesting; // after what it reads, so it ends first
-    size_t next = 0;
+    TPieceDigest digest;
+    std::string* piece = &digest.Next();
     auto handOn = [&] {
-        std::string& piece = pieces[next % 2];
-        file.Write(piece);
-        if (digesting)
-            digesting->Join();
-        digesting = std::make_unique<TBackground>([&stream, &piece] { stream.Update(piece); });
-        pieces[++next % 2].clear();
+        digest.Hand();
+        file.Write(*piece);
+        piece = &digest.Next();
     };
     TBase64Decoder decoder;
     for (const std::string& chunk : chunks) {
-        decoder.Decode(chunk, pieces[next % 2]);
-        if (pieces[next % 2].size() >= kSavePiece)
+        decoder.Decode(chunk, *piece);
+        if (piece->size() >= kSavePiece)
             handOn();
     }
-    if (!pieces[next % 2].empty())
+    if (!piece->empty())
         handOn();
     file.Sync(); // the disk catches up while the digest ends
-    if (digesting)
-        digesting->Join();
-    TDigest digest;
-    stream.Final(digest);
-    return DigestToHex(digest);
+    return digest.Finish();
 }
 
 } // namespace

@@ -124,3 +124,81 @@ private:
     bool FDone = false;
     std::thread FThread;
 };
+
+// Digests pieces of one stream on another thread, in the order they are handed over, while
+// this one fills the next ones: a ring of buffers keeps the digest supplied through uneven
+// stretches of the filling (a slow write, say), so that it rarely waits.
+class TPieceDigest {
+public:
+    TPieceDigest() : FThread([this] { Run(); }) {}
+    ~TPieceDigest() {
+        Close();
+        if (FThread.joinable())
+            FThread.join();
+    }
+    TPieceDigest(const TPieceDigest&) = delete;
+    TPieceDigest& operator=(const TPieceDigest&) = delete;
+
+    // An empty buffer for the next piece; waits while every buffer is still to be digested.
+    std::string& Next() {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [&] { return FDigested + kRing > FHanded; });
+        std::string& piece = FPieces[FHanded % kRing];
+        piece.clear();
+        return piece;
+    }
+    // The piece Next gave is full; it must not change until it comes round again.
+    void Hand() {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            ++FHanded;
+        }
+        FChanged.notify_all();
+    }
+    // The hex digest of every piece handed over.
+    std::string Finish() {
+        Close();
+        FThread.join();
+        TDigest digest;
+        FStream.Final(digest);
+        return DigestToHex(digest);
+    }
+
+private:
+    static constexpr std::size_t kRing = 4;
+
+    void Close() {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FClosed = true;
+        }
+        FChanged.notify_all();
+    }
+    void Run() {
+        for (;;) {
+            std::size_t at;
+            {
+                std::unique_lock<std::mutex> lock(FMutex);
+                FChanged.wait(lock, [&] { return FHanded > FDigested || FClosed; });
+                if (FHanded == FDigested)
+                    return;
+                at = FDigested;
+            }
+            FStream.Update(FPieces[at % kRing]);
+            {
+                std::lock_guard<std::mutex> lock(FMutex);
+                ++FDigested;
+            }
+            FChanged.notify_all();
+        }
+    }
+
+    std::string FPieces[kRing];
+    TDigestStream FStream;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::size_t FHanded = 0;
+    std::size_t FDigested = 0;
+    bool FClosed = false;
+    std::thread FThread;
+};

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "BlockBuilder.h"
 #include "CodePage.h"
+#include "MagicSearch.h"
 #include "TError.h"
 #include "TestFiles.h"
 
@@ -307,6 +309,35 @@ TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
         std::string working = text;
         MakeWorkingText(working);
         EXPECT_EQ(working, RemoveCrLf(ToCrLf(text))) << ::testing::PrintToString(text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Texts of the magic's own letters give near misses everywhere: the search must agree with
+// a plain find from every starting place, near both ends included.
+TEST(MagicSearch, AgreesWithPlainFind) {
+    std::mt19937 random(3);
+    const std::string letters = "ZOLKAtMx";
+    for (size_t size : {size_t(0), size_t(7), size_t(8), size_t(39), size_t(40), size_t(300)}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text(size, ' ');
+            for (char& c : text)
+                c = letters[random() % letters.size()];
+            for (int planted = 0; planted < 3 && size >= 8; ++planted)
+                text.replace(random() % (size - 7), 8, kBlockMagic);
+            for (size_t from = 0; from <= size + 1; ++from) {
+                size_t expected = std::string_view(text).find(kBlockMagic, from);
+                ASSERT_EQ(FindMagic(text, from), expected) << text << " from " << from;
+                if (__builtin_cpu_supports("avx2") && from <= size) {
+                    ASSERT_EQ(FindMagicAvx2(text.data(), size, from, kBlockMagic.data()),
+                              expected == std::string_view::npos ? size : expected)
+                        << text << " from " << from;
+                }
+            }
+        }
     }
 }
 

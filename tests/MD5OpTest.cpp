@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MD5Op.h"
+#include "Parallel.h"
 
 namespace {
 
@@ -84,6 +85,33 @@ TEST(BlockDigest, EveryKernelAgreesWithTheOneMessageDigest) {
             EXPECT_EQ(DigestToHex(digests[i]), DigestHex(messages[i]))
                 << kernel.Name << " message " << i << " of " << messages[i].size() << " bytes";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Pieces handed round a ring smaller than their number digest as the joined text does;
+// a digest left unfinished (the writer failed) ends without waiting forever.
+TEST(PieceDigest, PiecesDigestAsTheWhole) {
+    const size_t sizes[] = {0, 1, 63, 64, 65, 4097, 0, 100000, 7, 55, 56, 3};
+    TPieceDigest digest;
+    std::string joined;
+    unsigned char next = 0;
+    for (size_t size : sizes) {
+        std::string& piece = digest.Next();
+        EXPECT_TRUE(piece.empty());
+        for (size_t i = 0; i < size; ++i)
+            piece += static_cast<char>(next++);
+        joined += piece;
+        digest.Hand();
+    }
+    EXPECT_EQ(digest.Finish(), DigestHex(joined));
+
+    TPieceDigest unfinished;
+    unfinished.Next() = "abc";
+    unfinished.Hand();
+    unfinished.Next() = "def"; // filled, never handed over
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// Finding the block magic in a long text. Base64 text holds the magic's first letter every
+// 64 characters or so, so a search that stops at each of them crawls; the AVX2 kernel tests
+// the first and the last letter of 32 places at once and looks closer only where both fit.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Where the magic next stands at or after from, or npos; as text.find(kBlockMagic, from).
+std::size_t FindMagic(std::string_view text, std::size_t from);
+
+// The AVX2 kernel (MagicAvx2.cpp), callable only where the processor has AVX2: the first
+// place at or after from where magic (8 characters) starts and wholly fits, or size if
+// there is none.
+std::size_t FindMagicAvx2(const char* text, std::size_t size, std::size_t from, const char* magic);
