@@ -1,4 +1,4 @@
-// Base64 decoding with AVX2, 32 characters to 24 bytes per step. This unit is compiled for
+// Base64 with AVX2: 32 characters to 24 bytes per step and back. This unit is compiled for
 // AVX2 and is entered only when the processor has it; it uses nothing but intrinsics.
 #include "Base64Kernels.h"
 
@@ -54,7 +54,45 @@ inline void Pack(__m256i values, char* out) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(bytes, 1));
 }
 
+// Eight groups of three bytes, four to each 128-bit half, become 32 characters.
+inline __m256i Encode24(const unsigned char* data) {
+    // Each half holds 12 bytes; each 32-bit word gets the bytes b1 b0 b2 b1 of its group, so
+    // that its two 16-bit halves read b0b1 and b1b2 most significant first.
+    __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 12)), 1);
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0,
+                                            2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    __m256i words = _mm256_shuffle_epi8(bytes, spread);
+    // The first and third values by a high multiply (a right shift of each 16-bit half),
+    // the second and fourth by a low one (a left shift), each into its own byte.
+    __m256i firstThird = _mm256_mulhi_epu16(_mm256_and_si256(words, _mm256_set1_epi32(0x0FC0FC00)),
+                                            _mm256_set1_epi32(0x04000040));
+    __m256i secondFourth = _mm256_mullo_epi16(
+        _mm256_and_si256(words, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+    __m256i values = _mm256_or_si256(firstThird, secondFourth);
+    // Value to character: A-Z from 0, a-z from 26, 0-9 from 52, then '+' and '/'.
+    __m256i offset = _mm256_add_epi8(
+        _mm256_add_epi8(
+            Byte('A'), _mm256_and_si256(_mm256_cmpgt_epi8(values, Byte(25)), Byte('a' - 26 - 'A'))),
+        _mm256_add_epi8(
+            _mm256_and_si256(_mm256_cmpgt_epi8(values, Byte(51)), Byte('0' - 52 - ('a' - 26))),
+            _mm256_add_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(values, Byte(62)), Byte('+' - 62 - ('0' - 52))),
+                _mm256_and_si256(_mm256_cmpeq_epi8(values, Byte(63)),
+                                 Byte('/' - 63 - ('0' - 52))))));
+    return _mm256_add_epi8(values, offset);
+}
+
 } // namespace
+
+std::size_t Base64EncodeAvx2(const unsigned char* data, std::size_t size, char* out) {
+    std::size_t done = 0;
+    // The second half's load reads 4 bytes past the group.
+    for (; done + 28 <= size; done += 24, out += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Encode24(data + done));
+    return done;
+}
 
 std::size_t Base64DecodeAvx2(const unsigned char* text, std::size_t size, char* out) {
     std::size_t done = 0;

@@ -30,8 +30,8 @@ int HexDigit(char c) {
     return -1;
 }
 
-TBase64DecodeKernel FastestDecodeKernel() {
-    static const TBase64DecodeKernel kFastest = AvailableBase64Kernels().front().Decode;
+const TBase64Kernel& FastestKernel() {
+    static const TBase64Kernel kFastest = AvailableBase64Kernels().front();
     return kFastest;
 }
 
@@ -42,9 +42,9 @@ std::vector<TBase64Kernel> AvailableBase64Kernels() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        kernels.push_back({"avx2", Base64DecodeAvx2});
+        kernels.push_back({"avx2", Base64DecodeAvx2, Base64EncodeAvx2});
 #endif
-    kernels.push_back({"portable", nullptr});
+    kernels.push_back({"portable", nullptr, nullptr});
     return kernels;
 }
 
@@ -55,6 +55,10 @@ void Base64EncodeTo(std::string_view data, std::string& text) {
     text.resize(start + (size * 8 + 5) / 6);
     char* out = text.data() + start;
     size_t i = 0;
+    if (TBase64EncodeKernel kernel = FastestKernel().Encode) {
+        i = kernel(in, size, out);
+        out += i / 3 * 4;
+    }
     for (; i + 3 <= size; i += 3) {
         std::uint32_t group =
             std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
@@ -91,7 +95,7 @@ void TBase64Decoder::Decode(std::string_view piece, std::string& output) {
         size_t start = output.size();
         output.resize(start + size / 4 * 3);
         char* out = output.data() + start;
-        if (TBase64DecodeKernel kernel = FastestDecodeKernel()) {
+        if (TBase64DecodeKernel kernel = FastestKernel().Decode) {
             i = kernel(in, size, out);
             out += i / 4 * 3;
         }

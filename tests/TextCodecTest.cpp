@@ -109,6 +109,44 @@ TEST(Base64, EveryKernelStopsAtTheGroupOfTheFirstStranger) {
     }
 }
 
+// The characters of whole 3-byte groups, from the alphabet's definition.
+std::string ModelEncode(std::string_view data) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i + 3 <= data.size(); i += 3) {
+        std::uint32_t group = std::uint32_t(static_cast<unsigned char>(data[i])) << 16 |
+                              std::uint32_t(static_cast<unsigned char>(data[i + 1])) << 8 |
+                              static_cast<unsigned char>(data[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6)
+            text += kAlphabet[(group >> shift) & 63];
+    }
+    return text;
+}
+
+// Every kernel encodes whole groups of 24 bytes as the definition does, as many as it can
+// read 4 bytes past, and writes nothing beyond their characters.
+TEST(Base64, EveryKernelEncodesAsTheDefinition) {
+    std::mt19937 random(11);
+    std::string data = AllBytes();
+    for (int i = 0; i < 100; ++i)
+        data += static_cast<char>(random());
+    for (const TBase64Kernel& kernel : AvailableBase64Kernels()) {
+        if (kernel.Encode == nullptr)
+            continue;
+        for (size_t size = 0; size <= data.size(); ++size) {
+            std::string out(size / 3 * 4 + 8, '\x55');
+            size_t taken = kernel.Encode(reinterpret_cast<const unsigned char*>(data.data()), size,
+                                         out.data());
+            SCOPED_TRACE(std::string(kernel.Name) + " size " + std::to_string(size));
+            EXPECT_EQ(taken, size < 28 ? 0 : (size - 4) / 24 * 24);
+            EXPECT_EQ(out.substr(0, taken / 3 * 4), ModelEncode(data.substr(0, taken)));
+            EXPECT_EQ(out[taken / 3 * 4], '\x55');
+        }
+    }
+    EXPECT_EQ(Base64Encode(AllBytes()), kAllBytesBase64);
+}
+
 TEST(FormatHex, PadsAndNeverCuts) {
     const std::tuple<std::int32_t, int, std::string> cases[] = {
         {1, 2, "01"},    {113, 8, "00000071"},
