@@ -1,7 +1,9 @@
 // CheckBlock and LoadBlock at every position of any text, and on the input sealed as a
 // block (magic in front, its digest behind) so that the reader sees blocks that pass.
-// A block that passes lies inside the text and is at least the shortest block long.
+// A block that passes lies inside the text and is at least the shortest block long. The
+// collector's magic search agrees with a plain find from every start.
 #include "FuzzCommon.h"
+#include "MagicSearch.h"
 #include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -31,6 +33,11 @@ void CheckAndLoad(std::string_view text) {
     }
 }
 
+void SearchMagic(std::string_view text) {
+    for (size_t from = 0; from <= text.size() + 1; ++from)
+        FUZZ_CHECK(FindMagic(text, from) == text.find(kBlockMagic, from));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -38,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::string_view input = AsText(data, size);
     CheckAndLoad(input);
+    SearchMagic(input);
     std::string body(input);
-    CheckAndLoad("text before ZOLKAttM" + body + DigestHex(body) + " and after");
+    std::string sealed = "text before ZOLKAttM" + body + DigestHex(body) + " and after";
+    CheckAndLoad(sealed);
+    SearchMagic(sealed);
     return 0;
 }
