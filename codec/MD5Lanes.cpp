@@ -1,10 +1,13 @@
 #include "MD5Lanes.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr int kMaxLanes = 16;
+constexpr int kMaxLanes = 32;
 constexpr std::uint32_t kInitial[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
 // One lane's message: its whole 64-byte blocks read in place, then the padded tail of one
@@ -78,12 +81,27 @@ void DigestInLanes(const std::string_view* messages, std::size_t count, TDigest*
         feed(l);
     for (;;) {
         bool busy = false;
+        std::uint32_t run = UINT32_MAX; // steps every busy lane can take inside its message
         for (int l = 0; l < lanes; ++l) {
             blocks[l] = lane[l].Busy ? lane[l].Block() : kIdle;
             busy = busy || lane[l].Busy;
+            if (lane[l].Busy)
+                run = std::min(run, lane[l].WholeBlocks > lane[l].Next
+                                        ? lane[l].WholeBlocks - lane[l].Next
+                                        : 0);
         }
         if (!busy)
             return;
+        // Long stretches of whole blocks go without the bookkeeping of every step; idle
+        // lanes keep digesting their block of zeros.
+        for (std::uint32_t step = 1; step < run; ++step) {
+            kernel.Kernel(state, blocks);
+            for (int l = 0; l < lanes; ++l)
+                if (lane[l].Busy) {
+                    blocks[l] += 64;
+                    ++lane[l].Next;
+                }
+        }
         kernel.Kernel(state, blocks);
         for (int l = 0; l < lanes; ++l) {
             if (!lane[l].Busy)
@@ -104,9 +122,9 @@ std::vector<TDigestKernel> AvailableDigestKernels() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f"))
-        kernels.push_back({"avx512", Md5CompressAvx512, 16});
+        kernels.push_back({"avx512", Md5CompressAvx512, 32});
     if (__builtin_cpu_supports("avx2"))
-        kernels.push_back({"avx2", Md5CompressAvx2, 8});
+        kernels.push_back({"avx2", Md5CompressAvx2, 16});
 #endif
     kernels.push_back({"portable", nullptr, 1});
     return kernels;

@@ -1,7 +1,7 @@
 // Many independent block digests at once: the MD5 compression function run side by side
-// on several messages, one message per SIMD lane. Kernels are built for AVX2 (8 lanes) and
-// AVX-512 (16 lanes) in translation units of their own and chosen at run time by what the
-// processor offers; the portable digest is always there.
+// on several messages, one message per SIMD lane. Kernels are built for AVX2 and AVX-512
+// (two vectors of 8 or 16 lanes each) in translation units of their own and chosen at run
+// time by what the processor offers; the portable digest is always there.
 #pragma once
 
 #include <cstddef>
