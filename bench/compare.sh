@@ -25,10 +25,13 @@ head -c 104857600 /dev/urandom > random.bin
 gzip -c text.txt > text.gz
 mkdir out
 
-# Seconds of one run of the command, its peak memory in KiB on stderr's last line.
+# Seconds of one run of the command (the shell's microsecond clock: time's own is in
+# hundredths) and its peak memory in KiB.
 Measure() {
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" > /dev/null
-    cat "$work/time.txt"
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/time.txt" "$@" > /dev/null
+    local end=$EPOCHREALTIME
+    echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }') $(cat "$work/time.txt")"
 }
 
 Median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
