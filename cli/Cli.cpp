@@ -214,18 +214,27 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     }
     if (files.empty())
         files.push_back("-");
-    std::string text;
+    // The working text is built as the input is read, each byte once, through a buffer
+    // small enough to stay in the processor's cache.
+    constexpr size_t kReadPiece = size_t(1) << 20;
+    TWorkingTextBuilder working;
+    size_t expected = 0;
     for (const std::string& file : files) {
-        std::string part = file == "-" ? ReadStream(in) : ReadWholeFile(file);
-        if (text.empty())
-            text = std::move(part); // one big input is not copied
+        std::error_code failed;
+        std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, failed);
+        if (!failed)
+            expected += static_cast<size_t>(size);
+    }
+    working.Reserve(expected);
+    for (const std::string& file : files) {
+        if (file == "-")
+            working.Add(ReadStream(in));
         else
-            text += part;
+            ReadFilePieces(file, kReadPiece, [&](std::string_view piece) { working.Add(piece); });
     }
 
     TFoundFiles found;
-    MakeWorkingText(text);
-    TFoundFiles incomplete = CollectWorkingText(std::move(text), found);
+    TFoundFiles incomplete = CollectWorkingText(working.Take(), found);
     ReportIncomplete(incomplete, err);
     if (found.empty()) {
         err << "zolkattach: no complete file found\n";

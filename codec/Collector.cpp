@@ -108,6 +108,34 @@ std::size_t FindMagic(std::string_view text, std::size_t from) {
     return text.find(kBlockMagic, from);
 }
 
+void TWorkingTextBuilder::Add(std::string_view piece) {
+    if (piece.empty())
+        return;
+    if (FHeldCr && piece.front() != '\n')
+        FText += '\r';
+    FHeldCr = false;
+    size_t start = 0;
+    for (;;) {
+        size_t lineFeed = piece.find('\n', start);
+        if (lineFeed == std::string_view::npos)
+            break;
+        // A line feed goes, and the CR right before it in the text as given.
+        size_t end = lineFeed > start && piece[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+        FText.append(piece.substr(start, end - start));
+        start = lineFeed + 1;
+    }
+    std::string_view rest = piece.substr(start);
+    FHeldCr = !rest.empty() && rest.back() == '\r';
+    FText.append(rest.substr(0, rest.size() - (FHeldCr ? 1 : 0)));
+}
+
+std::string TWorkingTextBuilder::Take() {
+    if (FHeldCr)
+        FText += '\r';
+    FHeldCr = false;
+    return std::move(FText);
+}
+
 namespace {
 
 // A place where the magic stands and the length fits, with what its digest says.

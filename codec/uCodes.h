@@ -130,6 +130,20 @@ std::string RemoveCrLf(std::string_view text);
 // with it a CR that stands right before it.
 void MakeWorkingText(std::string& text);
 
+// Builds the working text from the text handed over in pieces of any size, each piece
+// read once: the result is MakeWorkingText of the pieces joined. A CR at the end of a piece
+// waits for the next one to tell whether an LF follows it.
+class TWorkingTextBuilder {
+public:
+    void Reserve(std::size_t size) { FText.reserve(size); }
+    void Add(std::string_view piece);
+    std::string Take();
+
+private:
+    std::string FText;
+    bool FHeldCr = false;
+};
+
 // DecodeText over a working text (line breaks already removed), which it takes over.
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
 

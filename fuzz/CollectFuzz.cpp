@@ -49,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string working = text;
     MakeWorkingText(working);
+    // Built from pieces (cut where the input's first byte says), the same working text.
+    TWorkingTextBuilder builder;
+    size_t cut = text.empty() ? 1 : static_cast<unsigned char>(text[0]) % 17 + 1;
+    for (size_t start = 0; start < text.size(); start += cut)
+        builder.Add(std::string_view(text).substr(start, cut));
+    FUZZ_CHECK(builder.Take() == working);
     try {
         CollectWorkingText(std::move(working), again);
     } catch (const TError& fault) {

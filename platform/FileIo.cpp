@@ -92,6 +92,25 @@ std::string ReadWholeFile(const std::string& path) {
     return content;
 }
 
+void ReadFilePieces(const std::string& path, size_t pieceSize,
+                    const std::function<void(std::string_view)>& take) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail("Cannot open file", path, errno);
+    TFileHandle guard(fd);
+    std::string buffer(std::max<size_t>(pieceSize, 1), '\0');
+    for (;;) {
+        ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail("Cannot open file", path, errno);
+        if (got == 0)
+            return;
+        take(std::string_view(buffer.data(), static_cast<size_t>(got)));
+    }
+}
+
 TAtomicFile::TAtomicFile(const std::string& path) : FPath(path) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))

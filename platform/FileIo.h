@@ -1,6 +1,7 @@
 // Whole-file reading and writing with the error texts that the person sees.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -21,6 +22,12 @@ private:
 // Reads the whole file. Throws TError "Cannot open file "<path>". <reason>" when the
 // file cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
+
+// Reads the file in pieces of about the given size through one buffer, handing each to
+// take; for work that needs each byte once, so the file is never held whole. Errors as
+// ReadWholeFile's.
+void ReadFilePieces(const std::string& path, std::size_t pieceSize,
+                    const std::function<void(std::string_view)>& take);
 
 // Writes data as the whole content of the file at path, replacing any file there.
 // The data goes into a new file in the same folder first, is flushed to disk, and only

@@ -312,6 +312,27 @@ TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
     }
 }
 
+// The text handed over in pieces, cut anywhere (between CR and LF too, into empty pieces
+// too), builds the same working text as the whole.
+TEST(WorkingText, PiecesBuildWhatTheWholeGives) {
+    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
+    std::mt19937 random(9);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 14, 'a');
+        for (char& c : text)
+            c = alphabet[random() % 4];
+        std::string whole = text;
+        MakeWorkingText(whole);
+        TWorkingTextBuilder builder;
+        for (size_t start = 0; start < text.size();) {
+            size_t length = std::min<size_t>(random() % 4, text.size() - start);
+            builder.Add(std::string_view(text).substr(start, length));
+            start += length;
+        }
+        EXPECT_EQ(builder.Take(), whole) << ::testing::PrintToString(text);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -121,12 +121,38 @@ TEST_F(FileIoTest, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(FileIoTest, ReadErrorsNameThePath) {
+    std::string expected =
+        "Cannot open file \"" + FFolder.Path("missing") + "\". No such file or directory";
     try {
         ReadWholeFile(FFolder.Path("missing"));
         FAIL();
     } catch (const TError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + FFolder.Path("missing") +
-                                                 "\". No such file or directory");
+        EXPECT_EQ(std::string(error.what()), expected);
+    }
+    try {
+        ReadFilePieces(FFolder.Path("missing"), 10, [](std::string_view) { FAIL(); });
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_EQ(std::string(error.what()), expected);
+    }
+}
+
+TEST_F(FileIoTest, PiecesJoinToTheWholeFile) {
+    std::string path = FFolder.Path("file");
+    std::string content(1000, 'x');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    WriteFileAtomically(path, content);
+    for (size_t pieceSize : {1, 7, 999, 1000, 4096}) {
+        std::string joined;
+        size_t pieces = 0;
+        ReadFilePieces(path, pieceSize, [&](std::string_view piece) {
+            EXPECT_LE(piece.size(), pieceSize);
+            joined += piece;
+            ++pieces;
+        });
+        EXPECT_EQ(joined, content) << pieceSize;
+        EXPECT_EQ(pieces, (content.size() + pieceSize - 1) / pieceSize) << pieceSize;
     }
 }
 
