@@ -146,41 +146,64 @@ struct TCandidate {
     TDigest Digest;
 };
 
-// Every candidate block in the text, digested side by side on both cores. A candidate
+// Text whose candidates are found and digested at a time: small enough for the scan to
+// find it still in the processor's cache, large enough to keep both cores busy.
+constexpr size_t kCandidateWindow = size_t(4) << 20;
+
+// The candidate blocks of the text, found and digested window by window (side by side on
+// both cores), so that the scan reads each window right after its digests. A candidate
 // that the scan later skips (it lies inside an accepted block) costs a digest for nothing,
 // which happens only where a chunk itself holds the magic.
-std::vector<TCandidate> DigestedCandidates(std::string_view working) {
-    std::vector<TCandidate> candidates;
-    // Blocks that pass lie apart, so no byte of the text is digested twice for them.
-    // Candidates that claim stretches that earlier ones claimed already are the mark of a
-    // text made to keep the collector digesting: past this much digesting of bytes over
-    // again, such candidates are passed over.
-    std::uint64_t budget = std::uint64_t(working.size()) * 8 + (std::uint64_t(16) << 20);
-    size_t claimedEnd = 0;
-    for (size_t found = FindMagic(working, 0); found != std::string_view::npos;
-         found = FindMagic(working, found + 1)) {
+class TCandidateWindows {
+public:
+    explicit TCandidateWindows(std::string_view working)
+        : FWorking(working), FNext(FindMagic(working, 0)),
+          FBudget(std::uint64_t(working.size()) * 8 + (std::uint64_t(16) << 20)) {}
+
+    // The next window's candidates, digested; false when the text holds no more.
+    bool Next(std::vector<TCandidate>& candidates) {
+        candidates.clear();
+        if (FNext == std::string_view::npos)
+            return false;
+        size_t windowEnd = FNext + kCandidateWindow;
+        for (; FNext != std::string_view::npos && FNext < windowEnd;
+             FNext = FindMagic(FWorking, FNext + 1))
+            Consider(FNext, candidates);
+        ParallelFor(candidates.size(), [&](size_t begin, size_t end) {
+            std::vector<std::string_view> bodies;
+            for (size_t i = begin; i < end; ++i)
+                bodies.push_back(candidates[i].Body);
+            std::vector<TDigest> digests(bodies.size());
+            DigestMany(bodies.data(), bodies.size(), digests.data());
+            for (size_t i = begin; i < end; ++i)
+                std::memcpy(candidates[i].Digest, digests[i - begin], sizeof(TDigest));
+        });
+        return true;
+    }
+
+private:
+    void Consider(size_t found, std::vector<TCandidate>& candidates) {
         TCandidate candidate{found, 0, {}, {}};
-        if (!BlockCandidate(working, found, candidate.Body, candidate.Length))
-            continue;
+        if (!BlockCandidate(FWorking, found, candidate.Body, candidate.Length))
+            return;
+        // Blocks that pass lie apart, so no byte of the text is digested twice for them.
+        // Candidates that claim stretches that earlier ones claimed already are the mark of
+        // a text made to keep the collector digesting: past a budget of digesting bytes
+        // over again, such candidates are passed over.
         size_t start = found + kBlockMagic.size(), end = start + candidate.Body.size();
-        size_t again = claimedEnd <= start ? 0 : std::min(end, claimedEnd) - start;
-        if (again > budget)
-            continue;
-        budget -= again;
-        claimedEnd = std::max(claimedEnd, end);
+        size_t again = FClaimedEnd <= start ? 0 : std::min(end, FClaimedEnd) - start;
+        if (again > FBudget)
+            return;
+        FBudget -= again;
+        FClaimedEnd = std::max(FClaimedEnd, end);
         candidates.push_back(candidate);
     }
-    ParallelFor(candidates.size(), [&](size_t begin, size_t end) {
-        std::vector<std::string_view> bodies;
-        for (size_t i = begin; i < end; ++i)
-            bodies.push_back(candidates[i].Body);
-        std::vector<TDigest> digests(bodies.size());
-        DigestMany(bodies.data(), bodies.size(), digests.data());
-        for (size_t i = begin; i < end; ++i)
-            std::memcpy(candidates[i].Digest, digests[i - begin], sizeof(TDigest));
-    });
-    return candidates;
-}
+
+    std::string_view FWorking;
+    size_t FNext;
+    std::uint64_t FBudget;
+    size_t FClaimedEnd = 0;
+};
 
 } // namespace
 
@@ -199,32 +222,36 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
     // end, and what lies before the candidate at hand, whose chunks have been copied.
     ReleasePages(working.data() + working.size() + 1, working.data() + working.capacity());
     size_t released = 0;
-    // The scan goes left to right as before; only the digests were made beforehand.
-    for (const TCandidate& candidate : DigestedCandidates(working)) {
-        size_t found = candidate.Offset;
-        if (found - released >= kReleaseStep) {
-            ReleasePages(working.data(), working.data() + found);
-            released = found;
+    // The scan goes left to right as before; only the digests of each window of candidates
+    // were made beforehand.
+    TCandidateWindows windows(working);
+    std::vector<TCandidate> window;
+    while (windows.Next(window))
+        for (const TCandidate& candidate : window) {
+            size_t found = candidate.Offset;
+            if (found - released >= kReleaseStep) {
+                ReleasePages(working.data(), working.data() + found);
+                released = found;
+            }
+            if (found < scan ||
+                !BlockMatches(working, found, candidate.Length, candidate.Digest, fileId))
+                continue;
+            auto known = byId.find(fileId);
+            TFileFormat* record = known == byId.end() ? nullptr : known->second;
+            std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
+            std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
+            std::int64_t after =
+                count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
+            if (after > entryBudget)
+                continue;
+            if (record == nullptr) {
+                foundFiles.push_back(std::make_unique<TFileFormat>());
+                record = byId[fileId] = foundFiles.back().get();
+            }
+            entries = after;
+            record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
+            scan = found + static_cast<size_t>(candidate.Length);
         }
-        if (found < scan ||
-            !BlockMatches(working, found, candidate.Length, candidate.Digest, fileId))
-            continue;
-        auto known = byId.find(fileId);
-        TFileFormat* record = known == byId.end() ? nullptr : known->second;
-        std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
-        std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
-        std::int64_t after =
-            count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
-        if (after > entryBudget)
-            continue;
-        if (record == nullptr) {
-            foundFiles.push_back(std::make_unique<TFileFormat>());
-            record = byId[fileId] = foundFiles.back().get();
-        }
-        entries = after;
-        record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
-        scan = found + static_cast<size_t>(candidate.Length);
-    }
     return PruneIncomplete(foundFiles);
 }
 
