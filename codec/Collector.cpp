@@ -108,9 +108,35 @@ std::size_t FindMagic(std::string_view text, std::size_t from) {
     return text.find(kBlockMagic, from);
 }
 
+TWorkingTextBuilder::TWorkingTextBuilder() = default;
+
+TWorkingTextBuilder::~TWorkingTextBuilder() = default; // waits for the preparing
+
+void TWorkingTextBuilder::Reserve(std::size_t size) {
+    WaitForRoom();
+    FText.reserve(size);
+    // Fresh memory costs most at its first write; the second core has the system provide
+    // it ahead, in steps from the front, where the writing begins.
+    char* begin = FText.data() + FText.size();
+    char* end = FText.data() + FText.capacity();
+    FPreparing = std::make_unique<TBackground>([begin, end] {
+        constexpr size_t kStep = size_t(4) << 20;
+        for (char* at = begin; at < end; at += std::min<size_t>(kStep, end - at))
+            PreparePages(at, at + std::min<size_t>(kStep, end - at));
+    });
+}
+
+void TWorkingTextBuilder::WaitForRoom() {
+    if (FPreparing)
+        FPreparing->Join();
+    FPreparing.reset();
+}
+
 void TWorkingTextBuilder::Add(std::string_view piece) {
     if (piece.empty())
         return;
+    if (FText.size() + piece.size() + 1 > FText.capacity())
+        WaitForRoom(); // the buffer is about to move
     if (FHeldCr && piece.front() != '\n')
         FText += '\r';
     FHeldCr = false;
@@ -130,6 +156,7 @@ void TWorkingTextBuilder::Add(std::string_view piece) {
 }
 
 std::string TWorkingTextBuilder::Take() {
+    WaitForRoom();
     if (FHeldCr)
         FText += '\r';
     FHeldCr = false;

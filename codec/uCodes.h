@@ -135,13 +135,20 @@ void MakeWorkingText(std::string& text);
 // waits for the next one to tell whether an LF follows it.
 class TWorkingTextBuilder {
 public:
-    void Reserve(std::size_t size) { FText.reserve(size); }
+    TWorkingTextBuilder();
+    ~TWorkingTextBuilder();
+    // Room for a working text of up to size characters, made ready by the second core ahead
+    // of the writing.
+    void Reserve(std::size_t size);
     void Add(std::string_view piece);
     std::string Take();
 
 private:
+    void WaitForRoom();
+
     std::string FText;
     bool FHeldCr = false;
+    std::unique_ptr<class TBackground> FPreparing;
 };
 
 // DecodeText over a working text (line breaks already removed), which it takes over.
