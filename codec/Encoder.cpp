@@ -38,7 +38,7 @@ std::string FullPath(const std::string& path) {
 }
 
 // Piece by piece, so that the digest can follow the reading.
-constexpr size_t kReadPiece = size_t(8) << 20;
+constexpr size_t kReadPiece = size_t(2) << 20;
 
 // Reads the whole file with the encoder's checks: it must exist, hold at least one byte
 // and at most 100 MiB. Nothing is read before the size has passed; progress hears how
@@ -57,11 +57,16 @@ std::string ReadSourceFile(const std::string& path,
         throw TError("文件不能为空！");
     if (info.st_size > kMaxFileSize)
         throw TError("文件太大了，不能超过100M");
-    std::string content(static_cast<size_t>(info.st_size), '\0');
+    const auto size = static_cast<size_t>(info.st_size);
+    std::string content;
+    content.reserve(size); // never moves: the digest follows the reading in place
     size_t done = 0;
-    while (done < content.size()) {
-        ssize_t got =
-            read(file.Fd(), content.data() + done, std::min(kReadPiece, content.size() - done));
+    while (done < size) {
+        // Only the piece about to be read is filled with zeros first, so the first piece
+        // (and with it the digest) starts at once.
+        if (content.size() == done)
+            content.resize(std::min(size, done + kReadPiece));
+        ssize_t got = read(file.Fd(), content.data() + done, content.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
