@@ -24,6 +24,9 @@ head -c 104857600 /dev/urandom > random.bin
 "$program" encode -c always text.txt > text.pages
 gzip -c text.txt > text.gz
 mkdir out
+# The inputs just written go to disk before anything is timed, so that their writing
+# back does not share the processor with the runs.
+sync
 
 # Seconds of one run of the command (the shell's microsecond clock: time's own is in
 # hundredths) and its peak memory in KiB.
@@ -46,6 +49,7 @@ Compare() {
     anchor=("$@")
     : > ours.txt
     : > anchor.txt
+    sync # what the last comparison wrote, likewise
     for _ in $(seq "$rounds"); do
         Measure "${ours[@]}" >> ours.txt
         Measure "${anchor[@]}" >> anchor.txt
