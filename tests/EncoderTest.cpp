@@ -240,9 +240,8 @@ TEST_F(EncoderTest, SealedBlocksAreHandedOverInOrder) {
         TFileFormat streamed;
         streamed.FFileName = path;
         std::vector<std::string> handed;
-        ASSERT_TRUE(streamed.EncodeFile(pageSize, [&](const std::string& block) {
-            handed.push_back(block);
-        }));
+        ASSERT_TRUE(streamed.EncodeFile(
+            pageSize, [&](const std::string& block) { handed.push_back(block); }));
         Encode("s.bin", ReadTestFile(path), pageSize);
         EXPECT_EQ(handed, FRecord.FBlocks) << pageSize;
         EXPECT_EQ(streamed.FBlocks, FRecord.FBlocks) << pageSize;
