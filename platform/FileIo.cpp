@@ -65,11 +65,32 @@ std::string SystemReason(int errorNumber) {
     return std::strerror(errorNumber);
 }
 
-std::string ReadWholeFile(const std::string& path) {
+namespace {
+
+// Opens a file for reading, or throws the reading error.
+int OpenToRead(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         Fail("Cannot open file", path, errno);
-    TFileHandle guard(fd);
+    return fd;
+}
+
+// Reads what comes next, up to size bytes (0 at the end), or throws the reading error.
+size_t ReadSome(int fd, char* into, size_t size, const std::string& path) {
+    for (;;) {
+        ssize_t got = read(fd, into, size);
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            Fail("Cannot open file", path, errno);
+    }
+}
+
+} // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    TFileHandle guard(OpenToRead(path));
+    int fd = guard.Fd();
     // Read straight into a buffer of the file's size; one that grows meanwhile still reads
     // whole, and a pipe (size 0) grows the buffer as it goes.
     struct stat info;
@@ -79,14 +100,10 @@ std::string ReadWholeFile(const std::string& path) {
     for (;;) {
         if (done == content.size())
             content.resize(content.size() * 2);
-        ssize_t got = read(fd, &content[done], content.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            Fail("Cannot open file", path, errno);
+        size_t got = ReadSome(fd, &content[done], content.size() - done, path);
         if (got == 0)
             break;
-        done += static_cast<size_t>(got);
+        done += got;
     }
     content.resize(done);
     return content;
@@ -94,21 +111,10 @@ std::string ReadWholeFile(const std::string& path) {
 
 void ReadFilePieces(const std::string& path, size_t pieceSize,
                     const std::function<void(std::string_view)>& take) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        Fail("Cannot open file", path, errno);
-    TFileHandle guard(fd);
+    TFileHandle guard(OpenToRead(path));
     std::string buffer(std::max<size_t>(pieceSize, 1), '\0');
-    for (;;) {
-        ssize_t got = read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            Fail("Cannot open file", path, errno);
-        if (got == 0)
-            return;
-        take(std::string_view(buffer.data(), static_cast<size_t>(got)));
-    }
+    while (size_t got = ReadSome(guard.Fd(), buffer.data(), buffer.size(), path))
+        take(std::string_view(buffer.data(), got));
 }
 
 TAtomicFile::TAtomicFile(const std::string& path) : FPath(path) {
