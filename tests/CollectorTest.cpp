@@ -297,15 +297,21 @@ TEST(DisplayName, FitsALinuxFileName) {
 
 namespace {
 
+// A short text of line breaks, lone CRs and LFs among letters, shorter than below.
+std::string LineBreakText(std::mt19937& random, unsigned below) {
+    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
+    std::string text(random() % below, 'a');
+    for (char& c : text)
+        c = alphabet[random() % 4];
+    return text;
+}
+
 // Linux texts go through one pass that must equal the two steps it stands for: bare line
 // feeds made CR LF, then every CR LF removed.
 TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
-    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
     std::mt19937 random(5);
     for (int round = 0; round < 2000; ++round) {
-        std::string text(random() % 12, 'a');
-        for (char& c : text)
-            c = alphabet[random() % 4];
+        std::string text = LineBreakText(random, 12);
         std::string working = text;
         MakeWorkingText(working);
         EXPECT_EQ(working, RemoveCrLf(ToCrLf(text))) << ::testing::PrintToString(text);
@@ -315,12 +321,9 @@ TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
 // The text handed over in pieces, cut anywhere (between CR and LF too, into empty pieces
 // too), builds the same working text as the whole.
 TEST(WorkingText, PiecesBuildWhatTheWholeGives) {
-    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
     std::mt19937 random(9);
     for (int round = 0; round < 2000; ++round) {
-        std::string text(random() % 14, 'a');
-        for (char& c : text)
-            c = alphabet[random() % 4];
+        std::string text = LineBreakText(random, 14);
         std::string whole = text;
         MakeWorkingText(whole);
         TWorkingTextBuilder builder;
