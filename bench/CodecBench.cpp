@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "Base64Kernels.h"
 #include "MD5Lanes.h"
 #include "uCodes.h"
 
@@ -74,6 +75,18 @@ void BM_Base64Decode(benchmark::State& state) {
     std::string text = Base64Encode(RandomBytes(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(Base64Decode(text));
+    SetBytes(state, text.size());
+}
+
+// Each decoding kernel over a chunk of a page, in the cache, as the collector meets chunks.
+void BM_Base64DecodeKernel(benchmark::State& state) {
+    const TBase64Kernel kernel = AvailableBase64Kernels().at(state.range(0));
+    std::string text = Base64Encode(RandomBytes(5700));
+    std::string out(text.size(), '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kernel.Decode(in, text.size(), out.data()));
+    state.SetLabel(kernel.Name);
     SetBytes(state, text.size());
 }
 
@@ -163,6 +176,9 @@ BENCHMARK(BM_Digest)->Apply(Sizes);
 BENCHMARK(BM_DigestManyPages)->DenseRange(0, static_cast<int>(AvailableDigestKernels().size()) - 1);
 BENCHMARK(BM_Base64Encode)->Apply(Sizes);
 BENCHMARK(BM_Base64Decode)->Apply(Sizes);
+// The portable decoder, always last, is what BM_Base64Decode measures where no kernel runs.
+BENCHMARK(BM_Base64DecodeKernel)
+    ->DenseRange(0, static_cast<int>(AvailableBase64Kernels().size()) - 2);
 BENCHMARK(BM_Compress)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFile)->Apply(FileSizes);

@@ -26,6 +26,10 @@ struct TBase64Kernel {
 // The kernels this processor can run, the fastest first; the portable one is always last.
 std::vector<TBase64Kernel> AvailableBase64Kernels();
 
+// The AVX-512 VBMI decoding kernel (Base64Avx512.cpp); callable only where the processor has
+// AVX-512 BW and VBMI (and so AVX2).
+std::size_t Base64DecodeAvx512(const unsigned char* text, std::size_t size, char* out);
+
 // The AVX2 kernels (Base64Avx2.cpp); callable only where the processor has AVX2.
 std::size_t Base64DecodeAvx2(const unsigned char* text, std::size_t size, char* out);
 std::size_t Base64EncodeAvx2(const unsigned char* data, std::size_t size, char* out);

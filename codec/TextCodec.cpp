@@ -41,6 +41,9 @@ std::vector<TBase64Kernel> AvailableBase64Kernels() {
     std::vector<TBase64Kernel> kernels;
 #if defined(__x86_64__)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx2"))
+        kernels.push_back({"avx512vbmi", Base64DecodeAvx512, Base64EncodeAvx2});
     if (__builtin_cpu_supports("avx2"))
         kernels.push_back({"avx2", Base64DecodeAvx2, Base64EncodeAvx2});
 #endif

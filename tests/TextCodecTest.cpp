@@ -91,8 +91,9 @@ TEST(Base64, EveryKernelStopsAtTheGroupOfTheFirstStranger) {
         if (kernel.Decode == nullptr)
             continue;
         for (int stranger = 0; stranger < 256; ++stranger)
-            for (size_t at : {size_t(0), size_t(31), size_t(32), size_t(63), size_t(200),
-                              size_t(383), size_t(384), size_t(399)}) {
+            for (size_t at :
+                 {size_t(0), size_t(31), size_t(32), size_t(63), size_t(64), size_t(100),
+                  size_t(127), size_t(200), size_t(383), size_t(384), size_t(399)}) {
                 std::string text = clean;
                 text[at] = static_cast<char>(stranger);
                 bool inAlphabet = std::isalnum(stranger) || stranger == '+' || stranger == '/';
