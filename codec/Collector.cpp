@@ -28,6 +28,11 @@ constexpr size_t kReleaseStep = size_t(16) << 20;
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
 
+// Bytes of content handed on at a time to be digested on the second core (and, when saving,
+// written on this one) while the next piece is decoded, so that the content is never held
+// whole and its buffers are reused while still warm.
+constexpr size_t kSavePiece = size_t(4) << 20;
+
 } // namespace
 
 std::string RemoveCrLf(std::string_view text) {
@@ -187,8 +192,9 @@ public:
         : FWorking(working), FNext(FindMagic(working, 0)),
           FBudget(std::uint64_t(working.size()) * 8 + (std::uint64_t(16) << 20)) {}
 
-    // The next window's candidates, digested; false when the text holds no more.
-    bool Next(std::vector<TCandidate>& candidates) {
+    // The next window's candidates, digested (on both cores unless the second one is taken);
+    // false when the text holds no more.
+    bool Next(std::vector<TCandidate>& candidates, bool secondCoreTaken) {
         candidates.clear();
         if (FNext == std::string_view::npos)
             return false;
@@ -196,7 +202,7 @@ public:
         for (; FNext != std::string_view::npos && FNext < windowEnd;
              FNext = FindMagic(FWorking, FNext + 1))
             Consider(FNext, candidates);
-        ParallelFor(candidates.size(), [&](size_t begin, size_t end) {
+        auto digest = [&](size_t begin, size_t end) {
             std::vector<std::string_view> bodies;
             for (size_t i = begin; i < end; ++i)
                 bodies.push_back(candidates[i].Body);
@@ -204,7 +210,11 @@ public:
             DigestMany(bodies.data(), bodies.size(), digests.data());
             for (size_t i = begin; i < end; ++i)
                 std::memcpy(candidates[i].Digest, digests[i - begin], sizeof(TDigest));
-        });
+        };
+        if (secondCoreTaken)
+            digest(0, candidates.size());
+        else
+            ParallelFor(candidates.size(), digest);
         return true;
     }
 
@@ -232,9 +242,80 @@ private:
     size_t FClaimedEnd = 0;
 };
 
-} // namespace
+// Digests the content of the first uncompressed file whose block 0 the collector loads while
+// it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before
+// it are loaded, and the second core digests the decoded pieces. A block that changes a chunk
+// already digested, or the file's block count, ends the following, and saving the file then
+// digests it as usual.
+class TInOrderDigest {
+public:
+    bool Following() const { return FDigest != nullptr; }
 
-TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
+    // LoadBlock of the block at offset into record, followed.
+    void Load(TFileFormat& record, std::string_view working, size_t offset) {
+        if (&record != FRecord) {
+            record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+            if (FRecord == nullptr && IndexAt(working, offset) == 0 && !record.IsCompressed())
+                Start(record);
+            return;
+        }
+        // A block over a chunk already digested may only repeat it.
+        std::int64_t index = IndexAt(working, offset);
+        size_t count = record.FBlocks.size();
+        bool over = index >= 0 && static_cast<size_t>(index) < FNext;
+        std::string before = over ? record.FBlocks[static_cast<size_t>(index)] : std::string();
+        record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+        if (record.FBlocks.size() != count ||
+            (over && record.FBlocks[static_cast<size_t>(index)] != before))
+            FDigest.reset();
+        else if (FDigest)
+            Feed();
+    }
+
+    // The digest, when the followed file is complete and every chunk of it is digested.
+    std::unique_ptr<TContentDigest> Take() {
+        if (!FDigest || FNext != FRecord->FBlocks.size() || FRecord->IsCompressed())
+            return nullptr;
+        if (!FPiece->empty())
+            FDigest->Hand();
+        return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest));
+    }
+
+private:
+    // Pieces the decoding may run ahead of the digest: the collector decodes faster than one
+    // core digests, and it must not wait.
+    static constexpr size_t kAhead = 8;
+
+    static std::int64_t IndexAt(std::string_view working, size_t offset) {
+        return HexToInt(working.substr(offset + 58, 8));
+    }
+
+    void Start(TFileFormat& record) {
+        FRecord = &record;
+        FDigest = std::make_unique<TPieceDigest>(kAhead);
+        FPiece = &FDigest->Next();
+        Feed();
+    }
+
+    void Feed() {
+        const std::vector<std::string>& chunks = FRecord->FBlocks;
+        for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
+            FDecoder.Decode(chunks[FNext], *FPiece);
+            if (FPiece->size() >= kSavePiece) {
+                FDigest->Hand();
+                FPiece = &FDigest->Next();
+            }
+        }
+    }
+
+    const TFileFormat* FRecord = nullptr;
+    std::unique_ptr<TPieceDigest> FDigest;
+    std::string* FPiece = nullptr;
+    TBase64Decoder FDecoder;
+    size_t FNext = 0; // chunks decoded
+};
+
+TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest* follower) {
     foundFiles.clear();
     // Files by id, so that a thread of many files costs no search per block.
     std::unordered_map<std::string, TFileFormat*> byId;
@@ -253,7 +334,7 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
     // were made beforehand.
     TCandidateWindows windows(working);
     std::vector<TCandidate> window;
-    while (windows.Next(window))
+    while (windows.Next(window, follower && follower->Following()))
         for (const TCandidate& candidate : window) {
             size_t found = candidate.Offset;
             if (found - released >= kReleaseStep) {
@@ -276,10 +357,41 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
                 record = byId[fileId] = foundFiles.back().get();
             }
             entries = after;
-            record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
+            if (follower)
+                follower->Load(*record, working, found);
+            else
+                record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
             scan = found + static_cast<size_t>(candidate.Length);
         }
     return PruneIncomplete(foundFiles);
+}
+
+} // namespace
+
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
+    return Collect(std::move(working), foundFiles, nullptr);
+}
+
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::unique_ptr<TContentDigest>& digest) {
+    digest.reset();
+    TInOrderDigest follower;
+    TFoundFiles incomplete = Collect(std::move(working), foundFiles, &follower);
+    digest = follower.Take();
+    return incomplete;
+}
+
+TContentDigest::TContentDigest(const TFileFormat& record, std::unique_ptr<TPieceDigest> digest)
+    : FRecord(&record), FDigest(std::move(digest)) {}
+
+TContentDigest::~TContentDigest() = default;
+
+std::string TContentDigest::Hex() {
+    if (FDigest) {
+        FHex = FDigest->Finish();
+        FDigest.reset();
+    }
+    return FHex;
 }
 
 std::string TFileFormat::DecodedContent() const {
@@ -316,19 +428,19 @@ std::string TFileFormat::GetContent() const {
 
 namespace {
 
-// Bytes of content handed on at a time while saving: each piece is digested on the second
-// core and written on this one while the next is decoded, so the content is never held
-// whole and its buffers are reused while still warm.
-constexpr size_t kSavePiece = size_t(4) << 20;
-
-// Writes the Base64 chunks decoded, digesting what is written; returns the hex digest.
-std::string WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file) {
-    TPieceDigest digest;
-    std::string* piece = &digest.Next();
+// Writes the Base64 chunks decoded, a piece at a time, handing each piece to digest as well
+// when there is one.
+void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file, TPieceDigest* digest) {
+    std::string own;
+    std::string* piece = digest ? &digest->Next() : &own;
     auto handOn = [&] {
-        digest.Hand();
+        if (digest)
+            digest->Hand();
         file.Write(*piece);
-        piece = &digest.Next();
+        if (digest)
+            piece = &digest->Next();
+        else
+            piece->clear();
     };
     TBase64Decoder decoder;
     for (const std::string& chunk : chunks) {
@@ -339,29 +451,39 @@ std::string WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& fi
     if (!piece->empty())
         handOn();
     file.Sync(); // the disk catches up while the digest ends
-    return digest.Finish();
 }
 
 } // namespace
 
 bool TFileFormat::SaveToFile(const std::string& path) const {
+    return SaveToFile(path, nullptr);
+}
+
+bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest) const {
     if (!IsComplete())
         return false;
     // The new file takes the target's place only when the content's digest matches.
     if (IsCompressed()) {
         std::string content = DecodedContent();
-        std::string digest;
-        TBackground check([&] { digest = DigestHex(content); });
+        std::string hex;
+        TBackground check([&] { hex = DigestHex(content); });
         TAtomicFile file(path);
         file.Write(content);
         file.Sync();
         check.Join();
-        CheckContentId(digest, FFileId);
+        CheckContentId(hex, FFileId);
         file.Commit();
         return true;
     }
     TAtomicFile file(path);
-    CheckContentId(WriteDecoded(FBlocks, file), FFileId);
+    if (digest && &digest->Record() == this) {
+        WriteDecoded(FBlocks, file, nullptr);
+        CheckContentId(digest->Hex(), FFileId);
+    } else {
+        TPieceDigest pieces;
+        WriteDecoded(FBlocks, file, &pieces);
+        CheckContentId(pieces.Finish(), FFileId);
+    }
     file.Commit();
     return true;
 }

@@ -55,6 +55,7 @@ inline void ParallelFor(std::size_t count,
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MD5Op.h"
 
@@ -127,12 +128,14 @@ private:
 
 // Digests pieces of one stream on another thread, in the order they are handed over, while
 // this one fills the next ones: a ring of buffers keeps the digest supplied through uneven
-// stretches of the filling (a slow write, say), so that it rarely waits.
+// stretches of the filling (a slow write, say), so that it rarely waits, and lets the filling
+// run ahead of the digest by as many pieces as the ring holds.
 class TPieceDigest {
 public:
-    TPieceDigest() : FThread([this] { Run(); }) {}
+    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ring), FThread([this] { Run(); }) {}
+    // A digest given up before Finish does not digest what is still waiting.
     ~TPieceDigest() {
-        Close();
+        Close(true);
         if (FThread.joinable())
             FThread.join();
     }
@@ -142,8 +145,8 @@ public:
     // An empty buffer for the next piece; waits while every buffer is still to be digested.
     std::string& Next() {
         std::unique_lock<std::mutex> lock(FMutex);
-        FChanged.wait(lock, [&] { return FDigested + kRing > FHanded; });
-        std::string& piece = FPieces[FHanded % kRing];
+        FChanged.wait(lock, [&] { return FDigested + FPieces.size() > FHanded; });
+        std::string& piece = FPieces[FHanded % FPieces.size()];
         piece.clear();
         return piece;
     }
@@ -157,7 +160,7 @@ public:
     }
     // The hex digest of every piece handed over.
     std::string Finish() {
-        Close();
+        Close(false);
         FThread.join();
         TDigest digest;
         FStream.Final(digest);
@@ -165,12 +168,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kRing = 4;
-
-    void Close() {
+    void Close(bool drop) {
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FClosed = true;
+            FDropped = drop;
         }
         FChanged.notify_all();
     }
@@ -180,11 +182,11 @@ private:
             {
                 std::unique_lock<std::mutex> lock(FMutex);
                 FChanged.wait(lock, [&] { return FHanded > FDigested || FClosed; });
-                if (FHanded == FDigested)
+                if (FHanded == FDigested || FDropped)
                     return;
                 at = FDigested;
             }
-            FStream.Update(FPieces[at % kRing]);
+            FStream.Update(FPieces[at % FPieces.size()]);
             {
                 std::lock_guard<std::mutex> lock(FMutex);
                 ++FDigested;
@@ -193,12 +195,13 @@ private:
         }
     }
 
-    std::string FPieces[kRing];
+    std::vector<std::string> FPieces;
     TDigestStream FStream;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::size_t FHanded = 0;
     std::size_t FDigested = 0;
     bool FClosed = false;
+    bool FDropped = false;
     std::thread FThread;
 };

@@ -103,6 +103,9 @@ public:
     // Writes the content to path, replacing any file there only once the whole content is
     // on disk. False, with nothing written, when the record is not complete.
     bool SaveToFile(const std::string& path) const;
+    // The same, taking the content's digest from digest when digest was made for this record
+    // (see CollectWorkingText) instead of digesting the content again.
+    bool SaveToFile(const std::string& path, class TContentDigest* digest) const;
 
     // Compression: one zlib stream (level 9) and back to exactly originalSize bytes.
     static std::string CompressText(std::string_view data);
@@ -153,6 +156,34 @@ private:
 
 // DecodeText over a working text (line breaks already removed), which it takes over.
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
+
+// The digest of a found file's content, made on the second core while the collector loaded
+// the file's blocks, so that saving the file right after collecting need not wait for the
+// whole content to be digested once more. It speaks for its record as collected: the
+// record's chunks must not change before it is used.
+class TContentDigest {
+public:
+    TContentDigest(const TFileFormat& record, std::unique_ptr<class TPieceDigest> digest);
+    ~TContentDigest();
+    TContentDigest(const TContentDigest&) = delete;
+    TContentDigest& operator=(const TContentDigest&) = delete;
+
+    const TFileFormat& Record() const { return *FRecord; }
+    // The digest as 32 upper-case hex characters; waits for the second core to end it.
+    std::string Hex();
+
+private:
+    const TFileFormat* FRecord;
+    std::unique_ptr<class TPieceDigest> FDigest;
+    std::string FHex;
+};
+
+// CollectWorkingText that also digests the content of the first uncompressed file whose
+// blocks it loads in order from block 0, chunk by chunk as each is loaded, on the second
+// core. digest receives that digest when the file is found complete and every chunk that
+// was digested is still the one the file holds; otherwise it is left empty.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::unique_ptr<TContentDigest>& digest);
 
 // Keeps the complete records in foundFiles and returns the incomplete ones, each in the
 // order they had.

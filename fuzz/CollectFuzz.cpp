@@ -1,9 +1,10 @@
 // The collector over any text: it must end, keep only complete files with distinct ids,
 // never hold more chunk entries than the text could fill, and read the Linux form of a
-// text exactly as the CR LF form.
+// text exactly as the CR LF form; what it digests on the way must be the content it finds.
 #include <set>
 
 #include "FuzzCommon.h"
+#include "MD5Op.h"
 #include "TError.h"
 #include "TextLines.h"
 #include "uCodes.h"
@@ -55,12 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (size_t start = 0; start < text.size(); start += cut)
         builder.Add(std::string_view(text).substr(start, cut));
     FUZZ_CHECK(builder.Take() == working);
+    // The run that digests a file on the way collects the same; its digest, when it hands one
+    // over, is that of one of the files found, as they stand.
+    std::unique_ptr<TContentDigest> digest;
     try {
-        CollectWorkingText(std::move(working), again);
+        CollectWorkingText(std::move(working), again, digest);
     } catch (const TError& fault) {
         errorAgain = fault.what();
     }
     FUZZ_CHECK(error == errorAgain);
     FUZZ_CHECK(Summary(found) == Summary(again));
+    if (digest) {
+        FUZZ_CHECK(errorAgain.empty());
+        FUZZ_CHECK(FindFoundFile(again, digest->Record().FFileId) == &digest->Record());
+        FUZZ_CHECK(digest->Hex() == DigestHex(digest->Record().DecodedContent()));
+    }
     return 0;
 }

@@ -40,6 +40,18 @@ protected:
         return text;
     }
 
+    // What saving the first found file gives: its bytes, or the error's text.
+    std::string SaveOutcome(TContentDigest* digest) {
+        std::string path = FFolder.Path("outcome");
+        unlink(path.c_str());
+        try {
+            FFound.at(0)->SaveToFile(path, digest);
+            return ReadTestFile(path);
+        } catch (const TError& error) {
+            return std::string("error: ") + error.what();
+        }
+    }
+
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& record : FFound)
@@ -111,6 +123,68 @@ TEST_F(CollectorTest, MissingPageLeavesTheFileOutAndIsReported) {
     ASSERT_EQ(incomplete.size(), 1u);
     EXPECT_EQ(DisplayName(*incomplete[0]), "partial.bin");
     EXPECT_EQ(MissingPages(*incomplete[0]), (std::vector<std::int32_t>{2, 5}));
+}
+
+// However a file's pages arrive, saving it with the digest the collector made on the way
+// gives what saving it alone gives; the collector hands a digest over only when every chunk
+// it digested is still the file's.
+TEST_F(CollectorTest, DigestMadeWhileCollectingSavesTheSame) {
+    std::string content = std::string(3000, 'm') + RandomBytes(200);
+    std::vector<std::string> plain = Pages("m.bin", content, 2400);
+    std::vector<std::string> packed = Pages("m.bin", content, 200, true);
+    std::vector<std::string> many = Pages("m.bin", content, 500);
+    ASSERT_EQ(plain.size(), 2u);
+    ASSERT_EQ(packed.size(), 2u);
+    ASSERT_GT(many.size(), 5u);
+    std::vector<std::string> swapped = many;
+    std::swap(swapped[2], swapped[3]);
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        bool Digested;
+    };
+    const TCase cases[] = {
+        {"in order", Join(many, kForumPost), true},
+        {"in reverse", Join({many.rbegin(), many.rend()}, kForumPost), true},
+        {"two pages swapped", Join(swapped, ""), true},
+        {"all repeated", Join(many, "") + Join(many, ""), true},
+        {"compressed", Join(packed, ""), false},
+        {"another block count first", many[0] + many[1] + Join(plain, ""), false},
+        {"digested chunk replaced, whole again", plain[0] + packed[1] + plain[1], false},
+        {"digested chunk replaced, mixed", plain[0] + plain[1] + packed[1], false},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::unique_ptr<TContentDigest> digest;
+        CollectWorkingText(RemoveCrLf(test.Text), FFound, digest);
+        ASSERT_EQ(FFound.size(), 1u);
+        ASSERT_EQ(digest != nullptr, test.Digested);
+        if (digest) {
+            EXPECT_EQ(&digest->Record(), FFound[0].get());
+            EXPECT_EQ(digest->Hex(), DigestHex(FFound[0]->DecodedContent()));
+        }
+        std::string outcome = SaveOutcome(digest.get());
+        DecodeText(test.Text, FFound);
+        EXPECT_EQ(outcome, SaveOutcome(nullptr));
+    }
+}
+
+// Only the first file is digested on the way; handing its digest to the saving of another
+// file changes nothing.
+TEST_F(CollectorTest, DigestOfOneFileLeavesTheOthersAlone) {
+    std::string first = RandomBytes(5000), second = RandomBytes(6000);
+    std::string text =
+        Join(Pages("1.bin", first, 1000), "") + Join(Pages("2.bin", second, 1000), "");
+    std::unique_ptr<TContentDigest> digest;
+    CollectWorkingText(RemoveCrLf(text), FFound, digest);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"1.bin", "2.bin"}));
+    ASSERT_TRUE(digest);
+    EXPECT_EQ(&digest->Record(), FFound[0].get());
+    std::swap(FFound[0], FFound[1]);
+    EXPECT_EQ(SaveOutcome(digest.get()), second);
+    std::swap(FFound[0], FFound[1]);
+    EXPECT_EQ(SaveOutcome(digest.get()), first);
+    EXPECT_EQ(SaveOutcome(digest.get()), first); // the digest serves more than once
 }
 
 TEST_F(CollectorTest, InterleavedFilesKeepTheOrderOfTheirFirstBlock) {
