@@ -234,7 +234,10 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     }
 
     TFoundFiles found;
-    TFoundFiles incomplete = CollectWorkingText(working.Take(), found);
+    // The first file that comes in order is digested while it is collected, so that saving
+    // it right after need not wait for a whole digest of its content.
+    std::unique_ptr<TContentDigest> digest;
+    TFoundFiles incomplete = CollectWorkingText(working.Take(), found, digest);
     ReportIncomplete(incomplete, err);
     if (found.empty()) {
         err << "zolkattach: no complete file found\n";
@@ -247,7 +250,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
             continue;
         }
         std::string path = JoinPath(folder, DisplayName(*record));
-        record->SaveToFile(path);
+        record->SaveToFile(path, digest.get());
         out << path << '\n';
     }
     return kExitFound;
