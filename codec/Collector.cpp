@@ -282,9 +282,11 @@ public:
     }
 
 private:
-    // Pieces the decoding may run ahead of the digest: the collector decodes faster than one
-    // core digests, and it must not wait.
-    static constexpr size_t kAhead = 8;
+    // Pieces are small, so that the digest starts soon after block 0 is loaded; the decoding
+    // may run ahead of it by many of them, as the collector decodes faster than one core
+    // digests and should not wait for it.
+    static constexpr size_t kPiece = size_t(1) << 20;
+    static constexpr size_t kAhead = 32;
 
     static std::int64_t IndexAt(std::string_view working, size_t offset) {
         return HexToInt(working.substr(offset + 58, 8));
@@ -301,7 +303,7 @@ private:
         const std::vector<std::string>& chunks = FRecord->FBlocks;
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
             FDecoder.Decode(chunks[FNext], *FPiece);
-            if (FPiece->size() >= kSavePiece) {
+            if (FPiece->size() >= kPiece) {
                 FDigest->Hand();
                 FPiece = &FDigest->Next();
             }
