@@ -10,6 +10,7 @@
 #include "BlockCheck.h"
 #include "CodePage.h"
 #include "FileIo.h"
+#include "LineBreaks.h"
 #include "MagicSearch.h"
 #include "MD5Lanes.h"
 #include "MD5Op.h"
@@ -113,6 +114,37 @@ std::size_t FindMagic(std::string_view text, std::size_t from) {
     return text.find(kBlockMagic, from);
 }
 
+bool HaveLineBreakKernel() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+#else
+    return false;
+#endif
+}
+
+namespace {
+
+// Whole groups of the piece through the line-break kernel, where the processor has it,
+// appended to text; returns the characters taken. The room is made a step at a time, so
+// that it is still in the cache when the kernel writes it.
+size_t AddGroups(std::string& text, std::string_view piece) {
+    static const bool kHaveKernel = HaveLineBreakKernel();
+    constexpr size_t kStep = size_t(64) << 10;
+    size_t taken = 0;
+    while (kHaveKernel && piece.size() - taken > 64) {
+        // One character more than the step, so that the kernel can decide a CR at its end.
+        size_t size = std::min(kStep + 1, piece.size() - taken);
+        size_t old = text.size(), kept = 0;
+        text.resize(old + size);
+        taken += RemoveLineBreaksAvx512(piece.data() + taken, size, text.data() + old, kept);
+        text.resize(old + kept);
+    }
+    return taken;
+}
+
+} // namespace
+
 TWorkingTextBuilder::TWorkingTextBuilder() = default;
 
 TWorkingTextBuilder::~TWorkingTextBuilder() = default; // waits for the preparing
@@ -145,7 +177,8 @@ void TWorkingTextBuilder::Add(std::string_view piece) {
     if (FHeldCr && piece.front() != '\n')
         FText += '\r';
     FHeldCr = false;
-    size_t start = 0;
+    // The kernel decides every character it takes, a CR before an LF that follows included.
+    size_t start = AddGroups(FText, piece);
     for (;;) {
         size_t lineFeed = piece.find('\n', start);
         if (lineFeed == std::string_view::npos)

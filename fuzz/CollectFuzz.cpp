@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string working = text;
     MakeWorkingText(working);
-    // Built from pieces (cut where the input's first byte says), the same working text.
+    // Built from pieces (cut where the input's first byte says: small pieces, or large ones
+    // that the line-break kernel takes groups of), the same working text.
     TWorkingTextBuilder builder;
-    size_t cut = text.empty() ? 1 : static_cast<unsigned char>(text[0]) % 17 + 1;
+    auto first = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
+    size_t cut = first < 0x80 ? first % 17 + 1 : (first - 0x80) * 8 + 1;
     for (size_t start = 0; start < text.size(); start += cut)
         builder.Add(std::string_view(text).substr(start, cut));
     FUZZ_CHECK(builder.Take() == working);

@@ -6,6 +6,7 @@
 
 #include "BlockBuilder.h"
 #include "CodePage.h"
+#include "LineBreaks.h"
 #include "MagicSearch.h"
 #include "TError.h"
 #include "TestFiles.h"
@@ -393,20 +394,46 @@ TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
 }
 
 // The text handed over in pieces, cut anywhere (between CR and LF too, into empty pieces
-// too), builds the same working text as the whole.
+// too), builds the same working text as the whole: short texts in pieces of a few
+// characters, and long ones in pieces that the line-break kernel takes groups of.
 TEST(WorkingText, PiecesBuildWhatTheWholeGives) {
     std::mt19937 random(9);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text = LineBreakText(random, 14);
-        std::string whole = text;
-        MakeWorkingText(whole);
-        TWorkingTextBuilder builder;
-        for (size_t start = 0; start < text.size();) {
-            size_t length = std::min<size_t>(random() % 4, text.size() - start);
-            builder.Add(std::string_view(text).substr(start, length));
-            start += length;
+    struct TShape {
+        unsigned Below, PieceBelow;
+    };
+    for (TShape shape : {TShape{14, 4}, TShape{700, 300}})
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = LineBreakText(random, shape.Below);
+            std::string whole = text;
+            MakeWorkingText(whole);
+            TWorkingTextBuilder builder;
+            for (size_t start = 0; start < text.size();) {
+                size_t length = std::min<size_t>(random() % shape.PieceBelow, text.size() - start);
+                builder.Add(std::string_view(text).substr(start, length));
+                start += length;
+            }
+            EXPECT_EQ(builder.Take(), whole) << ::testing::PrintToString(text);
         }
-        EXPECT_EQ(builder.Take(), whole) << ::testing::PrintToString(text);
+}
+
+// The kernel takes whole groups of 64 while the character after a group is there, and drops
+// exactly the LFs and the CRs right before an LF among them, a CR at a group's end included.
+TEST(WorkingText, LineBreakKernelDropsWhatTheRuleDrops) {
+    if (!HaveLineBreakKernel())
+        GTEST_SKIP() << "no AVX-512 VBMI2 here";
+    std::mt19937 random(4);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = LineBreakText(random, 400);
+        std::string out(text.size(), '\x55');
+        size_t kept = 0;
+        size_t taken = RemoveLineBreaksAvx512(text.data(), text.size(), out.data(), kept);
+        std::string model;
+        for (size_t i = 0; i < taken; ++i)
+            if (text[i] != '\n' && !(text[i] == '\r' && text[i + 1] == '\n'))
+                model += text[i];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(taken, text.empty() ? 0 : (text.size() - 1) / 64 * 64);
+        EXPECT_EQ(out.substr(0, kept), model);
     }
 }
 
