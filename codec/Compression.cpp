@@ -127,12 +127,11 @@ std::string ContinuingDeflate(std::string_view input, std::string_view dictionar
     return std::string(reinterpret_cast<char*>(area.get()), stream.total_out);
 }
 
-// One raw stream of the whole input from the streams of its two halves: the first half's
-// blocks before its final one; then the input of that final block compressed again so
-// that it goes on from the bits before it and ends on a byte boundary; then, whole, the
-// second half's blocks. (Stored blocks align to bytes, so only whole bytes are moved.)
-std::string JoinRawStreams(const std::string& first, std::string_view input, size_t half,
-                           const std::string& second) {
+// The first half's raw stream made ready for the second half's to follow it: its blocks
+// before its final one; then the input of that final block compressed again so that it goes
+// on from the bits before it and ends on a byte boundary. The second half's blocks then
+// follow whole. (Stored blocks align to bytes, so only whole bytes are moved.)
+std::string OpenFirstHalf(const std::string& first, std::string_view input, size_t half) {
     std::uint64_t header = 0;
     size_t before = 0;
     FindFinalBlock(first, header, before);
@@ -142,7 +141,6 @@ std::string JoinRawStreams(const std::string& first, std::string_view input, siz
     std::string joined = first.substr(0, header / 8);
     joined += ContinuingDeflate(input.substr(before, half - before),
                                 input.substr(before - window, window), leadBits, leadValue);
-    joined += second;
     return joined;
 }
 
@@ -167,9 +165,11 @@ std::string TFileFormat::CompressText(std::string_view data) {
     size_t half = data.size() / 2;
     std::string second;
     TBackground back([&] { second = RawDeflate(data.substr(half)); });
-    std::string first = RawDeflate(data.substr(0, half));
+    // The first half's stream is opened for the second while the second is still being made.
+    std::string joined = OpenFirstHalf(RawDeflate(data.substr(0, half)), data, half);
     back.Join();
-    return RawToZlib(JoinRawStreams(first, data, half, second), data);
+    joined += second;
+    return RawToZlib(joined, data);
 }
 
 std::string TFileFormat::DecompressText(std::string_view data, std::int32_t originalSize) {
