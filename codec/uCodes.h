@@ -178,10 +178,11 @@ private:
     std::string FHex;
 };
 
-// CollectWorkingText that also digests the content of the first uncompressed file whose
-// blocks it loads in order from block 0, chunk by chunk as each is loaded, on the second
-// core. digest receives that digest when the file is found complete and every chunk that
-// was digested is still the one the file holds; otherwise it is left empty.
+// CollectWorkingText that also digests, on the second core, the content of the first
+// uncompressed file whose block 0 it loads: each chunk as soon as it and every chunk before
+// it are loaded, so that a file whose blocks come in order is digested as it is collected.
+// digest receives that digest when the file is found complete and every chunk that was
+// digested is still the one the file holds; otherwise it is left empty.
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest);
 
