@@ -49,7 +49,11 @@ Compare() {
     anchor=("$@")
     : > ours.txt
     : > anchor.txt
-    sync # what the last comparison wrote, likewise
+    # One untimed run of each first: on a virtual machine the first touch of memory that the
+    # host has taken back costs far more than any later one.
+    "${ours[@]}" > /dev/null
+    "${anchor[@]}" > /dev/null
+    sync # what the last comparison (and the warm-up) wrote, likewise
     for _ in $(seq "$rounds"); do
         Measure "${ours[@]}" >> ours.txt
         Measure "${anchor[@]}" >> anchor.txt
