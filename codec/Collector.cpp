@@ -29,11 +29,6 @@ constexpr size_t kReleaseStep = size_t(16) << 20;
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
 
-// Bytes of content handed on at a time to be digested on the second core (and, when saving,
-// written on this one) while the next piece is decoded, so that the content is never held
-// whole and its buffers are reused while still warm.
-constexpr size_t kSavePiece = size_t(4) << 20;
-
 } // namespace
 
 std::string RemoveCrLf(std::string_view text) {
@@ -462,6 +457,11 @@ std::string TFileFormat::GetContent() const {
 }
 
 namespace {
+
+// Bytes of content written at a time while saving (and digested on the second core where no
+// digest was made while collecting) as the next piece is decoded, so that the content is
+// never held whole and its buffers are reused while still warm.
+constexpr size_t kSavePiece = size_t(4) << 20;
 
 // Writes the Base64 chunks decoded, a piece at a time, handing each piece to digest as well
 // when there is one.
