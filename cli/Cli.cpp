@@ -261,8 +261,9 @@ void PrintSettings(const TSetting& setting, std::ostream& out) {
         << "\nPageSize=" << setting.FPageSize << '\n';
 }
 
-// Shows the settings in force; changing any of them saves all three, as the settings tab
-// does. A page size that does not read is refused before anything changes.
+// Shows the settings in force; saves only the settings given, so that another program
+// changing a different one at the same moment keeps its change. A page size that does not
+// read is refused before anything changes.
 int Settings(TArgs& args, std::ostream& out) {
     std::optional<std::int32_t> zipMode, pageSize;
     std::optional<std::string> noZipExts;
@@ -281,12 +282,21 @@ int Settings(TArgs& args, std::ostream& out) {
     setting.Load();
     if (pageSize == -1)
         throw TError("分页大小设置错误");
-    if (zipMode || noZipExts || pageSize) {
-        setting.FPageSize = pageSize.value_or(setting.FPageSize);
-        setting.FZipMode = zipMode.value_or(setting.FZipMode);
-        setting.FNoZipExts = noZipExts.value_or(setting.FNoZipExts);
-        setting.Save();
+    std::vector<std::string> changed;
+    if (zipMode) {
+        setting.FZipMode = *zipMode;
+        changed.push_back("ZipMode");
     }
+    if (noZipExts) {
+        setting.FNoZipExts = *noZipExts;
+        changed.push_back("NoZipExts");
+    }
+    if (pageSize) {
+        setting.FPageSize = *pageSize;
+        changed.push_back("PageSize");
+    }
+    if (!changed.empty())
+        setting.SaveOnly(changed);
     PrintSettings(setting, out);
     return kExitFound;
 }

@@ -401,27 +401,30 @@ std::int32_t TRegistry::ReadBinaryData(const std::string& name, void* buffer,
 }
 
 void TRegistry::WriteInteger(const std::string& name, std::int32_t value) {
-    WriteValue(TRegValue{name, TRegDataType::Dword, static_cast<std::uint32_t>(value), ""});
+    WriteValues({TRegValue{name, TRegDataType::Dword, static_cast<std::uint32_t>(value), ""}});
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    WriteValue(TRegValue{name, TRegDataType::String, 0, value});
+    WriteValues({TRegValue{name, TRegDataType::String, 0, value}});
 }
 
 void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, std::int32_t size) {
     std::string data(static_cast<const char*>(buffer), static_cast<size_t>(std::max(size, 0)));
-    WriteValue(TRegValue{name, TRegDataType::Binary, 0, data});
+    WriteValues({TRegValue{name, TRegDataType::Binary, 0, data}});
 }
 
-void TRegistry::WriteValue(TRegValue value) {
-    std::string name = value.Name;
+void TRegistry::WriteValues(std::vector<TRegValue> values) {
+    if (values.empty())
+        return;
+    std::string name = values.front().Name;
     try {
         if (FCurrentKey.empty())
             throw TError("no key is open");
         TStoreLock lock(FStorePath, true);
         TRegStore store = ReadStore(FStorePath);
         TRegKey& key = store.AddKey(FCurrentKey);
-        SetValue(key, std::move(value));
+        for (TRegValue& value : values)
+            SetValue(key, std::move(value));
         WriteFileAtomically(FStorePath, FormatStore(store));
         FSnapshot = key;
     } catch (const TError& error) {

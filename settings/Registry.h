@@ -45,8 +45,8 @@ std::string DefaultStorePath();
 enum class TRootKey { CurrentUser };
 
 // The registry accessor. Reads come from the store as it was when the key was opened;
-// every write takes the lock, reads the file anew, changes the one value and replaces the
-// file, so values that another program wrote in between stay.
+// every write takes the lock, reads the file anew, changes the values it was given and
+// replaces the file, so values that another program wrote in between stay.
 class TRegistry {
 public:
     explicit TRegistry(std::string storePath = DefaultStorePath());
@@ -68,12 +68,15 @@ public:
     // Copies up to size bytes of a REG_BINARY value into buffer; returns the count.
     std::int32_t ReadBinaryData(const std::string& name, void* buffer, std::int32_t size) const;
     void WriteBinaryData(const std::string& name, const void* buffer, std::int32_t size);
+    // Sets all the values in the open key in one change of the store: under one lock, from
+    // one read of the file to one replacement of it. Either all are written or, with an
+    // error naming the first value, none. Later values of the same name win.
+    void WriteValues(std::vector<TRegValue> values);
 
     const std::string& StorePath() const { return FStorePath; }
 
 private:
     const TRegValue& ReadValue(const std::string& name, TRegDataType type) const;
-    void WriteValue(TRegValue value);
 
     std::string FStorePath;
     TRootKey FRootKey = TRootKey::CurrentUser;

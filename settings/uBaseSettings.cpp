@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <locale.h>
+#include <optional>
 
 #include "Registry.h"
 #include "TError.h"
@@ -39,34 +40,32 @@ TStrings* StringListOf(const TPropInfo& info, const TObject& object) {
     return dynamic_cast<TStrings*>(std::get<TObject*>(info.Get(object)));
 }
 
-void SaveProp(TRegistry& registry, const TPropInfo& info, const TObject& object) {
+// The registry value that holds the property, none for the kinds that are not persisted.
+std::optional<TRegValue> ValueOfProp(const TPropInfo& info, const TObject& object) {
     const std::string& name = info.Name;
     switch (info.Kind) {
     case TTypeKind::Integer:
     case TTypeKind::Char:
-    case TTypeKind::Enumeration:
-        registry.WriteInteger(name,
-                              static_cast<std::int32_t>(std::get<std::int64_t>(info.Get(object))));
-        break;
+    case TTypeKind::Enumeration: {
+        auto ordinal = static_cast<std::int32_t>(std::get<std::int64_t>(info.Get(object)));
+        return TRegValue{name, TRegDataType::Dword, static_cast<std::uint32_t>(ordinal), ""};
+    }
     case TTypeKind::Float:
-        registry.WriteString(name, FloatToStr(std::get<double>(info.Get(object))));
-        break;
+        return TRegValue{name, TRegDataType::String, 0,
+                         FloatToStr(std::get<double>(info.Get(object)))};
     case TTypeKind::String:
     case TTypeKind::LString:
     case TTypeKind::WString:
-        registry.WriteString(name, std::get<std::string>(info.Get(object)));
-        break;
+        return TRegValue{name, TRegDataType::String, 0, std::get<std::string>(info.Get(object))};
     case TTypeKind::Int64:
-        registry.WriteString(name, std::to_string(std::get<std::int64_t>(info.Get(object))));
-        break;
+        return TRegValue{name, TRegDataType::String, 0,
+                         std::to_string(std::get<std::int64_t>(info.Get(object)))};
     case TTypeKind::Class:
-        if (TStrings* list = StringListOf(info, object)) {
-            std::string text = list->Text();
-            registry.WriteBinaryData(name, text.data(), static_cast<std::int32_t>(text.size()));
-        }
-        break;
+        if (TStrings* list = StringListOf(info, object))
+            return TRegValue{name, TRegDataType::Binary, 0, list->Text()};
+        return std::nullopt;
     default: // sets, methods, wide characters and the rest are not persisted
-        break;
+        return std::nullopt;
     }
 }
 
@@ -147,13 +146,28 @@ void TBaseSettings::Assign(const TPersistent& source) {
 }
 
 void TBaseSettings::Save() {
+    std::vector<std::string> names;
+    for (const TPropInfo* info : GetPropList(*this))
+        names.push_back(info->Name);
+    SaveOnly(names);
+}
+
+void TBaseSettings::SaveOnly(const std::vector<std::string>& names) {
     if (FRegistryKey.empty())
         return;
+    std::vector<TRegValue> values;
+    for (const std::string& name : names) {
+        const TPropInfo* info = FindProp(*this, name);
+        if (info == nullptr)
+            throw TError("There is no setting '" + name + "' to save");
+        if (FSkipProps.ContainsText(info->Name))
+            continue;
+        if (std::optional<TRegValue> value = ValueOfProp(*info, *this))
+            values.push_back(std::move(*value));
+    }
     TRegistry registry;
     OpenSettingsKey(registry, FRegistryKey);
-    for (const TPropInfo* info : GetPropList(*this))
-        if (!FSkipProps.ContainsText(info->Name))
-            SaveProp(registry, *info, *this);
+    registry.WriteValues(std::move(values));
 }
 
 void TBaseSettings::Load() {

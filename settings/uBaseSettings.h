@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Classes.h"
 
@@ -28,11 +29,17 @@ public:
     void Assign(const TPersistent& source) override;
 
     // Write and read every published property not named in FSkipProps under RegistryKey
-    // of the per-user hive. Nothing happens while RegistryKey is empty. The first value
-    // that cannot be written or read ends the walk with an error; the properties before
-    // it keep what was written or read.
+    // of the per-user hive. Nothing happens while RegistryKey is empty. Save writes all
+    // values in one change of the store, so either all of them are written or, with an
+    // error, none. On Load the first value that cannot be read ends the walk with an
+    // error; the properties before it keep what was read.
     virtual void Save();
     virtual void Load();
+    // Writes only the named published properties (letter case ignored), as Save does:
+    // values that other programs changed meanwhile, and the other properties' values in
+    // the store, stay as they are. Names in FSkipProps are passed over; a name that is no
+    // published property is an error, and nothing is written then.
+    void SaveOnly(const std::vector<std::string>& names);
 
     std::string FRegistryKey;
     TStringList FSkipProps; // names never persisted, letter case ignored

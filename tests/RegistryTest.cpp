@@ -91,6 +91,23 @@ TEST_F(RegistryTest, ReadsGiveTheWrittenValuesAndRefuseOtherTypes) {
     EXPECT_EQ(other.ReadString("text"), "value");
 }
 
+TEST_F(RegistryTest, WriteValuesSetsAllGivenValuesAndKeepsTheOthers) {
+    WriteStore("Software\\k", {{"kept", TRegDataType::String, 0, "by another program"},
+                               {"b", TRegDataType::Dword, 1, ""}});
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\k", false));
+    registry.WriteValues({{"a", TRegDataType::String, 0, "first"},
+                          {"B", TRegDataType::Dword, 2, ""},
+                          {"a", TRegDataType::String, 0, "second"}});
+    std::vector<TRegValue> values = StoredValues("Software\\k");
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].Data, "by another program");
+    EXPECT_EQ(values[1].Dword, 2u);
+    EXPECT_EQ(values[2].Data, "second");
+    EXPECT_EQ(registry.ReadString("a"), "second");
+    EXPECT_EQ(registry.ReadInteger("b"), 2);
+}
+
 TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAsItWas) {
     WriteStore("Software\\k", {{"a", TRegDataType::Dword, 1, ""}});
     std::string whole = ReadTestFile(StorePath());

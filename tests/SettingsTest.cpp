@@ -194,6 +194,42 @@ TEST_F(SettingsStoreTest, SaveWritesExactlyTheThreeSettings) {
     EXPECT_EQ(again.FNoZipExts, "ZIP|Rar");
 }
 
+// Two programs that loaded the same store each change a different setting: the later save
+// must not write back the other's setting as it loaded it.
+TEST_F(SettingsStoreTest, SaveOnlyKeepsTheSettingsItWasNotAskedToSave) {
+    WriteStore(kSettingKey, {Dword("ZipMode", 1), Sz("NoZipExts", "zip"), Dword("PageSize", 7600)});
+    TSetting first, second;
+    first.Load();
+    second.Load();
+    second.FZipMode = 2;
+    second.SaveOnly({"ZipMode"});
+    first.FPageSize = 1234;
+    first.FNoZipExts = "changed but not saved";
+    first.SaveOnly({"pagesize"});
+
+    TSetting stored;
+    stored.Load();
+    EXPECT_EQ(stored.FZipMode, 2);
+    EXPECT_EQ(stored.FPageSize, 1234);
+    EXPECT_EQ(stored.FNoZipExts, "zip");
+}
+
+TEST_F(SettingsStoreTest, SaveOnlyPassesOverSkippedNamesAndRefusesUnknownOnes) {
+    TSetting setting;
+    setting.FPageSize = 1234;
+    setting.SaveOnly({"Tag", "PageSize"});
+    std::vector<TRegValue> values = StoredValues(kSettingKey);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].Name, "PageSize");
+
+    setting.FPageSize = 99;
+    EXPECT_EQ(ErrorOf([&] {
+                  setting.SaveOnly({"PageSize", "Colour"});
+              }),
+              "There is no setting 'Colour' to save");
+    EXPECT_EQ(StoredValues(kSettingKey)[0].Dword, 1234u);
+}
+
 TEST_F(SettingsStoreTest, LoadReadsOnlyTheValuesThatExist) {
     WriteStore(kSettingKey, {Dword("pagesize", 8000)}); // names ignore letter case
     TSetting setting;
