@@ -218,7 +218,9 @@ void ParseBody(const std::vector<std::string>& lines, TRegStore& store) {
             if (key == nullptr)
                 throw TError("a value stands before the first key");
             TLineReader reader(line);
-            SetValue(*key, ParseValue(reader));
+            TRegValue value = ParseValue(reader);
+            value.Line = i + 1;
+            SetValue(*key, std::move(value));
         } catch (const TError& fault) {
             throw TError("line " + std::to_string(i + 1) + ": " + fault.what());
         }
@@ -269,6 +271,14 @@ TRegStore ReadStore(const std::string& path) {
     if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return {};
     return ParseStore(ReadWholeFile(path), path);
+}
+
+// Replaces the store file with the store. Gives back the key as the new file holds it, with
+// the lines of its values, so that a later message points into the file as it now is.
+TRegKey ReplaceStore(const std::string& path, const TRegStore& store, const std::string& key) {
+    std::string text = FormatStore(store);
+    WriteFileAtomically(path, text);
+    return *ParseStore(text, path).FindKey(key);
 }
 
 } // namespace
@@ -345,8 +355,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
         try {
             TStoreLock lock(FStorePath, true);
             store = ReadStore(FStorePath);
-            FSnapshot = store.AddKey(key);
-            WriteFileAtomically(FStorePath, FormatStore(store));
+            store.AddKey(key);
+            FSnapshot = ReplaceStore(FStorePath, store, key);
         } catch (const TError&) {
             // Not creatable here (a read-only folder, say): the key stays closed, and a
             // write reports why. A damaged store is no reason to go on, though.
@@ -370,10 +380,16 @@ bool TRegistry::ValueExists(const std::string& name) const {
 }
 
 const TRegValue& TRegistry::ReadValue(const std::string& name, TRegDataType type) const {
-    for (const TRegValue& value : FSnapshot.Values)
-        if (SameText(value.Name, name) && value.Type == type)
+    std::string fault = "Invalid data type for '" + name + "'";
+    for (const TRegValue& value : FSnapshot.Values) {
+        if (!SameText(value.Name, name))
+            continue;
+        if (value.Type == type)
             return value;
-    throw TError("Invalid data type for '" + name + "'");
+        throw TError(fault + " in the settings store \"" + FStorePath + "\", line " +
+                     std::to_string(value.Line));
+    }
+    throw TError(fault);
 }
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) const {
@@ -425,8 +441,7 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
         TRegKey& key = store.AddKey(FCurrentKey);
         for (TRegValue& value : values)
             SetValue(key, std::move(value));
-        WriteFileAtomically(FStorePath, FormatStore(store));
-        FSnapshot = key;
+        FSnapshot = ReplaceStore(FStorePath, store, FCurrentKey);
     } catch (const TError& error) {
         throw TError("Failed to set data for '" + name + "': " + error.what());
     }

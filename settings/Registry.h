@@ -16,7 +16,8 @@ struct TRegValue {
     std::string Name;
     TRegDataType Type = TRegDataType::String;
     std::uint32_t Dword = 0;
-    std::string Data; // the text of a REG_SZ, the bytes of a REG_BINARY
+    std::string Data;     // the text of a REG_SZ, the bytes of a REG_BINARY
+    std::size_t Line = 0; // the line of the store file that holds it, 0 when not read from one
 };
 
 struct TRegKey {
@@ -33,8 +34,8 @@ struct TRegStore {
     TRegKey& AddKey(const std::string& path);
 };
 
-// The store's text form, and back. Parsing throws TError naming the file, the line and
-// the fault when the text is not a valid store.
+// The store's text form, and back. Parsing gives each value the line it stands on, and
+// throws TError naming the file, the line and the fault when the text is not a valid store.
 std::string FormatStore(const TRegStore& store);
 TRegStore ParseStore(const std::string& text, const std::string& fileName);
 
@@ -58,6 +59,9 @@ public:
     bool OpenKey(const std::string& key, bool canCreate);
     void CloseKey();
 
+    // Reads of a value that is missing or of another type fail with "Invalid data type for
+    // '<name>'", which for a value of another type goes on to name the store file and the
+    // value's line in it.
     bool ValueExists(const std::string& name) const;
     std::int32_t ReadInteger(const std::string& name) const;
     void WriteInteger(const std::string& name, std::int32_t value);

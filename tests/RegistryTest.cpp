@@ -1,9 +1,11 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "SettingsFixture.h"
 #include "TError.h"
+#include "TestErrors.h"
 
 namespace {
 
@@ -89,6 +91,45 @@ TEST_F(RegistryTest, ReadsGiveTheWrittenValuesAndRefuseOtherTypes) {
     EXPECT_FALSE(other.OpenKey("Software\\absent", false));
     ASSERT_TRUE(other.OpenKey("software\\K", false));
     EXPECT_EQ(other.ReadString("text"), "value");
+}
+
+// The number of the first line of the text that begins with start, 0 when none does.
+size_t LineOf(const std::string& text, const std::string& start) {
+    size_t line = 1;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1, ++line)
+        if (text.compare(at, start.size(), start) == 0)
+            return line;
+    return 0;
+}
+
+TEST_F(RegistryTest, ValueOfAnotherTypeIsReportedWithTheStoreFileAndItsLine) {
+    std::filesystem::create_directories(FConfig.Path("zolkattach"));
+    WriteTestFile(StorePath(), "ZOLK attachment registry store 1\n"
+                               "[HKEY_CURRENT_USER\\Software\\k]\n"
+                               "\"ZipMode\"=dword:00000001\n"
+                               "; edited by hand\n"
+                               "\"PageSize\"=\"abc\"\n"
+                               "END\n");
+    const std::string store = " in the settings store \"" + StorePath() + "\", line ";
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\k", false));
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { registry.ReadInteger("PageSize"); },
+         "Invalid data type for 'PageSize'" + store + "5"},
+        {[&] { registry.ReadString("zipmode"); }, "Invalid data type for 'zipmode'" + store + "3"},
+        {[&] { registry.ReadBinaryData("ZipMode", nullptr, 0); },
+         "Invalid data type for 'ZipMode'" + store + "3"},
+        {[&] { registry.ReadInteger("missing"); }, "Invalid data type for 'missing'"},
+    };
+    for (const auto& [read, message] : cases)
+        EXPECT_EQ(ErrorOf(read), message);
+
+    // After a write the line is the one in the file as written.
+    registry.WriteInteger("ZipMode", 2);
+    size_t line = LineOf(ReadTestFile(StorePath()), "\"PageSize\"=");
+    ASSERT_NE(line, 5u);
+    EXPECT_EQ(ErrorOf([&] { registry.ReadInteger("PageSize"); }),
+              "Invalid data type for 'PageSize'" + store + std::to_string(line));
 }
 
 TEST_F(RegistryTest, WriteValuesSetsAllGivenValuesAndKeepsTheOthers) {

@@ -145,7 +145,13 @@ TEST(Setting, PageSizeTextReadsAsTheSettingsTabReadsIt) {
         EXPECT_EQ(PageSizeFromText(text), value) << "'" << text << "'";
 }
 
-class SettingsStoreTest : public SettingsFixture {};
+class SettingsStoreTest : public SettingsFixture {
+protected:
+    std::string WrongType(const std::string& name, size_t line) const {
+        return "Invalid data type for '" + name + "' in the settings store \"" + StorePath() +
+               "\", line " + std::to_string(line);
+    }
+};
 
 TEST_F(SettingsStoreTest, EmptyRegistryKeyTouchesNothing) {
     TSetting setting;
@@ -243,7 +249,8 @@ TEST_F(SettingsStoreTest, LoadReadsOnlyTheValuesThatExist) {
 TEST_F(SettingsStoreTest, ValueOfTheWrongTypeStopsLoadThere) {
     WriteStore(kSettingKey, {Sz("ZipMode", "1"), Sz("NoZipExts", "new"), Dword("PageSize", 1)});
     TSetting setting;
-    EXPECT_EQ(ErrorOf([&] { setting.Load(); }), "Invalid data type for 'ZipMode'");
+    EXPECT_EQ(ErrorOf([&] { setting.Load(); }),
+              WrongType("ZipMode", StoredValues(kSettingKey)[0].Line));
     EXPECT_EQ(setting.FNoZipExts, kDefaultNoZipExts);
     EXPECT_EQ(setting.FPageSize, 7600);
 }
@@ -291,12 +298,12 @@ TEST_F(SettingsStoreTest, TextsThatDoNotParseStopLoad) {
     const std::pair<TRegValue, std::string> cases[] = {
         {Sz("Ratio", "1,5x"), "'1,5x' is not a valid floating point value"},
         {Sz("Big", "99999999999999999999"), "'99999999999999999999' is not a valid integer value"},
-        {Dword("Lines", 1), "Invalid data type for 'Lines'"},
+        {Dword("Lines", 1), "Invalid data type for 'Lines' in the settings store"},
     };
     for (const auto& [value, message] : cases) {
         WriteStore(kTestKey, {Sz("Wide", "read later"), value, Dword("Letter", 'Z')});
         TTestSettings settings;
-        EXPECT_EQ(ErrorOf([&] { settings.Load(); }), message);
+        EXPECT_EQ(ErrorOf([&] { settings.Load(); }).rfind(message, 0), 0u);
         EXPECT_EQ(settings.FLetter, 'Q') << "properties after the fault are not read";
     }
 }
