@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -265,18 +266,62 @@ private:
     int FFd = -1;
 };
 
-// The store in the file; a missing file is an empty store.
+// A settings store is small; the limit keeps a wrong file (a device, a huge log linked in
+// by mistake) from taking all the memory.
+constexpr size_t kMaxStoreSize = 1 << 20;
+
+[[noreturn]] void FailStore(const std::string& path, const std::string& fault) {
+    throw TError("The settings store \"" + path + "\" " + fault);
+}
+
+[[noreturn]] void FailOpen(const std::string& path, int errorNumber) {
+    throw TError("Cannot open file \"" + path + "\". " + SystemReason(errorNumber));
+}
+
+// Reads the open store up to the end, refusing more than kMaxStoreSize bytes.
+std::string ReadLimited(int fd, const std::string& path) {
+    std::string text;
+    char piece[65536];
+    for (;;) {
+        size_t wanted = std::min(sizeof piece, kMaxStoreSize + 1 - text.size());
+        ssize_t got = read(fd, piece, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailOpen(path, errno);
+        if (got == 0)
+            return text;
+        text.append(piece, static_cast<size_t>(got));
+        if (text.size() > kMaxStoreSize)
+            FailStore(path, "is larger than 1 MiB");
+    }
+}
+
+// The store in the file; a missing file is an empty store. Only a regular file is read:
+// the open does not wait for a writer, so a FIFO is refused at once instead of hanging.
 TRegStore ReadStore(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return {};
-    return ParseStore(ReadWholeFile(path), path);
+    if (fd < 0)
+        FailOpen(path, errno);
+    TFileHandle guard(fd);
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        FailOpen(path, errno);
+    if (!S_ISREG(info.st_mode))
+        FailStore(path, "is not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxStoreSize)
+        FailStore(path, "is larger than 1 MiB");
+    return ParseStore(ReadLimited(fd, path), path);
 }
 
 // Replaces the store file with the store. Gives back the key as the new file holds it, with
 // the lines of its values, so that a later message points into the file as it now is.
 TRegKey ReplaceStore(const std::string& path, const TRegStore& store, const std::string& key) {
     std::string text = FormatStore(store);
+    if (text.size() > kMaxStoreSize) // it could not be read back
+        FailStore(path, "would be larger than 1 MiB");
     WriteFileAtomically(path, text);
     return *ParseStore(text, path).FindKey(key);
 }

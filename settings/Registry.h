@@ -40,7 +40,10 @@ std::string FormatStore(const TRegStore& store);
 TRegStore ParseStore(const std::string& text, const std::string& fileName);
 
 // The store file of this user: $XDG_CONFIG_HOME/zolkattach/user.reg, where an unset or
-// relative XDG_CONFIG_HOME means ~/.config.
+// relative XDG_CONFIG_HOME means ~/.config. A missing file is an empty store. The store is
+// read only from a regular file of at most 1 MiB; anything else fails with "The settings
+// store "<path>" is not a regular file" or "... is larger than 1 MiB", and a write that
+// would make it larger fails with "... would be larger than 1 MiB".
 std::string DefaultStorePath();
 
 enum class TRootKey { CurrentUser };

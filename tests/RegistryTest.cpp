@@ -1,5 +1,6 @@
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,75 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAsItWas) {
     EXPECT_THROW(registry.OpenKey("Software\\k", true), TError);
     EXPECT_THROW(registry.WriteInteger("a", 2), TError);
     EXPECT_EQ(ReadTestFile(StorePath()), cut);
+}
+
+// A valid store of exactly that size, padded with comment lines.
+std::string StoreOfSize(size_t size) {
+    std::string head = "ZOLK attachment registry store 1\n", tail = "END\n";
+    std::string padding(size - head.size() - tail.size(), 'x');
+    for (size_t i = 0; i < padding.size(); i += 100) {
+        padding[i] = ';';
+        padding[std::min(i + 99, padding.size() - 1)] = '\n';
+    }
+    return head + padding + tail;
+}
+
+TEST_F(RegistryTest, StoreIsReadOnlyFromARegularFileOfAtMostOneMiB) {
+    std::filesystem::create_directories(FConfig.Path("zolkattach"));
+    const std::string store = "The settings store \"" + StorePath() + "\" ";
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[&] { WriteTestFile(StorePath(), StoreOfSize(1 << 20)); }, "no error"},
+        {[&] { WriteTestFile(StorePath(), StoreOfSize((1 << 20) + 1)); },
+         store + "is larger than 1 MiB"},
+        {[&] { WriteTestFile(StorePath(), StoreOfSize(2 << 20)); }, store + "is larger than 1 MiB"},
+        {[&] { std::filesystem::create_symlink("/dev/zero", StorePath()); },
+         store + "is not a regular file"},
+        {[&] { std::filesystem::create_directory(StorePath()); }, store + "is not a regular file"},
+    };
+    for (const auto& [makeStore, message] : cases) {
+        std::filesystem::remove(StorePath());
+        makeStore();
+        auto before = std::filesystem::symlink_status(StorePath()).type();
+        TRegistry registry;
+        EXPECT_EQ(ErrorOf([&] { registry.OpenKey("Software\\k", true); }), message);
+        if (message != "no error") {
+            EXPECT_EQ(ErrorOf([&] { registry.WriteInteger("a", 1); }),
+                      "Failed to set data for 'a': " + message);
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(StorePath()).type(), before);
+    }
+}
+
+TEST_F(RegistryTest, WriteThatWouldMakeTheStoreTooLargeChangesNothing) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\k", true));
+    registry.WriteString("small", "kept");
+    std::string before = ReadTestFile(StorePath());
+    EXPECT_EQ(ErrorOf([&] { registry.WriteString("big", std::string(1 << 20, 'x')); }),
+              "Failed to set data for 'big': The settings store \"" + StorePath() +
+                  "\" would be larger than 1 MiB");
+    EXPECT_EQ(ReadTestFile(StorePath()), before);
+}
+
+// A FIFO has no writer, so a plain open of it would wait for ever. The check runs in a
+// child process that an alarm ends, so that such a hang fails the test instead of
+// stalling the whole run.
+TEST_F(RegistryTest, FifoStoreIsRefusedAtOnce) {
+    std::filesystem::create_directories(FConfig.Path("zolkattach"));
+    ASSERT_EQ(mkfifo(StorePath().c_str(), 0600), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        TRegistry registry;
+        std::string message = ErrorOf([&] { registry.OpenKey("Software\\k", false); });
+        _exit(message == "The settings store \"" + StorePath() + "\" is not a regular file" ? 0
+                                                                                            : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the read of the store hung";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the error was not the one expected";
 }
 
 // Two programs that write at the same time: every value that either wrote is in the store.
