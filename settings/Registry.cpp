@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -270,6 +271,9 @@ private:
 // by mistake) from taking all the memory.
 constexpr size_t kMaxStoreSize = 1 << 20;
 
+// The system allows as many links in a row when it opens a path.
+constexpr int kMaxLinkHops = 40;
+
 [[noreturn]] void FailStore(const std::string& path, const std::string& fault) {
     throw TError("The settings store \"" + path + "\" " + fault);
 }
@@ -316,13 +320,31 @@ TRegStore ReadStore(const std::string& path) {
     return ParseStore(ReadLimited(fd, path), path);
 }
 
+// The file that a write of the store replaces: the path itself or, for a symbolic link,
+// the end of its chain of links, which need not exist yet. Editors write through a link
+// the same way, so that a store kept elsewhere and linked here stays where it is.
+std::string FinalPathOf(std::string path) {
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length < 0 && (errno == EINVAL || errno == ENOENT))
+            return path; // not a link, or nothing there yet
+        if (length < 0 || static_cast<size_t>(length) == sizeof target)
+            throw TError("Cannot create file \"" + path + "\". " +
+                         SystemReason(length < 0 ? errno : ENAMETOOLONG));
+        std::string next(target, static_cast<size_t>(length));
+        path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    throw TError("Cannot create file \"" + path + "\". " + SystemReason(ELOOP));
+}
+
 // Replaces the store file with the store. Gives back the key as the new file holds it, with
 // the lines of its values, so that a later message points into the file as it now is.
 TRegKey ReplaceStore(const std::string& path, const TRegStore& store, const std::string& key) {
     std::string text = FormatStore(store);
     if (text.size() > kMaxStoreSize) // it could not be read back
         FailStore(path, "would be larger than 1 MiB");
-    WriteFileAtomically(path, text);
+    WriteFileAtomically(FinalPathOf(path), text);
     return *ParseStore(text, path).FindKey(key);
 }
 

@@ -43,7 +43,8 @@ TRegStore ParseStore(const std::string& text, const std::string& fileName);
 // relative XDG_CONFIG_HOME means ~/.config. A missing file is an empty store. The store is
 // read only from a regular file of at most 1 MiB; anything else fails with "The settings
 // store "<path>" is not a regular file" or "... is larger than 1 MiB", and a write that
-// would make it larger fails with "... would be larger than 1 MiB".
+// would make it larger fails with "... would be larger than 1 MiB". A symbolic link is
+// written through: the file at the end of its chain is replaced, and the link stays.
 std::string DefaultStorePath();
 
 enum class TRootKey { CurrentUser };

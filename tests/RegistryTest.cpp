@@ -230,6 +230,43 @@ TEST_F(RegistryTest, FifoStoreIsRefusedAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the error was not the one expected";
 }
 
+// user.reg -> ../linked/first.reg (relative) -> <absolute>/stores/user.reg
+TEST_F(RegistryTest, LinkedStoreIsWrittenThroughToItsTarget) {
+    std::filesystem::create_directories(FConfig.Path("zolkattach"));
+    std::filesystem::create_directories(FConfig.Path("linked"));
+    std::filesystem::create_directories(FConfig.Path("stores"));
+    const std::string target = FConfig.Path("stores/user.reg");
+    std::filesystem::create_symlink(target, FConfig.Path("linked/first.reg"));
+    std::filesystem::create_symlink("../linked/first.reg", StorePath());
+    TRegStore before;
+    before.AddKey("Software\\k").Values = {{"kept", TRegDataType::Dword, 7, ""}};
+    WriteTestFile(target, FormatStore(before));
+
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\k", false));
+    registry.WriteInteger("new", 8);
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    EXPECT_TRUE(std::filesystem::is_symlink(FConfig.Path("linked/first.reg")));
+    std::vector<TRegValue> values = StoredValues("Software\\k");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].Dword, 7u);
+    EXPECT_EQ(values[1].Dword, 8u);
+}
+
+TEST_F(RegistryTest, DanglingLinkIsAnEmptyStoreAndWritingCreatesItsTarget) {
+    std::filesystem::create_directories(FConfig.Path("zolkattach"));
+    const std::string target = FConfig.Path("not-yet.reg");
+    std::filesystem::create_symlink(target, StorePath());
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey("Software\\k", false));
+    ASSERT_TRUE(registry.OpenKey("Software\\k", true));
+    registry.WriteString("a", "b");
+    EXPECT_TRUE(std::filesystem::is_symlink(StorePath()));
+    TRegStore written = ParseStore(ReadTestFile(target), target);
+    ASSERT_NE(written.FindKey("Software\\k"), nullptr);
+    EXPECT_EQ(written.FindKey("Software\\k")->Values.at(0).Data, "b");
+}
+
 // Two programs that write at the same time: every value that either wrote is in the store.
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kWrites = 40;
