@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "CodePage.h"
+#include "EncoderSeam.h"
 #include "FileIo.h"
 #include "MD5Lanes.h"
 #include "MD5Op.h"
@@ -40,11 +41,14 @@ std::string FullPath(const std::string& path) {
 // Piece by piece, so that the digest can follow the reading.
 constexpr size_t kReadPiece = size_t(2) << 20;
 
-// Reads the whole file with the encoder's checks: it must exist, hold at least one byte
-// and at most 100 MiB. Nothing is read before the size has passed; progress hears how
-// much has been read after every piece.
-std::string ReadSourceFile(const std::string& path,
-                           const std::function<void(const std::string&, size_t)>& progress) {
+TSourceReader gSourceReader = read;
+
+// Reads the whole file into content with the encoder's checks: it must exist, hold at least
+// one byte and at most 100 MiB. Nothing is read before the size has passed; progress hears
+// how much has been read after every piece. The content's buffer is reserved once and never
+// moves, so that another thread may read what has been read while the rest comes in.
+void ReadSourceFile(const std::string& path, std::string& content,
+                    const std::function<void(const std::string&, size_t)>& progress) {
     TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Fd() < 0)
         FailOpen(path, SystemReason(errno));
@@ -58,7 +62,7 @@ std::string ReadSourceFile(const std::string& path,
     if (info.st_size > kMaxFileSize)
         throw TError("文件太大了，不能超过100M");
     const auto size = static_cast<size_t>(info.st_size);
-    std::string content;
+    content.clear();
     content.reserve(size); // never moves: the digest follows the reading in place
     size_t done = 0;
     while (done < size) {
@@ -66,7 +70,7 @@ std::string ReadSourceFile(const std::string& path,
         // (and with it the digest) starts at once.
         if (content.size() == done)
             content.resize(std::min(size, done + kReadPiece));
-        ssize_t got = read(file.Fd(), content.data() + done, content.size() - done);
+        ssize_t got = gSourceReader(file.Fd(), content.data() + done, content.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -76,7 +80,6 @@ std::string ReadSourceFile(const std::string& path,
         done += static_cast<size_t>(got);
         progress(content, done);
     }
-    return content;
 }
 
 // The GBK name for the name field, shortened at a character boundary when its GBK form
@@ -220,9 +223,12 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize,
     if (pageSize < 1)
         throw TError("分页大小设置错误");
     // The file id is one long serial digest: the second core makes it as the file is read,
-    // while this one compresses and builds the pages with room for the id.
+    // while this one compresses and builds the pages with room for the id. The content is
+    // declared first, so that whatever ends the encoding, the digest has stopped before the
+    // content goes.
+    std::string content;
     std::unique_ptr<TFollowingDigest> digest;
-    std::string content = ReadSourceFile(FFileName, [&](const std::string& buffer, size_t done) {
+    ReadSourceFile(FFileName, content, [&](const std::string& buffer, size_t done) {
         if (!digest)
             digest = std::make_unique<TFollowingDigest>(buffer.data());
         digest->Advance(done);
@@ -251,6 +257,12 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize,
                     [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
     FBlocks = std::move(blocks);
     return true;
+}
+
+TSourceReader SetSourceReader(TSourceReader reader) {
+    TSourceReader before = gSourceReader;
+    gSourceReader = reader;
+    return before;
 }
 
 const std::string& TFileFormat::GetBlock(std::int32_t index) const {

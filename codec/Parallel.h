@@ -61,12 +61,18 @@ inline void ParallelFor(std::size_t count,
 
 // Digests a buffer on another thread while this one fills it from the front: Advance says
 // how much is final so far, Finish waits for the digest of the whole. The buffer must not
-// move while this runs.
+// move while this runs, and must outlive this object: declare it first.
 class TFollowingDigest {
 public:
     explicit TFollowingDigest(const char* data) : FData(data), FThread([this] { Run(); }) {}
+    // A digest given up before Finish (an error unwinding, say) digests nothing more: it
+    // ends as soon as the piece at hand is done.
     ~TFollowingDigest() {
-        Stop(FFilled);
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FDone = FDropped = true;
+        }
+        FChanged.notify_one();
         if (FThread.joinable())
             FThread.join();
     }
@@ -108,6 +114,8 @@ private:
                 FChanged.wait(lock, [&] { return FFilled > digested || FDone; });
                 filled = FFilled;
                 done = FDone;
+                if (FDropped)
+                    return;
             }
             if (filled > digested)
                 FStream.Update(std::string_view(FData + digested, filled - digested));
@@ -123,6 +131,7 @@ private:
     std::condition_variable FChanged;
     std::size_t FFilled = 0;
     bool FDone = false;
+    bool FDropped = false;
     std::thread FThread;
 };
 
