@@ -71,12 +71,60 @@ bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view&
     return true;
 }
 
+namespace {
+
+// The fields that fix where a block's chunk stands, read at the block whose magic is at
+// the 1-based position.
+struct TBlockLayout {
+    std::int32_t Count = 0;
+    std::int32_t Index = 0;
+    std::int32_t Flags = 0;
+    std::int32_t NameLength = 0;
+    std::int32_t ChunkLength = 0;
+    std::int64_t ChunkPosition = 0; // where the chunk begins, 1-based
+};
+
+TBlockLayout ReadLayout(std::string_view text, std::int64_t position) {
+    TBlockLayout layout;
+    layout.Count = HexField(text, position + 50, 8); /* N */
+    layout.Index = HexField(text, position + 58, 8); /* i */
+    std::int64_t cursor = position + 66;
+    if (layout.Index == 0) {
+        layout.Flags = HexField(text, cursor, 2);      /* flags */
+        cursor += 2 + ((layout.Flags & 2) ? 32 : 0);   /* extra field */
+        layout.NameLength = HexField(text, cursor, 2); /* n */
+        cursor += 2 + std::max(layout.NameLength, 0);  /* name */
+        cursor += (layout.Flags & 1) ? 8 : 0;          /* original size */
+    }
+    layout.ChunkLength = HexField(text, cursor, 8); /* c */
+    layout.ChunkPosition = cursor + 8;
+    return layout;
+}
+
+// The block's fields agree with each other and with its length L: the index lies inside
+// the count, the flags and lengths read as numbers, and the chunk ends right where the
+// digest begins. A block sealed with fields that claim more (or less) than it holds
+// describes nothing and is no block.
+bool LayoutAgrees(std::string_view text, std::int64_t position, std::int32_t length) {
+    TBlockLayout layout = ReadLayout(text, position);
+    if (layout.Count < 1 || layout.Index < 0 || layout.Index >= layout.Count)
+        return false;
+    if (layout.Index == 0 && (layout.Flags < 0 || layout.NameLength < 0))
+        return false;
+    return layout.ChunkLength >= 0 &&
+           layout.ChunkPosition + layout.ChunkLength == position + length - 24;
+}
+
+} // namespace
+
 bool BlockMatches(std::string_view text, std::size_t offset, std::int32_t length,
                   const TDigest digest, std::string& fileId) {
     auto position = static_cast<std::int64_t>(offset) + 1;
     if (Field(text, position + length - 24, 32) != DigestToHex(digest)) /* digest */
         return false;
     if ((HexField(text, position + 16, 2) & 0xFF) != 1) /* version */
+        return false;
+    if (!LayoutAgrees(text, position, length))
         return false;
     fileId = Field(text, position + 18, 32); /* file id */
     return true;

@@ -281,13 +281,14 @@ public:
 
     // LoadBlock of the block at offset into record, followed.
     void Load(TFileFormat& record, std::string_view working, size_t offset) {
-        if (&record != FRecord) {
+        if (&record != FRecord || !FDigest) {
             record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
             if (FRecord == nullptr && IndexAt(working, offset) == 0 && !record.IsCompressed())
                 Start(record);
             return;
         }
-        // A block over a chunk already digested may only repeat it.
+        // A block over a chunk already digested may only repeat it. While the file is
+        // followed its count has not changed, so every chunk digested is still an entry.
         std::int64_t index = IndexAt(working, offset);
         size_t count = record.FBlocks.size();
         bool over = index >= 0 && static_cast<size_t>(index) < FNext;
@@ -295,8 +296,8 @@ public:
         record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
         if (record.FBlocks.size() != count ||
             (over && record.FBlocks[static_cast<size_t>(index)] != before))
-            FDigest.reset();
-        else if (FDigest)
+            Stop();
+        else
             Feed();
     }
 
@@ -327,6 +328,14 @@ private:
         Feed();
     }
 
+    // Ends the following for good: the record is loaded as any other from now on, and no
+    // other file is followed in its place.
+    void Stop() {
+        FDigest.reset();
+        FPiece = nullptr;
+        FNext = 0;
+    }
+
     void Feed() {
         const std::vector<std::string>& chunks = FRecord->FBlocks;
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
@@ -354,6 +363,11 @@ TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest
     const std::int64_t entryBudget =
         static_cast<std::int64_t>(working.size() / kMinBlockCharacters);
     std::int64_t entries = 0;
+    // Entries made anew when a block changes its record's count. Counts that keep changing
+    // (K, K-1, K, ...) would rebuild a record at every block; past eight times what the text
+    // could fill, such blocks are passed over, so the work stays linear in the text.
+    const std::int64_t resetBudget = 8 * entryBudget;
+    std::int64_t resets = 0;
     std::string fileId;
     size_t scan = 0;
     // Memory the text no longer needs goes back as the scan moves on: what lies beyond its
@@ -380,8 +394,10 @@ TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest
             std::int64_t count = HexToInt(std::string_view(working).substr(found + 50, 8));
             std::int64_t after =
                 count == held ? entries : entries - held + std::max<std::int64_t>(count, 0);
-            if (after > entryBudget)
+            if (after > entryBudget || (count != held && resets + count > resetBudget))
                 continue;
+            if (count != held)
+                resets += count;
             if (record == nullptr) {
                 foundFiles.push_back(std::make_unique<TFileFormat>());
                 record = byId[fileId] = foundFiles.back().get();
@@ -424,7 +440,56 @@ std::string TContentDigest::Hex() {
     return FHex;
 }
 
+namespace {
+
+bool IsBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
+}
+
+// How many bytes the chunks decode to: Base64 decoding ends at the first character outside
+// the alphabet.
+std::int64_t DecodedSize(const std::vector<std::string>& chunks) {
+    std::int64_t characters = 0;
+    for (const std::string& chunk : chunks) {
+        size_t valid = 0;
+        while (valid < chunk.size() && IsBase64Character(chunk[valid]))
+            ++valid;
+        characters += static_cast<std::int64_t>(valid);
+        if (valid < chunk.size())
+            break;
+    }
+    return characters * 6 / 8;
+}
+
+} // namespace
+
+void TFileFormat::CheckContentSize() const {
+    if (IsCompressed()) {
+        if (FOriginalSize <= 0)
+            throw TError("文件不能为空！");
+        if (FOriginalSize > kMaxFileSize)
+            throw TError("文件太大了，不能超过100M");
+        return;
+    }
+    // Counted only where the plain bound leaves a doubt: payloads of a real file start with
+    // two alphabet characters and give at most 3 bytes for every 4 of them.
+    std::int64_t total = 0;
+    for (const std::string& chunk : FBlocks)
+        total += static_cast<std::int64_t>(chunk.size());
+    bool startsWell = !FBlocks.empty() && FBlocks[0].size() >= 2 &&
+                      IsBase64Character(FBlocks[0][0]) && IsBase64Character(FBlocks[0][1]);
+    if (startsWell && total * 6 / 8 <= kMaxFileSize)
+        return;
+    std::int64_t size = DecodedSize(FBlocks);
+    if (size == 0)
+        throw TError("文件不能为空！");
+    if (size > kMaxFileSize)
+        throw TError("文件太大了，不能超过100M");
+}
+
 std::string TFileFormat::DecodedContent() const {
+    CheckContentSize();
     size_t total = 0;
     for (const std::string& chunk : FBlocks)
         total += chunk.size();
@@ -443,16 +508,16 @@ namespace {
 
 // Blocks of different encodings of one file share its id; joined, they would give
 // something else than the file, and the digest tells.
-void CheckContentId(const std::string& digest, const std::string& fileId) {
-    if (digest != fileId)
-        throw TError("文件校验失败，内容与文件标识不符");
+void CheckContentId(const std::string& digest, const TFileFormat& record) {
+    if (digest != record.FFileId)
+        throw TError("文件校验失败，内容与文件标识不符：" + DisplayName(record));
 }
 
 } // namespace
 
 std::string TFileFormat::GetContent() const {
     std::string content = DecodedContent();
-    CheckContentId(DigestHex(content), FFileId);
+    CheckContentId(DigestHex(content), *this);
     return content;
 }
 
@@ -494,9 +559,12 @@ bool TFileFormat::SaveToFile(const std::string& path) const {
     return SaveToFile(path, nullptr);
 }
 
-bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest) const {
+bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest,
+                             TSaveMode mode) const {
     if (!IsComplete())
         return false;
+    CheckContentSize();
+    const bool replace = mode == TSaveMode::Replace;
     // The new file takes the target's place only when the content's digest matches.
     if (IsCompressed()) {
         std::string content = DecodedContent();
@@ -506,20 +574,20 @@ bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest) co
         file.Write(content);
         file.Sync();
         check.Join();
-        CheckContentId(hex, FFileId);
-        file.Commit();
+        CheckContentId(hex, *this);
+        file.Commit(replace);
         return true;
     }
     TAtomicFile file(path);
     if (digest && &digest->Record() == this) {
         WriteDecoded(FBlocks, file, nullptr);
-        CheckContentId(digest->Hex(), FFileId);
+        CheckContentId(digest->Hex(), *this);
     } else {
         TPieceDigest pieces;
         WriteDecoded(FBlocks, file, &pieces);
-        CheckContentId(pieces.Finish(), FFileId);
+        CheckContentId(pieces.Finish(), *this);
     }
-    file.Commit();
+    file.Commit(replace);
     return true;
 }
 
@@ -533,5 +601,9 @@ std::string DisplayName(const TFileFormat& record) {
     }
     if (name.empty() || name == "." || name == "..")
         return record.FFileId;
+    // A received name never makes a hidden file (.bashrc, .profile): its leading dots
+    // become "_".
+    for (size_t i = 0; i < name.size() && name[i] == '.'; ++i)
+        name[i] = '_';
     return ShortenName(name, kMaxNameBytes, [](const std::string& n) { return n.size(); });
 }

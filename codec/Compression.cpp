@@ -177,6 +177,11 @@ std::string TFileFormat::DecompressText(std::string_view data, std::int32_t orig
         return {};
     if (originalSize > kMaxFileSize)
         throw TError("文件太大了，不能超过100M");
+    // DEFLATE gives at most 258 bytes for every two bits of a stream (1032 for a byte), so a
+    // size beyond that cannot come out of this stream: refused before the memory is taken.
+    constexpr std::int64_t kMostPerByte = 1032, kLeeway = 1024;
+    if (originalSize > static_cast<std::int64_t>(data.size()) * kMostPerByte + kLeeway)
+        Fail();
     std::string result(static_cast<size_t>(originalSize), '\0');
     // A whole stream of exactly the size decompresses in one call; anything else (a longer
     // stream, trailing bytes, damage) takes zlib's path, which stops where the result is

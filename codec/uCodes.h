@@ -74,9 +74,10 @@ public:
     bool HasExtraField() const { return (FFlags & 2) != 0; }
 
     // Validates the block whose magic would stand at position (1-based) in text: the
-    // magic, a length of at least 98 that keeps the block inside the text, the digest and
-    // version 1. On true, fileId and length receive the block's file id and its length L
-    // (the block is L + 8 characters long). Changes nothing and never throws.
+    // magic, a length of at least 98 that keeps the block inside the text, the digest,
+    // version 1, an index inside the block count, and fields that agree with the length
+    // (the chunk ends where the digest begins). On true, fileId and length receive the block's file
+    // id and its length L (the block is L + 8 characters long). Changes nothing and never throws.
     static bool CheckBlock(std::string_view text, std::int64_t position, std::string& fileId,
                            std::int32_t& length);
 
@@ -100,12 +101,19 @@ public:
     std::string GetContent() const;
     // The same content without the check against the file id.
     std::string DecodedContent() const;
+    // Refuses content that cannot be a file: empty ("文件不能为空！") or above 100 MiB
+    // ("文件太大了，不能超过100M"), judged from the chunks and block 0 alone.
+    void CheckContentSize() const;
     // Writes the content to path, replacing any file there only once the whole content is
     // on disk. False, with nothing written, when the record is not complete.
     bool SaveToFile(const std::string& path) const;
     // The same, taking the content's digest from digest when digest was made for this record
-    // (see CollectWorkingText) instead of digesting the content again.
-    bool SaveToFile(const std::string& path, class TContentDigest* digest) const;
+    // (see CollectWorkingText) instead of digesting the content again. With KeepExisting a
+    // file already at path stays: one with the same content counts as saved, anything else
+    // raises "Cannot create file "<path>". File exists".
+    enum class TSaveMode { Replace, KeepExisting };
+    bool SaveToFile(const std::string& path, class TContentDigest* digest,
+                    TSaveMode mode = TSaveMode::Replace) const;
 
     // Compression: one zlib stream (level 9) and back to exactly originalSize bytes.
     static std::string CompressText(std::string_view data);
@@ -120,8 +128,8 @@ using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
 // Collects the files whose blocks stand in text (in any order, repeated, with any text
 // between): empties foundFiles and fills it with the complete files, in the order in
 // which the first valid block of each was met. Line breaks must be CR LF. Returns the
-// incomplete files that were seen, in the same order. Errors of LoadBlock end the run and
-// leave foundFiles with the records met so far, unpruned.
+// incomplete files that were seen, in the same order. A block whose index lies outside its
+// count fails its check and is passed over like any other, so a run always ends normally.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
 // The working text of a text with CR LF line breaks: every CR LF removed, left to right;
@@ -195,7 +203,8 @@ TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileI
 
 // The name under which a found file is shown and written (UTF-8): the GBK name of block 0
 // converted, cut after its last "\", "/" or ":", with control characters replaced by "_".
-// A name that is then empty, "." or ".." becomes the file id.
+// A name that is then empty, "." or ".." becomes the file id; leading dots of any other
+// become "_", so that no hidden file is made.
 std::string DisplayName(const TFileFormat& record);
 
 // The 1-based numbers of the pages that a collected record is missing.

@@ -233,25 +233,21 @@ TEST_F(CollectorTest, MixedEncodingsAreRefusedWhenSaved) {
         FFound[0]->SaveToFile(target);
         FAIL();
     } catch (const TError& error) {
-        EXPECT_STREQ(error.what(), "文件校验失败，内容与文件标识不符");
+        EXPECT_STREQ(error.what(), "文件校验失败，内容与文件标识不符：m.bin");
     }
     EXPECT_EQ(ReadTestFile(target), "old content");
 }
 
-TEST_F(CollectorTest, IndexOutsideTheCountEndsTheRunUnpruned) {
+TEST_F(CollectorTest, IndexOutsideTheCountIsPassedOver) {
     std::vector<std::string> good = Pages("good.txt", "good", 7600);
     std::vector<std::string> partial = Pages("partial.txt", "partial content", 4);
     TBlockSpec bad;
     bad.Count = 2;
     bad.Index = 7;
-    try {
-        DecodeText(good[0] + partial[0] + bad.Build() + kForumPost + std::string(2000, '.'),
-                   FFound);
-        FAIL();
-    } catch (const TError& error) {
-        EXPECT_STREQ(error.what(), "List index out of bounds (7)");
-    }
-    EXPECT_EQ(FFound.size(), 3u);
+    TFoundFiles incomplete = DecodeText(
+        good[0] + partial[0] + bad.Build() + kForumPost + std::string(2000, '.'), FFound);
+    EXPECT_EQ(Names(), std::vector<std::string>{"good.txt"});
+    EXPECT_EQ(incomplete.size(), 1u);
 }
 
 TEST_F(CollectorTest, ImpossibleClaimsArePassedOver) {
