@@ -1,11 +1,15 @@
 #include "FileIo.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +44,48 @@ int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// The new files being written, for a signal handler to remove: a slot is Free, Filling
+// while its path is copied in or taken out, and Held while the path stands whole.
+enum TSlotState : int { Free, Filling, Held };
+constexpr size_t kPathRoom = 4096;
+struct TNewFileSlot {
+    std::atomic<int> State{Free};
+    char Path[kPathRoom];
+};
+std::array<TNewFileSlot, 16> gNewFiles;
+
+// The slot now holding path, or -1 when all are taken (the file is then not removed on a
+// signal, nothing worse) or the path does not fit.
+int HoldNewFile(const std::string& path) {
+    if (path.size() >= kPathRoom)
+        return -1;
+    for (size_t i = 0; i < gNewFiles.size(); ++i) {
+        int free = Free;
+        if (!gNewFiles[i].State.compare_exchange_strong(free, Filling))
+            continue;
+        std::memcpy(gNewFiles[i].Path, path.c_str(), path.size() + 1);
+        gNewFiles[i].State.store(Held);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ReleaseNewFile(int slot) {
+    if (slot < 0)
+        return;
+    gNewFiles[static_cast<size_t>(slot)].State.store(Filling);
+    gNewFiles[static_cast<size_t>(slot)].State.store(Free);
+}
+
+// Only async-signal-safe calls: unlink, signal and raise.
+extern "C" void RemoveNewFilesAndEnd(int signalNumber) {
+    for (TNewFileSlot& slot : gNewFiles)
+        if (slot.State.load() == Held)
+            unlink(slot.Path);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
 }
 
 int WriteAll(int fd, std::string_view data) {
@@ -121,9 +167,17 @@ TAtomicFile::TAtomicFile(const std::string& path) : FPath(path) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         Fail("Cannot create file", path, EISDIR);
+    // Signals are held off until the new file's name is on record for the handler.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
     FFd = CreateUniqueFile(FolderOf(path), FTempPath);
+    int error = errno;
+    if (FFd >= 0)
+        FSlot = HoldNewFile(FTempPath);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (FFd < 0)
-        Fail("Cannot create file", path, errno);
+        Fail("Cannot create file", path, error);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -131,6 +185,7 @@ TAtomicFile::~TAtomicFile() {
         close(FFd);
     if (!FTempPath.empty())
         unlink(FTempPath.c_str());
+    ReleaseNewFile(FSlot);
 }
 
 void TAtomicFile::Write(std::string_view data) {
@@ -148,16 +203,85 @@ void TAtomicFile::Sync() {
     FSynced = true;
 }
 
-void TAtomicFile::Commit() {
+namespace {
+
+// Reads up to size bytes, fewer only at the end; -1 on an error.
+ssize_t ReadFully(int fd, char* into, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(fd, into + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Whether the regular file at path (not followed when it is a link) holds exactly what the
+// file at newPath holds.
+bool SameContent(const std::string& path, const std::string& newPath) {
+    TFileHandle old(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    TFileHandle made(open(newPath.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat oldInfo, madeInfo;
+    if (old.Fd() < 0 || made.Fd() < 0 || fstat(old.Fd(), &oldInfo) != 0 ||
+        fstat(made.Fd(), &madeInfo) != 0 || !S_ISREG(oldInfo.st_mode) ||
+        oldInfo.st_size != madeInfo.st_size)
+        return false;
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::string oldPiece(kPiece, '\0'), madePiece(kPiece, '\0');
+    for (;;) {
+        ssize_t oldGot = ReadFully(old.Fd(), oldPiece.data(), kPiece);
+        ssize_t madeGot = ReadFully(made.Fd(), madePiece.data(), kPiece);
+        if (oldGot < 0 || oldGot != madeGot ||
+            std::memcmp(oldPiece.data(), madePiece.data(), static_cast<size_t>(oldGot)) != 0)
+            return false;
+        if (oldGot == 0)
+            return true;
+    }
+}
+
+// Puts the file at from in the place of to unless something is there already; errno tells
+// why not.
+bool RenameNew(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link never replaces either.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
+void TAtomicFile::Commit(bool replace) {
     if (!FSynced)
         Sync();
     int closed = close(FFd);
     FFd = -1;
     if (closed != 0)
         Fail("Cannot write file", FPath, errno);
-    if (rename(FTempPath.c_str(), FPath.c_str()) != 0)
-        Fail("Cannot create file", FPath, errno);
+    if (replace ? rename(FTempPath.c_str(), FPath.c_str()) != 0 : !RenameNew(FTempPath, FPath)) {
+        int error = errno;
+        if (replace || error != EEXIST || !SameContent(FPath, FTempPath))
+            Fail("Cannot create file", FPath, error);
+        unlink(FTempPath.c_str()); // the target holds this content already
+    }
     FTempPath.clear();
+}
+
+void RemoveNewFilesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveNewFilesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signalNumber, &action, nullptr);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view data) {

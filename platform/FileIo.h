@@ -54,15 +54,25 @@ public:
     void Write(std::string_view data);
     // Waits until everything written is on the disk.
     void Sync();
-    // Syncs unless already done, then puts the file in the target's place.
-    void Commit();
+    // Syncs unless already done, then puts the file in the target's place. With replace
+    // false an existing target is never replaced: one with exactly the new content counts
+    // as written (true is returned all the same), any other thing there raises
+    // "Cannot create file "<path>". File exists" and stays as it was.
+    void Commit(bool replace = true);
 
 private:
     std::string FPath, FTempPath;
     int FFd = -1;
     off_t FWritten = 0;
     bool FSynced = false;
+    int FSlot = -1; // where the new file is on record for removal on a signal
 };
+
+// Has an interrupt, hang-up or termination signal remove the new files that TAtomicFile
+// objects are writing before the program ends as the signal would have it end, so that an
+// interrupted save leaves nothing behind and its target as it was. For programs that do not
+// handle these signals themselves; call once at start.
+void RemoveNewFilesOnSignals();
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
 // them afterwards gives zeros. For big buffers of which a part is no longer needed.
