@@ -1,11 +1,13 @@
 #include "Cli.h"
 
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <istream>
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <set>
 
 #include "FileIo.h"
 #include "Names.h"
@@ -17,7 +19,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE] [-o DIR] FILE\n"
-    "       zolkattach decode [-l | --list] [-o DIR] [FILE ...]\n"
+    "       zolkattach decode [-l | --list] [-f | --force] [-o DIR] [FILE ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "       zolkattach --help | --version\n";
 
@@ -31,8 +33,11 @@ const char kHelp[] =
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
     "        current folder), printing each path written. Files that are incomplete are\n"
-    "        reported with the pages they miss.\n"
+    "        reported with the pages they miss. An existing file is never replaced\n"
+    "        (one with the same content counts as saved) unless -f is given; a file that\n"
+    "        cannot be saved is reported by name and the others are still saved.\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
+    "        -f, --force         replace existing files of the same name\n"
     "settings  Prints the settings in force; with options, changes and saves them:\n"
     "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
     "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
@@ -41,7 +46,8 @@ const char kHelp[] =
     "        XDG_CONFIG_HOME is not set).\n"
     "\n"
     "Exit status: 0 when a file was found and all was done, 1 when no complete file was\n"
-    "found or an error stopped the work, 2 for a wrong command line.\n";
+    "found, a file could not be saved or an error stopped the work (standard output that\n"
+    "cannot be written included), 2 for a wrong command line.\n";
 
 // A wrong command line: reported with the usage hint and exit status 2.
 class TUsageError : public TError {
@@ -76,6 +82,20 @@ private:
     std::vector<std::string> FArgs;
     size_t FNext = 0;
 };
+
+// Standard output that cannot take what was written (a full disk, say) ends the work: the
+// results would be lost without a word.
+class TOutputError : public TError {
+public:
+    using TError::TError;
+};
+
+void CheckWritten(std::ostream& out) {
+    if (out.good())
+        return;
+    int error = errno != 0 ? errno : EIO;
+    throw TOutputError("Cannot write standard output. " + SystemReason(error));
+}
 
 bool IsOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
@@ -155,8 +175,10 @@ int Encode(TArgs& args, std::ostream& out) {
     std::int32_t pageSizeInForce = pageSize.value_or(setting.FPageSize);
     if (folder.empty()) {
         // Pages go out while the later blocks are still being sealed.
-        record.EncodeFile(pageSizeInForce,
-                          [&](const std::string& block) { out << PageText(block); });
+        record.EncodeFile(pageSizeInForce, [&](const std::string& block) {
+            out << PageText(block);
+            CheckWritten(out);
+        });
         return kExitFound;
     }
     record.EncodeFile(pageSizeInForce);
@@ -165,6 +187,7 @@ int Encode(TArgs& args, std::ostream& out) {
             JoinPath(folder, PageFileName(BareName(file), i + 1, record.BlockCount()));
         WriteFileAtomically(path, PageText(record.GetBlock(i)));
         out << path << '\n';
+        CheckWritten(out);
     }
     return kExitFound;
 }
@@ -197,14 +220,40 @@ void ReportIncomplete(const TFoundFiles& incomplete, std::ostream& err) {
     }
 }
 
+// The message of a file that could not be listed or saved, naming the file.
+std::string NamedFailure(const std::string& name, const std::string& message) {
+    if (message.find(name) != std::string::npos)
+        return message;
+    return "\"" + name + "\": " + message;
+}
+
+// Lists or saves one found file; throws what keeps it from being listed or saved.
+void TakeFoundFile(const TFileFormat& record, const std::string& name, bool list, bool force,
+                   const std::string& folder, TContentDigest* digest, std::ostream& out) {
+    if (list) {
+        // The whole line is made first, so that a file that fails prints nothing of it.
+        std::string line = name + '\t' + std::to_string(record.GetContent().size()) + '\t' +
+                           std::to_string(record.BlockCount()) + '\t' + record.FFileId + '\n';
+        out << line;
+        return;
+    }
+    std::string path = JoinPath(folder, name);
+    record.SaveToFile(path, digest,
+                      force ? TFileFormat::TSaveMode::Replace
+                            : TFileFormat::TSaveMode::KeepExisting);
+    out << path << '\n';
+}
+
 int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    bool list = false;
+    bool list = false, force = false;
     std::string folder = ".";
     std::vector<std::string> files;
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "-l" || arg == "--list")
             list = true;
+        else if (arg == "-f" || arg == "--force")
+            force = true;
         else if (arg == "-o")
             folder = args.ValueOf(arg);
         else if (IsOption(arg))
@@ -243,17 +292,29 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         err << "zolkattach: no complete file found\n";
         return kExitFailed;
     }
+    // One file that cannot be saved (a forged one, say) keeps none of the others from it.
+    bool allTaken = true;
+    std::set<std::string> namesTaken;
     for (const auto& record : found) {
-        if (list) {
-            out << DisplayName(*record) << '\t' << record->GetContent().size() << '\t'
-                << record->BlockCount() << '\t' << record->FFileId << '\n';
-            continue;
+        std::string name = DisplayName(*record);
+        try {
+            // Two files of one text under one name: the later one would replace the earlier.
+            if (!list && !namesTaken.insert(name).second)
+                throw TError("Cannot create file \"" + JoinPath(folder, name) +
+                             "\". An earlier file of the same text has this name");
+            TakeFoundFile(*record, name, list, force, folder, digest.get(), out);
+        } catch (const TOutputError&) {
+            throw;
+        } catch (const TError& error) {
+            err << "zolkattach: " << NamedFailure(name, error.what()) << '\n';
+            allTaken = false;
+        } catch (const std::bad_alloc&) {
+            err << "zolkattach: " << NamedFailure(name, "Out of memory") << '\n';
+            allTaken = false;
         }
-        std::string path = JoinPath(folder, DisplayName(*record));
-        record->SaveToFile(path, digest.get());
-        out << path << '\n';
+        CheckWritten(out);
     }
-    return kExitFound;
+    return allTaken ? kExitFound : kExitFailed;
 }
 
 void PrintSettings(const TSetting& setting, std::ostream& out) {
@@ -329,7 +390,10 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
            std::ostream& err) {
     try {
-        return Dispatch(args, in, out, err);
+        int status = Dispatch(args, in, out, err);
+        out.flush();
+        CheckWritten(out);
+        return status;
     } catch (const TUsageError& error) {
         err << "zolkattach: " << error.what() << '\n' << kUsage;
         return kExitUsage;
@@ -337,6 +401,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         err << "zolkattach: " << error.what() << '\n';
     } catch (const std::bad_alloc&) {
         err << "zolkattach: Out of memory\n";
+    } catch (const std::exception& error) {
+        err << "zolkattach: " << error.what() << '\n';
     }
     out.flush();
     return kExitFailed;

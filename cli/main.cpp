@@ -1,8 +1,11 @@
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
 #include "Cli.h"
+#include "FileIo.h"
 
 namespace {
 
@@ -20,6 +23,15 @@ void PreferHugePages(char** argv) {
 
 int main(int argc, char** argv) {
     PreferHugePages(argv);
+    RemoveNewFilesOnSignals();
     std::ios::sync_with_stdio(false);
-    return RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
+    int status =
+        RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout, std::cerr);
+    // RunCli has flushed standard output; closing it is the last chance for the system to
+    // report a write that failed on the way.
+    if (close(STDOUT_FILENO) != 0 && errno != EBADF && status != kExitUsage) {
+        std::cerr << "zolkattach: Cannot write standard output. " << std::strerror(errno) << '\n';
+        return kExitFailed;
+    }
+    return status;
 }

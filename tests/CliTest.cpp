@@ -62,7 +62,7 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
     TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("zolkattach decode [-l | --list] [-o DIR] [FILE ...]"),
+    EXPECT_NE(help.Out.find("zolkattach decode [-l | --list] [-f | --force] [-o DIR] [FILE ...]"),
               std::string::npos);
     EXPECT_EQ(RunProgram({"--version"}).Out, "zolkattach 1.0\n");
 }
@@ -166,7 +166,7 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
          "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
              "\". No such file or directory\n"},
         {{"decode", MakeFile("bad", bad.Build() + std::string(200, '.'))},
-         "zolkattach: List index out of bounds (7)\n"},
+         "zolkattach: no complete file found\n"},
     };
     for (const auto& [args, err] : cases) {
         TRun run = RunProgram(args);

@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -498,22 +500,27 @@ private slots:
         qunsetenv("XDG_CACHE_HOME");
     }
 
-    void failedDecodingListsWhatTheRunLeft() {
+    void oneBadFileKeepsNoneOfTheOthersFromBeingSaved() {
         std::string good = "good";
         std::string text = PagesOf(MakeFile("good.txt", good))[0];
-        // A block that passes its check but whose index lies outside its count.
-        TBlockSpec block;
-        block.Count = 2;
-        block.Index = 7;
-        std::string bad = block.Build();
-        DecodeClipboard(text + bad + std::string(500, '.'));
+        // A block whose index lies outside its count is passed over; a sealed file whose
+        // content is not what its id says is listed but cannot be saved.
+        TBlockSpec outside;
+        outside.Count = 2;
+        outside.Index = 7;
+        TBlockSpec forged;
+        forged.FileId = std::string(32, 'E');
+        forged.Name = "Zm9yZ2VkLnR4dA"; // forged.txt
+        DecodeClipboard(forged.Build() + outside.Build() + text + std::string(500, '.'));
+        QVERIFY(FDialogs->Messages.empty());
+        QCOMPARE(Items(), QStringList({"forged.txt", "good.txt"}));
+        QDir(QString::fromStdString(FFolder->Path())).mkdir("all");
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all"));
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("all/good.txt")) == good);
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        // No full stop: ")" sorts before ".".
-        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("List index out of bounds (7)"));
-        QCOMPARE(Items(), QStringList({"good.txt"}));
-        FDialogs->Answers << QString::fromStdString(FFolder->Path("out.txt"));
-        Click("bSave");
-        QVERIFY(ReadTestFile(FFolder->Path("out.txt")) == good);
+        QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("forged.txt")));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(FFolder->Path("all/forged.txt"))));
     }
 };
 

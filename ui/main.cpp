@@ -1,8 +1,10 @@
+#include "FileIo.h"
 #include "TApplication.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    RemoveNewFilesOnSignals();
     TApplication::setDesktopFileName(QStringLiteral("zolkattach"));
     TForm1 form;
     try {

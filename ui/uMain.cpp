@@ -487,9 +487,21 @@ void TForm1::bSaveAllClick() {
     QString folder;
     if (!SelectFolder(this, TApplication::Title(), QString(), folder))
         return;
-    for (int i = 0; i < lbFiles->count(); ++i)
-        SaveRecord(RecordOf(lbFiles->item(i)),
-                   AddTrailingBackslash(folder) + lbFiles->item(i)->text());
+    // A file that cannot be saved keeps none of the others from being saved; every failure
+    // is listed once all have been tried.
+    QStringList failures;
+    for (int i = 0; i < lbFiles->count(); ++i) {
+        QString name = lbFiles->item(i)->text();
+        try {
+            SaveRecord(RecordOf(lbFiles->item(i)), AddTrailingBackslash(folder) + name);
+        } catch (const TError& error) {
+            failures << name + QStringLiteral("：") + QString::fromStdString(error.what());
+        } catch (const std::bad_alloc&) {
+            failures << name + QStringLiteral("：Out of memory");
+        }
+    }
+    if (!failures.isEmpty())
+        ShowError(QStringLiteral("以下文件未能保存：\n") + failures.join(QStringLiteral("\n")));
 }
 
 void TForm1::bOpenClick() {
