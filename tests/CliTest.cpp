@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -244,3 +246,111 @@ TEST_F(CliTest, DamagedStoreIsReportedAndKept) {
 }
 
 } // namespace
+
+// ---- Existing files, files that fail, and output that cannot be written ---------------
+
+namespace {
+
+// A block of a file whose content is not what its id says: listed, never saved.
+std::string ForgedFile(const std::string& name, char idDigit = 'E') {
+    TBlockSpec forged;
+    forged.FileId = std::string(32, idDigit);
+    forged.Name = Base64Encode(name);
+    return forged.Build() + "\r\n";
+}
+
+// Standard output on a full disk: every write fails.
+class TFullOutput : public std::streambuf {
+protected:
+    int_type overflow(int_type) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        errno = ENOSPC;
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(CliTest, DecodeKeepsExistingFilesUnlessForced) {
+    std::string pages = RunProgram({"encode", MakeFile("a.txt", "new content")}).Out;
+    std::string out = FFolder.Path("out");
+    std::filesystem::create_directory(out);
+    struct TCase {
+        const char* What;
+        std::string Existing; // "" for none
+        std::vector<std::string> Options;
+        int Status;
+        std::string After;
+    };
+    const TCase cases[] = {
+        {"no file there", "", {}, kExitFound, "new content"},
+        {"the same content counts as saved", "new content", {}, kExitFound, "new content"},
+        {"other content stays", "precious", {}, kExitFailed, "precious"},
+        {"-f replaces", "precious", {"-f"}, kExitFound, "new content"},
+        {"--force replaces", "precious", {"--force"}, kExitFound, "new content"},
+    };
+    for (const TCase& c : cases) {
+        std::filesystem::remove(out + "/a.txt");
+        if (!c.Existing.empty())
+            WriteTestFile(out + "/a.txt", c.Existing);
+        std::vector<std::string> args = {"decode", "-o", out};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        TRun run = RunProgram(args, pages);
+        EXPECT_EQ(run.Status, c.Status) << c.What << run.Err;
+        EXPECT_EQ(ReadTestFile(out + "/a.txt"), c.After) << c.What;
+        if (c.Status == kExitFound)
+            EXPECT_EQ(run.Out, out + "/a.txt\n") << c.What;
+        else
+            EXPECT_EQ(run.Err,
+                      "zolkattach: Cannot create file \"" + out + "/a.txt\". File exists\n")
+                << c.What;
+    }
+}
+
+TEST_F(CliTest, AFileThatCannotBeSavedKeepsNoneOfTheOthersBack) {
+    std::string good = RunProgram({"encode", MakeFile("good.txt", "good")}).Out;
+    std::string other = RunProgram({"encode", MakeFile("dup.txt", "first of two")}).Out;
+    std::string out = FFolder.Path("out");
+    std::filesystem::create_directory(out);
+    // A forged file first, a good one, a file named like the next one, and that next one.
+    std::string text = ForgedFile("forged.txt") + good + other + ForgedFile("x", 'F') +
+                       RunProgram({"encode", MakeFile("dup.txt", "second of two")}).Out;
+    TRun run = RunProgram({"decode", "-o", out}, text);
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, out + "/good.txt\n" + out + "/dup.txt\n");
+    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：forged.txt\n"
+                       "zolkattach: 文件校验失败，内容与文件标识不符：x\n"
+                       "zolkattach: Cannot create file \"" +
+                           out + "/dup.txt\". An earlier file of the same text has this name\n");
+    EXPECT_EQ(ReadTestFile(out + "/good.txt"), "good");
+    EXPECT_EQ(ReadTestFile(out + "/dup.txt"), "first of two");
+}
+
+TEST_F(CliTest, ListPrintsWholeLinesOnly) {
+    std::string good = RunProgram({"encode", "-c", "never", MakeFile("good.txt", "good")}).Out;
+    TRun run = RunProgram({"decode", "-l"}, ForgedFile("forged.txt") + good);
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, "good.txt\t4\t1\t" + DigestHex("good") + "\n");
+    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：forged.txt\n");
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    std::string file = MakeFile("a.txt", std::string(20000, 'a'));
+    std::string pages = RunProgram({"encode", file}).Out;
+    const std::vector<std::string> cases[] = {
+        {"encode", file}, {"encode", "-s", "10", file}, {"decode", "-l"}, {"settings"},
+        {"--version"},
+    };
+    for (const auto& args : cases) {
+        TFullOutput full;
+        std::ostream out(&full);
+        std::istringstream in(pages);
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(args, in, out, err), kExitFailed) << args[0];
+        EXPECT_EQ(err.str(), "zolkattach: Cannot write standard output. No space left on device\n")
+            << args[0];
+    }
+}

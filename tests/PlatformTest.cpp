@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CodePage.h"
@@ -153,6 +154,54 @@ TEST_F(FileIoTest, PiecesJoinToTheWholeFile) {
         });
         EXPECT_EQ(joined, content) << pieceSize;
         EXPECT_EQ(pieces, (content.size() + pieceSize - 1) / pieceSize) << pieceSize;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Writes path with the given content, keeping an existing file; the error text or "kept".
+std::string CommitKeeping(const std::string& path, const std::string& content) {
+    try {
+        TAtomicFile file(path);
+        file.Write(content);
+        file.Commit(false);
+        return "kept";
+    } catch (const TError& error) {
+        return error.what();
+    }
+}
+
+TEST_F(FileIoTest, KeepingExistingFilesNeverReplacesOtherContent) {
+    std::string path = FFolder.Path("file"), link = FFolder.Path("link");
+    EXPECT_EQ(CommitKeeping(path, "first"), "kept");
+    EXPECT_EQ(CommitKeeping(path, "first"), "kept"); // the same content: as good as written
+    EXPECT_EQ(CommitKeeping(path, "other"), "Cannot create file \"" + path + "\". File exists");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    // A link is never followed, not even to the same content.
+    EXPECT_EQ(CommitKeeping(link, "first"), "Cannot create file \"" + link + "\". File exists");
+    EXPECT_EQ(ReadTestFile(path), "first");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"file", "link"}));
+}
+
+TEST_F(FileIoTest, ASignalDuringAWriteLeavesNothingBehind) {
+    std::string path = FFolder.Path("file");
+    WriteTestFile(path, "old");
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        pid_t child = fork();
+        if (child == 0) {
+            RemoveNewFilesOnSignals();
+            TAtomicFile file(path);
+            file.Write("half of the new con");
+            raise(signalNumber);
+            _exit(0); // not reached: the signal ends the program
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file"}) << signalNumber;
+        EXPECT_EQ(ReadTestFile(path), "old");
     }
 }
 

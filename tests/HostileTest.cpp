@@ -1,0 +1,284 @@
+// Threads written to hurt the receiver: blocks sealed with valid digests whose fields lie,
+// and sources that fail while they are read. Each case once crashed, ran out of memory,
+// took time growing with the square of its size or saved what it should not have; the
+// suite also runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BlockBuilder.h"
+#include "EncoderSeam.h"
+#include "TError.h"
+#include "TestFiles.h"
+
+namespace {
+
+// A sealed block whose body is given field by field as text, with the length field L
+// written as claimed (not computed), so that every field can disagree with it.
+std::string SealedWithLength(std::int32_t length, const std::string& rest) {
+    return Seal(FormatHex(length, 8) + rest);
+}
+
+std::string Fields(std::int32_t count, std::int32_t index) {
+    return "01" + kAbcFileId + FormatHex(count, 8) + FormatHex(index, 8);
+}
+
+bool Passes(const std::string& block) {
+    std::string fileId;
+    std::int32_t length = 0;
+    return TFileFormat::CheckBlock("forum text " + block + " more text", 12, fileId, length);
+}
+
+TEST(HostileBlocks, FieldsThatDisagreeWithTheLengthFailTheCheck) {
+    struct TCase {
+        const char* What;
+        std::string Block;
+    };
+    const std::string block0 = Fields(1, 0) + "00" + "07YS50eHQ";
+    const TCase cases[] = {
+        {"chunk length far beyond the block", SealedWithLength(98, Fields(2, 1) + "7FFFFFFF")},
+        {"chunk length one more than the chunk",
+         SealedWithLength(98 + 4, Fields(2, 1) + "00000005YWJj")},
+        {"chunk length one less than the chunk",
+         SealedWithLength(98 + 4, Fields(2, 1) + "00000003YWJj")},
+        {"negative chunk length", SealedWithLength(98, Fields(2, 1) + "FFFFFFFF")},
+        {"name longer than the block", SealedWithLength(102 + 4, Fields(1, 0) + "00FF" + "YWJj")},
+        {"extra field flagged but missing",
+         SealedWithLength(113, Fields(1, 0) + "02" + "07YS50eHQ00000004YWJj")},
+        {"original size flagged but missing",
+         SealedWithLength(113, Fields(1, 0) + "01" + "07YS50eHQ00000004YWJj")},
+        {"index equal to the count", SealedWithLength(102, Fields(2, 2) + "00000004YWJj")},
+        {"index above the count", SealedWithLength(102, Fields(2, 7) + "00000004YWJj")},
+        {"negative index", SealedWithLength(102, Fields(2, -1) + "00000004YWJj")},
+        {"count of zero", SealedWithLength(113, Fields(0, 0) + "0007YS50eHQ00000004YWJj")},
+        {"unreadable count",
+         SealedWithLength(102, "01" + kAbcFileId + "0000000G" + FormatHex(1, 8) + "00000004YWJj")},
+        {"unreadable flags", SealedWithLength(113, Fields(1, 0) + "ZZ07YS50eHQ00000004YWJj")},
+    };
+    for (const TCase& c : cases)
+        EXPECT_FALSE(Passes(c.Block)) << c.What;
+    // The same fields in agreement pass: the worked example.
+    EXPECT_TRUE(Passes(SealedWithLength(113, block0 + "00000004YWJj")));
+}
+
+TEST(HostileBlocks, ChunkLengthClaimsCostNoMemory) {
+    // Thousands of blocks whose chunk length claims the rest of the text; each used to copy
+    // all of it.
+    std::string forged = SealedWithLength(98, Fields(2, 1) + "7FFFFFFF");
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += forged;
+    TFoundFiles found;
+    TFoundFiles incomplete = DecodeText(text, found);
+    EXPECT_TRUE(found.empty());
+    EXPECT_TRUE(incomplete.empty());
+}
+
+TEST(HostileBlocks, CountsThatKeepChangingAreNotRebuiltWithoutEnd) {
+    // One file id whose blocks claim K and K-1 pages in turn: every block would rebuild the
+    // record's K entries. The collector stops rebuilding once eight times what the text
+    // could fill has been made, and ends with nothing complete.
+    constexpr std::int32_t kCount = 20000;
+    std::string text;
+    for (std::int32_t i = 0; text.size() < (size_t(5) << 20); ++i) {
+        TBlockSpec block;
+        block.Count = kCount - (i % 2);
+        block.Index = 1 + i % 100;
+        text += block.Build();
+    }
+    TFoundFiles found;
+    TFoundFiles incomplete = DecodeText(text, found);
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(incomplete.size(), 1u);
+    EXPECT_LE(incomplete[0]->FBlocks.size(), size_t(kCount));
+}
+
+TEST(HostileBlocks, AFollowedFileWhoseCountShrinksIsLoadedSafely) {
+    // Both blocks of an uncompressed 2 MiB file in order, so that the collector digests the
+    // file as it loads it; then a forged block 0 of the same id claiming one page, then
+    // block 1 again. Its position among the chunks once outlived the chunks.
+    TTempFolder folder;
+    WriteTestFile(folder.Path("big.bin"), RandomBytes(size_t(2) << 20));
+    TFileFormat source;
+    source.FFileName = folder.Path("big.bin");
+    source.EncodeFile(1500000);
+    ASSERT_EQ(source.BlockCount(), 2);
+    TBlockSpec forged;
+    forged.FileId = source.FFileId;
+    std::string text = source.FBlocks[0] + "\r\n" + source.FBlocks[1] + "\r\n" + forged.Build() +
+                       "\r\n" + source.FBlocks[1];
+    TFoundFiles found;
+    std::unique_ptr<TContentDigest> digest;
+    TFoundFiles incomplete = CollectWorkingText(RemoveCrLf(text), found, digest);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(digest, nullptr);
+    ASSERT_EQ(incomplete.size(), 1u);
+    EXPECT_EQ(MissingPages(*incomplete[0]), std::vector<std::int32_t>{1});
+}
+
+// ---- Saving what the blocks claim ----------------------------------------------------
+
+class HostileSaveTest : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+
+    // The one complete file of the text.
+    std::unique_ptr<TFileFormat> Collected(const std::string& text) {
+        TFoundFiles found;
+        DecodeText(text, found);
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? nullptr : std::move(found[0]);
+    }
+    std::string SaveError(const TFileFormat& record) {
+        try {
+            record.SaveToFile(FFolder.Path("target"));
+            return "saved";
+        } catch (const TError& error) {
+            return error.what();
+        }
+    }
+};
+
+TEST_F(HostileSaveTest, ContentThatCannotBeAFileIsRefusedBeforeAnythingIsWritten) {
+    struct TCase {
+        const char* What;
+        TBlockSpec Block;
+        const char* Message;
+    };
+    TBlockSpec emptyPlain;
+    emptyPlain.FileId = std::string(32, '0'); // the digest of nothing
+    emptyPlain.Chunk = "A";                   // six bits: no byte
+    TBlockSpec sizeZero = emptyPlain;
+    sizeZero.Flags = 1;
+    sizeZero.OriginalSize = 0;
+    sizeZero.Chunk = Base64Encode(TFileFormat::CompressText(""));
+    TBlockSpec sizeMinusOne = sizeZero;
+    sizeMinusOne.OriginalSize = -1;
+    TBlockSpec sizeTooLarge = sizeZero;
+    sizeTooLarge.OriginalSize = 104857601;
+    TBlockSpec sizeBeyondTheStream = sizeZero;
+    sizeBeyondTheStream.OriginalSize = 104857600; // no stream of a few bytes gives that much
+    const TCase cases[] = {
+        {"empty plain content", emptyPlain, "文件不能为空！"},
+        {"compressed, original size 0", sizeZero, "文件不能为空！"},
+        {"compressed, original size -1", sizeMinusOne, "文件不能为空！"},
+        {"compressed, original size above 100 MiB", sizeTooLarge, "文件太大了，不能超过100M"},
+        {"compressed, more than the stream can hold", sizeBeyondTheStream, "Error"},
+    };
+    for (const TCase& c : cases) {
+        std::unique_ptr<TFileFormat> record = Collected(c.Block.Build());
+        ASSERT_NE(record, nullptr) << c.What;
+        EXPECT_EQ(SaveError(*record), c.Message) << c.What;
+        EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path())) << c.What;
+    }
+}
+
+TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
+    // 4 characters give 3 bytes: 139,810,134 characters are exactly 100 MiB.
+    TFileFormat record;
+    record.FFileId = std::string(32, 'E');
+    record.FBlocks = {std::string(139810134, 'A')};
+    EXPECT_NO_THROW(record.CheckContentSize());
+    record.FBlocks.push_back("AAA");
+    EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
+    EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
+    // A character outside the alphabet ends the content there, so this is no file at all.
+    record.FBlocks = {"=" + std::string(139810200, 'A')};
+    EXPECT_EQ(SaveError(record), "文件不能为空！");
+}
+
+TEST(HostileNames, ReceivedNamesNeverMakeHiddenFiles) {
+    const std::pair<std::string, std::string> cases[] = {
+        {".bashrc", "_bashrc"},     {"..profile", "__profile"}, {"a.txt", "a.txt"},
+        {"dir/.hidden", "_hidden"}, {".", kAbcFileId},          {"..", kAbcFileId},
+        {"x..y", "x..y"},
+    };
+    for (const auto& [name, shown] : cases) {
+        TFileFormat record;
+        record.FFileId = kAbcFileId;
+        record.FFileName = name;
+        EXPECT_EQ(DisplayName(record), shown) << name;
+    }
+}
+
+// ---- Sources that fail while they are encoded ----------------------------------------
+
+enum TSourceFault { kShorter, kFailed, kOutOfMemory };
+TSourceFault gSourceFault;
+int gReads;
+
+// The first read goes through, the second meets the fault: the background digest is then
+// running over the first piece.
+ssize_t FailingRead(int fd, void* buffer, std::size_t size) {
+    if (gReads++ == 0)
+        return read(fd, buffer, size);
+    if (gSourceFault == kOutOfMemory)
+        throw std::bad_alloc();
+    if (gSourceFault == kFailed) {
+        errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+TEST(HostileSources, FailuresAfterReadingHasStartedEndCleanly) {
+    TTempFolder folder;
+    WriteTestFile(folder.Path("earlier.txt"), "earlier");
+    WriteTestFile(folder.Path("big.bin"), RandomBytes(size_t(5) << 20));
+    struct TCase {
+        TSourceFault Fault;
+        bool Pages; // handing each page over as it is sealed
+        std::string Message;
+    };
+    const std::string prefix = "Cannot open file \"" + folder.Path("big.bin") + "\". ";
+    const TCase cases[] = {
+        {kShorter, false, prefix + "The file became shorter while it was read"},
+        {kShorter, true, prefix + "The file became shorter while it was read"},
+        {kFailed, false, prefix + "Input/output error"},
+        {kOutOfMemory, false, "out of memory"},
+        {kOutOfMemory, true, "out of memory"},
+    };
+    for (const TCase& c : cases) {
+        TFileFormat record;
+        record.FFileName = folder.Path("earlier.txt");
+        record.EncodeFile(7600);
+        const std::vector<std::string> earlier = record.FBlocks;
+        record.FFileName = folder.Path("big.bin");
+        gSourceFault = c.Fault;
+        gReads = 0;
+        TSourceReader before = SetSourceReader(FailingRead);
+        std::string message;
+        try {
+            if (c.Pages)
+                record.EncodeFile(7600, [](const std::string&) {});
+            else
+                record.EncodeFile(7600);
+        } catch (const TError& error) {
+            message = error.what();
+        } catch (const std::bad_alloc&) {
+            message = "out of memory";
+        }
+        SetSourceReader(before);
+        EXPECT_EQ(message, c.Message);
+        EXPECT_EQ(record.FBlocks, earlier);
+    }
+}
+
+TEST(HostileSources, APageTakerThatFailsEndsTheEncodingCleanly) {
+    TTempFolder folder;
+    WriteTestFile(folder.Path("big.bin"), RandomBytes(size_t(3) << 20));
+    TFileFormat record;
+    record.FFileName = folder.Path("big.bin");
+    int pages = 0;
+    auto failAtTheThird = [&](const std::string&) {
+        if (++pages == 3)
+            throw TError("the pages cannot be written");
+    };
+    EXPECT_THROW(record.EncodeFile(1000, failAtTheThird), TError);
+    EXPECT_TRUE(record.FBlocks.empty());
+}
+
+} // namespace
