@@ -36,7 +36,15 @@ void RunWithProgress(QWidget* parent, const QString& label, const std::function<
     });
 
     std::exception_ptr error;
-    std::thread worker([&] {
+    // The worker reads what this scope owns: it is waited for on every way out, an
+    // exception from the event loop included.
+    struct TJoinOnExit {
+        std::thread Thread;
+        ~TJoinOnExit() {
+            if (Thread.joinable())
+                Thread.join();
+        }
+    } worker{std::thread([&] {
         try {
             work();
         } catch (...) {
@@ -44,10 +52,10 @@ void RunWithProgress(QWidget* parent, const QString& label, const std::function<
         }
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    })};
     // Paint and timer events go on; clicks and keys are held back until the work is done.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    worker.Thread.join();
     if (error)
         std::rethrow_exception(error);
 }
