@@ -522,6 +522,19 @@ private slots:
         QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("forged.txt")));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(FFolder->Path("all/forged.txt"))));
     }
+
+    void saveAllKeepsTheFirstOfTwoFilesWithOneName() {
+        std::string first = PagesOf(MakeFile("same.txt", "first"))[0];
+        std::string second = PagesOf(MakeFile("same.txt", "second"))[0];
+        DecodeClipboard(first + second);
+        QCOMPARE(Items(), QStringList({"same.txt", "same.txt"}));
+        QDir(QString::fromStdString(FFolder->Path())).mkdir("two");
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("two"));
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("two/same.txt")) == "first");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("has this name")));
+    }
 };
 
 class SettingTabTest : public FormTestBase {

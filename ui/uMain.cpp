@@ -489,11 +489,17 @@ void TForm1::bSaveAllClick() {
         return;
     // A file that cannot be saved keeps none of the others from being saved; every failure
     // is listed once all have been tried.
-    QStringList failures;
+    QStringList failures, saved;
     for (int i = 0; i < lbFiles->count(); ++i) {
         QString name = lbFiles->item(i)->text();
+        QString path = AddTrailingBackslash(folder) + name;
         try {
-            SaveRecord(RecordOf(lbFiles->item(i)), AddTrailingBackslash(folder) + name);
+            // Two files of one text under one name: the later one would replace the earlier.
+            if (saved.contains(name))
+                throw TError("Cannot create file \"" + path.toStdString() +
+                             "\". An earlier file of the same text has this name");
+            saved << name;
+            SaveRecord(RecordOf(lbFiles->item(i)), path);
         } catch (const TError& error) {
             failures << name + QStringLiteral("：") + QString::fromStdString(error.what());
         } catch (const std::bad_alloc&) {
