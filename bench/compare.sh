@@ -23,6 +23,7 @@ head -c 104857600 /dev/urandom > random.bin
 "$program" encode -c never random.bin > random.pages
 "$program" encode -c always text.txt > text.pages
 gzip -c text.txt > text.gz
+# decode -f: every run after the first replaces the file the run before saved.
 mkdir out
 # The inputs just written go to disk before anything is timed, so that their writing
 # back does not share the processor with the runs.
@@ -75,8 +76,8 @@ Compare "encode -c never, 100 MiB random / md5sum" 1.3 "$randomSize" -- \
 Compare "encode -c always, 16 MiB text / pigz -9" 1.0 "$textSize" -- \
     "$program" encode -c always text.txt -- pigz -9 -c text.txt
 Compare "decode random pages / md5sum of the pages" 1.0 "$randomSize" -- \
-    "$program" decode -o out random.pages -- md5sum random.pages
+    "$program" decode -f -o out random.pages -- md5sum random.pages
 Compare "decode text pages / gzip -dc" 1.2 "$textSize" -- \
-    "$program" decode -o out text.pages -- gzip -dc text.gz
+    "$program" decode -f -o out text.pages -- gzip -dc text.gz
 cmp random.bin out/random.bin
 cmp text.txt out/text.txt
