@@ -33,7 +33,7 @@ ssize_t FaultyRead(int fd, void* buffer, std::size_t size) {
         case kOutOfMemory:
             throw std::bad_alloc();
         case kTrickle:
-            size = std::min<std::size_t>(size, 1 + gReads % 7);
+            size = std::min<std::size_t>(size, 1 + gReads * 4099 % 65536); // short reads
             break;
         case kNone:
             break;

@@ -66,56 +66,117 @@ std::string Hex(std::int64_t value, int width) {
     return FormatHex(static_cast<std::int32_t>(value), width);
 }
 
-// One block as the program describes it, sealed.
-std::string MakeBlock(TFuzzProgram& program) {
-    const TKnownFile& file = KnownFiles()[program.Choose(KnownFiles().size())];
-    const std::size_t payloadKind = program.Choose(3);
-    const std::string payload = payloadKind == 0   ? file.Plain
-                                : payloadKind == 1 ? file.Packed
-                                                   : program.Bytes(48);
-    const std::int64_t pageSize = program.Pick<std::int64_t>({7600, 1, 2, 3, 5, 64, 100});
-    const std::int64_t realCount = std::max<std::int64_t>(
-        1, (static_cast<std::int64_t>(payload.size()) + pageSize - 1) / pageSize);
-    std::int64_t count =
-        program.Pick<std::int64_t>({realCount, realCount, realCount - 1, realCount + 1, 0, -1, 1, 2,
-                                    0x7FFFFFFF, 0x80000000LL});
-    std::int64_t index = program.Choose(4) != 0
-                             ? program.Byte() % std::max<std::int64_t>(1, realCount)
-                             : program.Pick<std::int64_t>({0, count, -1, 0x7FFFFFFF, 7});
-    const bool compressed = program.Choose(4) == 0 ? payloadKind != 1 : payloadKind == 1;
-    std::int64_t flags = (compressed ? 1 : 0) | (program.Choose(8) == 0 ? 2 : 0);
-    if (program.Choose(16) == 0)
-        flags = program.Byte();
+// How the thread carries each known file: its page size, compression and name. Blocks
+// made from it agree with each other unless a lie is told.
+struct TEncoding {
+    const TKnownFile* File;
+    std::int64_t PageSize;
+    bool Compressed;
+    std::string Name; // Base64 of the GBK name
 
-    std::string chunk =
-        index >= 0 && index * pageSize < static_cast<std::int64_t>(payload.size())
-            ? payload.substr(static_cast<size_t>(index * pageSize), static_cast<size_t>(pageSize))
-            : program.Bytes(8);
-    std::string rest = "01" + file.FileId + Hex(count, 8) + Hex(index, 8);
-    if (index == 0) {
-        rest += Hex(flags, 2);
-        if (flags & 2)
-            rest += std::string(32, 'X'); /* extra field */
-        std::string name = Base64Encode(kNames[program.Choose(std::size(kNames))]);
-        rest += Hex(program.Choose(8) == 0 ? program.Byte() : name.size(), 2) + name;
-        if (flags & 1) {
-            auto size = static_cast<std::int64_t>(file.Content.size());
-            rest += Hex(program.Pick<std::int64_t>({size, size, 0, -1, kMaxFileSize + 1, 0x7FFFFFFF,
-                                                    size + 1, size - 1, kMaxFileSize}),
-                        8); /* original size */
-        }
+    const std::string& Payload() const { return Compressed ? File->Packed : File->Plain; }
+    std::int64_t Count() const {
+        auto size = static_cast<std::int64_t>(Payload().size());
+        return std::max<std::int64_t>(1, (size + PageSize - 1) / PageSize);
     }
-    auto chunkLength = static_cast<std::int64_t>(chunk.size());
-    rest += Hex(program.Pick<std::int64_t>({chunkLength, chunkLength, chunkLength + 1,
-                                            chunkLength - 1, 0x7FFFFFFF, 0, -1}),
-                8) +
-            chunk;
-    // The length field: right, or any claim; the body is then cut or filled to what the
-    // claim says, and sealed, so that the digest holds over every claim.
-    auto rightLength = static_cast<std::int64_t>(8 + rest.size() + 32);
-    std::int64_t length =
-        program.Pick<std::int64_t>({rightLength, rightLength, 98, 97, rightLength + 1,
-                                    rightLength - 1, 0x7FFFFFFF, 0x80000000LL, rightLength + 40});
+};
+
+std::vector<TEncoding> PlanEncodings(TFuzzProgram& program) {
+    std::vector<TEncoding> plan;
+    for (const TKnownFile& file : KnownFiles())
+        plan.push_back({&file, program.Pick<std::int64_t>({7600, 2, 3, 100, 1, 5, 64, 1000}),
+                        program.Choose(3) == 0,
+                        Base64Encode(kNames[program.Choose(std::size(kNames))])});
+    return plan;
+}
+
+// The fields of one block before it is sealed; any of them may lie.
+struct TBlockDraft {
+    std::string FileId;
+    std::int64_t Count = 1, Index = 0, Flags = 0, NameLength = 0, OriginalSize = 0;
+    std::int64_t ChunkLength = 0;
+    std::string Name, Chunk;
+    std::int64_t LengthChange = 0; // added to the right length field
+    std::int64_t Length = -2;      // a length claimed outright, unless -2
+};
+
+TBlockDraft TrueBlock(const TEncoding& encoding, std::int64_t index) {
+    TBlockDraft draft;
+    draft.FileId = encoding.File->FileId;
+    draft.Count = encoding.Count();
+    draft.Index = index;
+    draft.Flags = encoding.Compressed ? 1 : 0;
+    draft.Name = encoding.Name;
+    draft.NameLength = static_cast<std::int64_t>(draft.Name.size());
+    draft.OriginalSize = static_cast<std::int64_t>(encoding.File->Content.size());
+    const std::string& payload = encoding.Payload();
+    auto first = static_cast<size_t>(std::min<std::int64_t>(
+        index * encoding.PageSize, static_cast<std::int64_t>(payload.size())));
+    draft.Chunk = payload.substr(first, static_cast<size_t>(encoding.PageSize));
+    draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
+    return draft;
+}
+
+// Has one field of the draft lie, as the program chooses.
+void Lie(TBlockDraft& draft, TFuzzProgram& program, const std::vector<TEncoding>& plan) {
+    const std::int64_t count = draft.Count, size = draft.OriginalSize;
+    switch (program.Choose(11)) {
+    case 0:
+        draft.Count = program.Pick<std::int64_t>(
+            {1, count - 1, count + 1, 2, 0, -1, 0x7FFFFFFF, 0x80000000LL, 200});
+        break;
+    case 1:
+        draft.Index = program.Pick<std::int64_t>({0, count, count - 1, -1, 0x7FFFFFFF, 7});
+        break;
+    case 2:
+        draft.LengthChange = program.Pick<std::int64_t>({1, -1, 40, -8, 8, 32});
+        break;
+    case 3:
+        draft.Length = program.Pick<std::int64_t>({98, 97, 0x7FFFFFFF, 0x80000000LL, -1, 140});
+        break;
+    case 4:
+        draft.ChunkLength = program.Pick<std::int64_t>(
+            {0x7FFFFFFF, draft.ChunkLength + 1, draft.ChunkLength - 1, 0, -1});
+        break;
+    case 5:
+        draft.OriginalSize = program.Pick<std::int64_t>(
+            {0, -1, kMaxFileSize + 1, kMaxFileSize, 0x7FFFFFFF, size + 1, size - 1});
+        break;
+    case 6:
+        draft.Flags = program.Byte();
+        break;
+    case 7:
+        draft.NameLength = program.Byte();
+        break;
+    case 8:
+        draft.Chunk = program.Bytes(48);
+        draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
+        break;
+    case 9: // another file's id over this payload
+        draft.FileId = plan[program.Choose(plan.size())].File->FileId;
+        break;
+    default: // a chunk of this file as another encoding cuts it
+        draft.Chunk = TrueBlock(plan[program.Choose(plan.size())], draft.Index).Chunk;
+        draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
+        break;
+    }
+}
+
+// The block text of the draft, sealed with a valid digest whatever its fields claim: the
+// body is cut or filled to what its length field says.
+std::string Sealed(const TBlockDraft& draft) {
+    std::string rest = "01" + draft.FileId + Hex(draft.Count, 8) + Hex(draft.Index, 8);
+    if (draft.Index == 0) {
+        rest += Hex(draft.Flags, 2);
+        if (draft.Flags & 2)
+            rest += std::string(32, 'X'); /* extra field */
+        rest += Hex(draft.NameLength, 2) + draft.Name;
+        if (draft.Flags & 1)
+            rest += Hex(draft.OriginalSize, 8);
+    }
+    rest += Hex(draft.ChunkLength, 8) + draft.Chunk;
+    auto right = static_cast<std::int64_t>(8 + rest.size() + 32);
+    std::int64_t length = draft.Length != -2 ? draft.Length : right + draft.LengthChange;
     std::string body = Hex(length, 8) + rest;
     if (length >= 40 && length < 4096)
         body.resize(static_cast<size_t>(length - 32), 'A');
@@ -140,15 +201,31 @@ std::string Between(TFuzzProgram& program) {
     }
 }
 
+// Posted as a page (80-character lines, CR LF) or as the bare block.
+std::string Posted(const std::string& block, TFuzzProgram& program) {
+    return program.Choose(2) == 0 ? PageText(block) : block;
+}
+
 std::string MakeThread(TFuzzProgram& program) {
+    const std::vector<TEncoding> plan = PlanEncodings(program);
     std::string text;
-    for (int blocks = 0; blocks < 48 && !program.Done(); ++blocks) {
-        std::string block = MakeBlock(program);
-        // Posted as a page (80-character lines, CR LF) or as it is.
-        if (program.Choose(2) == 0)
-            block = PageText(block);
-        for (std::size_t copies = 1 + program.Choose(3); copies > 0; --copies)
-            text += block + Between(program);
+    for (int steps = 0; steps < 48 && !program.Done(); ++steps) {
+        const TEncoding& encoding = plan[program.Choose(plan.size())];
+        const std::size_t step = program.Choose(4);
+        if (step == 0) { // every page of the file, in order
+            for (std::int64_t i = 0; i < encoding.Count() && i < 64; ++i)
+                text += Posted(Sealed(TrueBlock(encoding, i)), program) + Between(program);
+        } else if (step <= 2) { // one page, true or lying (block 0, where most fields are, often)
+            std::int64_t index = program.Choose(3) == 0 ? 0 : program.Byte() % encoding.Count();
+            TBlockDraft draft = TrueBlock(encoding, index);
+            for (std::size_t lies = step == 2 ? 1 + program.Choose(2) : 0; lies > 0; --lies)
+                Lie(draft, program, plan);
+            std::string block = Posted(Sealed(draft), program);
+            for (std::size_t copies = 1 + program.Choose(2); copies > 0; --copies)
+                text += block + Between(program);
+        } else {
+            text += Between(program);
+        }
     }
     return text;
 }
