@@ -13,7 +13,8 @@
 bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view& body,
                     std::int32_t& length);
 
-// The rest of the check once the body's digest is known: the stored digest equals it and
-// the version is 1; fileId then receives the block's file id.
+// The rest of the check once the body's digest is known: the stored digest equals it, the
+// version is 1, the index lies inside the count and the fields agree with the length (the
+// chunk ends where the digest begins); fileId then receives the block's file id.
 bool BlockMatches(std::string_view text, std::size_t offset, std::int32_t length,
                   const TDigest digest, std::string& fileId);
