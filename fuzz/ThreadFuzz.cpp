@@ -9,6 +9,7 @@
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -110,8 +111,8 @@ TBlockDraft TrueBlock(const TEncoding& encoding, std::int64_t index) {
     draft.NameLength = static_cast<std::int64_t>(draft.Name.size());
     draft.OriginalSize = static_cast<std::int64_t>(encoding.File->Content.size());
     const std::string& payload = encoding.Payload();
-    auto first = static_cast<size_t>(std::min<std::int64_t>(
-        index * encoding.PageSize, static_cast<std::int64_t>(payload.size())));
+    auto first = static_cast<size_t>(std::clamp<std::int64_t>(
+        index * encoding.PageSize, 0, static_cast<std::int64_t>(payload.size())));
     draft.Chunk = payload.substr(first, static_cast<size_t>(encoding.PageSize));
     draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
     return draft;
