@@ -9,6 +9,7 @@
 
 #include "Base64Kernels.h"
 #include "MD5Lanes.h"
+#include "MD5Op.h"
 #include "uCodes.h"
 
 namespace {
@@ -156,6 +157,34 @@ void BM_Save(benchmark::State& state) {
     SetBytes(state, file.Content.size());
 }
 
+// A thread written to keep the collector busy: blocks of one file id, each sealed with a
+// valid digest, whose chunk lengths claim the rest of the text and whose counts change from
+// block to block. The time per byte stays flat as the text grows.
+std::string HostileThread(size_t size) {
+    const std::string fileId(32, 'E');
+    std::string text;
+    for (std::int32_t i = 0; text.size() < size; ++i) {
+        std::int32_t count = 3000 - (i % 2); /* K, K-1, K, ... */
+        std::string body = FormatHex(98, 8) + "01" + fileId + FormatHex(count, 8) +
+                           FormatHex(1 + i % 2998, 8) + "7FFFFFFF"; /* chunk length */
+        text += std::string(kBlockMagic) + body + DigestHex(body);
+        std::string honest = FormatHex(102, 8) + "01" + fileId + FormatHex(count, 8) +
+                             FormatHex(1 + i % 2998, 8) + FormatHex(4, 8) + "YWJj";
+        text += std::string(kBlockMagic) + honest + DigestHex(honest) + "\r\n";
+    }
+    return text;
+}
+
+void BM_CollectHostile(benchmark::State& state) {
+    std::string text = HostileThread(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        TFoundFiles found;
+        benchmark::DoNotOptimize(DecodeText(text, found));
+    }
+    SetBytes(state, text.size());
+    state.SetComplexityN(state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     for (int64_t size : {int64_t(7600), int64_t(1) << 20, int64_t(16) << 20, int64_t(100) << 20})
         benchmark->Arg(size);
@@ -184,5 +213,10 @@ BENCHMARK(BM_Decompress)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisec
 BENCHMARK(BM_EncodeFile)->Apply(FileSizes);
 BENCHMARK(BM_Collect)->Apply(FileSizes);
 BENCHMARK(BM_Save)->Apply(FileSizes);
+BENCHMARK(BM_CollectHostile)
+    ->RangeMultiplier(4)
+    ->Range(int64_t(256) << 10, int64_t(16) << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();
