@@ -563,10 +563,9 @@ bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest,
                              TSaveMode mode) const {
     if (!IsComplete())
         return false;
-    CheckContentSize();
     const bool replace = mode == TSaveMode::Replace;
     // The new file takes the target's place only when the content's digest matches.
-    if (IsCompressed()) {
+    if (IsCompressed()) { // DecodedContent refuses what cannot be a file
         std::string content = DecodedContent();
         std::string hex;
         TBackground check([&] { hex = DigestHex(content); });
@@ -578,6 +577,7 @@ bool TFileFormat::SaveToFile(const std::string& path, TContentDigest* digest,
         file.Commit(replace);
         return true;
     }
+    CheckContentSize();
     TAtomicFile file(path);
     if (digest && &digest->Record() == this) {
         WriteDecoded(FBlocks, file, nullptr);

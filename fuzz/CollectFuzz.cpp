@@ -3,6 +3,7 @@
 // text exactly as the CR LF form; what it digests on the way must be the content it finds.
 #include <set>
 
+#include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
 #include "TError.h"
@@ -70,16 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(Summary(found) == Summary(again));
     if (digest) {
         FUZZ_CHECK(errorAgain.empty());
-        FUZZ_CHECK(FindFoundFile(again, digest->Record().FFileId) == &digest->Record());
-        // Content that cannot be a file (empty, say) has no digest to compare with.
-        std::string content;
-        bool decoded = true;
-        try {
-            content = digest->Record().DecodedContent();
-        } catch (const TError&) {
-            decoded = false;
-        }
-        FUZZ_CHECK(!decoded || digest->Hex() == DigestHex(content));
+        CheckFollowedDigest(*digest, again);
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "FileIo.h"
+#include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
 #include "MD5Op.h"
@@ -295,17 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < found.size(); ++i)
         FUZZ_CHECK(again[i]->FFileId == found[i]->FFileId &&
                    again[i]->FBlocks == found[i]->FBlocks);
-    if (digest) {
-        FUZZ_CHECK(FindFoundFile(again, digest->Record().FFileId) == &digest->Record());
-        std::string content;
-        bool decoded = true;
-        try {
-            content = digest->Record().DecodedContent();
-        } catch (const TError&) {
-            decoded = false;
-        }
-        FUZZ_CHECK(!decoded || digest->Hex() == DigestHex(content));
-    }
+    if (digest)
+        CheckFollowedDigest(*digest, again);
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());

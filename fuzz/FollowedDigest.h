@@ -1,0 +1,22 @@
+// The check both collector targets make of the digest that a collection made on the way.
+#pragma once
+
+#include <string>
+
+#include "FuzzCommon.h"
+#include "MD5Op.h"
+#include "TError.h"
+#include "uCodes.h"
+
+// The digest speaks for a file found in files and is that file's content digest. Content
+// that cannot be a file (empty, say) has no digest to compare with.
+inline void CheckFollowedDigest(TContentDigest& digest, const TFoundFiles& files) {
+    FUZZ_CHECK(FindFoundFile(files, digest.Record().FFileId) == &digest.Record());
+    std::string content;
+    try {
+        content = digest.Record().DecodedContent();
+    } catch (const TError&) {
+        return;
+    }
+    FUZZ_CHECK(digest.Hex() == DigestHex(content));
+}
