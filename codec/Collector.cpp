@@ -92,32 +92,6 @@ void MakeWorkingText(std::string& text) {
     text.resize(kept);
 }
 
-std::size_t FindMagic(std::string_view text, std::size_t from) {
-    static_assert(kBlockMagic.size() == 8);
-#if defined(__x86_64__)
-    static const bool kHaveAvx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    if (kHaveAvx2) {
-        if (from >= text.size())
-            return std::string_view::npos;
-        size_t found = FindMagicAvx2(text.data(), text.size(), from, kBlockMagic.data());
-        return found == text.size() ? std::string_view::npos : found;
-    }
-#endif
-    return text.find(kBlockMagic, from);
-}
-
-bool HaveLineBreakKernel() {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-#else
-    return false;
-#endif
-}
-
 namespace {
 
 // Whole groups of the piece through the line-break kernel, where the processor has it,

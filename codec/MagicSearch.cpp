@@ -1,0 +1,22 @@
+// Finding the block magic: the AVX2 kernel where the processor has it, the library's
+// search elsewhere.
+#include "MagicSearch.h"
+
+#include "uCodes.h"
+
+std::size_t FindMagic(std::string_view text, std::size_t from) {
+    static_assert(kBlockMagic.size() == 8);
+#if defined(__x86_64__)
+    static const bool kHaveAvx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (kHaveAvx2) {
+        if (from >= text.size())
+            return std::string_view::npos;
+        size_t found = FindMagicAvx2(text.data(), text.size(), from, kBlockMagic.data());
+        return found == text.size() ? std::string_view::npos : found;
+    }
+#endif
+    return text.find(kBlockMagic, from);
+}
