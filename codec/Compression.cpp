@@ -1,12 +1,13 @@
 // The zlib layer: file contents are carried as one zlib stream (RFC 1950) written at
 // level 9 (by libdeflate) and read back by libdeflate or zlib. The stream does not carry its
 // uncompressed length; block 0 does.
-#include "uCodes.h"
+#include "Compression.h"
 
 #include <libdeflate.h>
 #include <memory>
 #include <zlib.h>
 
+#include "FileFormat.h"
 #include "Parallel.h"
 #include "TError.h"
 
@@ -156,7 +157,7 @@ bool DecompressWhole(std::string_view data, std::string& result) {
 
 } // namespace
 
-std::string TFileFormat::CompressText(std::string_view data) {
+std::string CompressText(std::string_view data) {
     if (data.size() < kSplitSize)
         return RawToZlib(RawDeflate(data), data);
     // Two halves compressed side by side on both cores, then joined bit for bit into one
@@ -172,7 +173,7 @@ std::string TFileFormat::CompressText(std::string_view data) {
     return RawToZlib(joined, data);
 }
 
-std::string TFileFormat::DecompressText(std::string_view data, std::int32_t originalSize) {
+std::string DecompressText(std::string_view data, std::int32_t originalSize) {
     if (originalSize <= 0)
         return {};
     if (originalSize > kMaxFileSize)

@@ -1,5 +1,5 @@
 // The encoder: one file becomes the block texts of its pages.
-#include "uCodes.h"
+#include "Encoder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "CodePage.h"
+#include "Compression.h"
 #include "EncoderSeam.h"
 #include "FileIo.h"
 #include "MD5Lanes.h"
@@ -21,6 +22,7 @@
 #include "Names.h"
 #include "Parallel.h"
 #include "TError.h"
+#include "TextCodec.h"
 
 namespace {
 
@@ -117,39 +119,39 @@ std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& s
     std::int64_t first = std::int64_t(i) * fields.PageSize;
     auto chunkLength = static_cast<std::int32_t>(
         std::min<std::int64_t>(fields.PageSize, fields.PayloadSize - first));
-    std::int32_t length = 98 + chunkLength;
-    if (i == 0)
-        length +=
-            4 + static_cast<std::int32_t>(fields.Name.size()) + (record.IsCompressed() ? 8 : 0);
+    // The encoder writes no extra field: of the flags only compression shapes block 0.
+    std::size_t fileFields =
+        i == 0 ? FileFieldsWidth(record.IsCompressed() ? 1 : 0, fields.Name.size()) : 0;
+    std::int32_t length = BlockLength(fileFields, static_cast<std::size_t>(chunkLength));
+    auto number = [](std::int32_t value, std::size_t width) {
+        return FormatHex(value, static_cast<int>(width));
+    };
     std::string block;
-    block.reserve(static_cast<size_t>(length) + 8);
-    block += kBlockMagic;
-    block += FormatHex(length, 8);          /* L */
-    block += FormatHex(record.FVersion, 2); /* version */
-    block.append(32, '0');                  /* file id, put in by SealBlocks */
-    block += FormatHex(fields.Count, 8);    /* N */
-    block += FormatHex(i, 8);               /* i */
+    block.reserve(kLengthField.Offset + static_cast<size_t>(length));
+    block += kBlockMagic;                                  /* magic */
+    block += number(length, kLengthField.Width);           /* L */
+    block += number(record.FVersion, kVersionField.Width); /* version */
+    block.append(kFileIdField.Width, '0');                 /* file id, put in by SealBlocks */
+    block += number(fields.Count, kCountField.Width);      /* N */
+    block += number(i, kIndexField.Width);                 /* i */
     if (i == 0) {
-        block += FormatHex(record.FFlags, 2);                                 /* flags */
-        block += FormatHex(static_cast<std::int32_t>(fields.Name.size()), 2); /* n */
-        block += fields.Name;                                                 /* name */
+        block += number(record.FFlags, kFlagsWidth); /* flags */
+        block += number(static_cast<std::int32_t>(fields.Name.size()), kNameLengthWidth); /* n */
+        block += fields.Name;                                                             /* name */
         if (record.IsCompressed())
-            block += FormatHex(record.FOriginalSize, 8); /* original size */
+            block += number(record.FOriginalSize, kOriginalSizeWidth); /* original size */
     }
-    block += FormatHex(chunkLength, 8);                             /* c */
+    block += number(chunkLength, kChunkLengthWidth);                /* c */
     AppendPayload(fields.Data, first, chunkLength, block, scratch); /* chunk */
     return block;
 }
-
-// Where the file id stands in every block: after the magic, the length and the version.
-constexpr size_t kFileIdOffset = 18;
 
 // Puts the file id into blocks [begin, end) and then their digests, made side by side.
 void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, size_t begin,
                 size_t end) {
     std::vector<std::string_view> bodies;
     for (size_t i = begin; i < end; ++i) {
-        blocks[i].replace(kFileIdOffset, fileId.size(), fileId); /* file id */
+        blocks[i].replace(kFileIdField.Offset, kFileIdField.Width, fileId); /* file id */
         bodies.push_back(std::string_view(blocks[i]).substr(kBlockMagic.size()));
     }
     std::vector<TDigest> digests(bodies.size());
@@ -213,12 +215,7 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
 
 } // namespace
 
-bool TFileFormat::EncodeFile(std::int32_t pageSize) {
-    return EncodeFile(pageSize, nullptr);
-}
-
-bool TFileFormat::EncodeFile(std::int32_t pageSize,
-                             const std::function<void(const std::string& block)>& sealed) {
+void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
@@ -228,20 +225,20 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize,
     // content goes.
     std::string content;
     std::unique_ptr<TFollowingDigest> digest;
-    ReadSourceFile(FFileName, content, [&](const std::string& buffer, size_t done) {
+    ReadSourceFile(record.FFileName, content, [&](const std::string& buffer, size_t done) {
         if (!digest)
             digest = std::make_unique<TFollowingDigest>(buffer.data());
         digest->Advance(done);
     });
     TBlockFields fields;
-    fields.Name = Base64Encode(NameFieldBytes(FFileName));
+    fields.Name = Base64Encode(NameFieldBytes(record.FFileName));
     std::string compressed;
-    if (IsCompressed()) {
-        FOriginalSize = static_cast<std::int32_t>(content.size());
+    if (record.IsCompressed()) {
+        record.FOriginalSize = static_cast<std::int32_t>(content.size());
         compressed = CompressText(content);
     }
-    fields.Record = this;
-    fields.Data = IsCompressed() ? std::string_view(compressed) : std::string_view(content);
+    fields.Record = &record;
+    fields.Data = record.IsCompressed() ? std::string_view(compressed) : std::string_view(content);
     fields.PayloadSize = (static_cast<std::int64_t>(fields.Data.size()) * 8 + 5) / 6;
     fields.PageSize = pageSize;
     fields.Count = static_cast<std::int32_t>((fields.PayloadSize + pageSize - 1) / pageSize);
@@ -249,26 +246,20 @@ bool TFileFormat::EncodeFile(std::int32_t pageSize,
     std::string scratch;
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
-    FFileId = digest->Finish(content.size());
+    record.FFileId = digest->Finish(content.size());
     if (sealed)
-        SealInOrder(FFileId, blocks, sealed);
+        SealInOrder(record.FFileId, blocks, sealed);
     else
-        ParallelFor(blocks.size(),
-                    [&](size_t begin, size_t end) { SealBlocks(FFileId, blocks, begin, end); });
-    FBlocks = std::move(blocks);
-    return true;
+        ParallelFor(blocks.size(), [&](size_t begin, size_t end) {
+            SealBlocks(record.FFileId, blocks, begin, end);
+        });
+    record.FBlocks = std::move(blocks);
 }
 
 TSourceReader SetSourceReader(TSourceReader reader) {
     TSourceReader before = gSourceReader;
     gSourceReader = reader;
     return before;
-}
-
-const std::string& TFileFormat::GetBlock(std::int32_t index) const {
-    if (index < 0 || index >= BlockCount())
-        throw TError("错误的请求块");
-    return FBlocks[static_cast<size_t>(index)];
 }
 
 std::string PageText(std::string_view block) {

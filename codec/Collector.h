@@ -1,0 +1,44 @@
+// The collector: finds the blocks in a working text (in any order, repeated, with any text
+// between), groups them by file id into records and tells the complete files from the
+// incomplete ones.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Content.h"
+#include "FileFormat.h"
+
+// The found files: an ordered list that owns its records.
+using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
+
+// Collects the files whose blocks stand in text (in any order, repeated, with any text
+// between): empties foundFiles and fills it with the complete files, in the order in
+// which the first valid block of each was met. Line breaks must be CR LF. Returns the
+// incomplete files that were seen, in the same order. A block whose index lies outside its
+// count fails its check and is passed over like any other, so a run always ends normally.
+TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
+
+// DecodeText over a working text (line breaks already removed), which it takes over.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
+
+// CollectWorkingText that also digests, on the second core, the content of the first
+// uncompressed file whose block 0 it loads: each chunk as soon as it and every chunk before
+// it are loaded, so that a file whose blocks come in order is digested as it is collected.
+// digest receives that digest when the file is found complete and every chunk that was
+// digested is still the one the file holds; otherwise it is left empty.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::unique_ptr<TContentDigest>& digest);
+
+// Keeps the complete records in foundFiles and returns the incomplete ones, each in the
+// order they had.
+TFoundFiles PruneIncomplete(TFoundFiles& foundFiles);
+
+// The first record with exactly this file id, or nullptr.
+TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileId);
+
+// The 1-based numbers of the pages that a collected record is missing.
+std::vector<std::int32_t> MissingPages(const TFileFormat& record);
