@@ -11,6 +11,7 @@
 
 #include "FileIo.h"
 #include "Names.h"
+#include "Report.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -196,26 +197,11 @@ std::string ReadStream(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Page numbers as a short list: 2, 5-9, 12.
-std::string PageRanges(const std::vector<std::int32_t>& pages) {
-    std::string text;
-    for (size_t i = 0; i < pages.size();) {
-        size_t last = i;
-        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
-            ++last;
-        text += (text.empty() ? "" : ", ") + std::to_string(pages[i]);
-        if (last > i)
-            text += "-" + std::to_string(pages[last]);
-        i = last + 1;
-    }
-    return text;
-}
-
 void ReportIncomplete(const TFoundFiles& incomplete, std::ostream& err) {
     for (const auto& record : incomplete) {
-        bool named = !record->FBlocks.empty() && !record->FBlocks[0].empty();
         err << "zolkattach: incomplete file "
-            << (named ? "\"" + DisplayName(*record) + "\"" : "(id " + record->FFileId + ")")
+            << (HasName(*record) ? "\"" + DisplayName(*record) + "\""
+                                 : "(id " + record->FFileId + ")")
             << ": missing pages " << PageRanges(MissingPages(*record)) << '\n';
     }
 }

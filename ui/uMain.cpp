@@ -18,6 +18,7 @@
 #include "Dialogs.h"
 #include "HelpText.h"
 #include "Progress.h"
+#include "Report.h"
 #include "TApplication.h"
 #include "TempFolder.h"
 #include "TError.h"
@@ -395,30 +396,16 @@ void TForm1::bCopyAndNextClick() {
 
 namespace {
 
-// Page numbers as a short list: 2, 5-9, 12.
-QString PageRanges(const std::vector<std::int32_t>& pages) {
-    QStringList parts;
-    for (size_t i = 0; i < pages.size();) {
-        size_t last = i;
-        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
-            ++last;
-        parts << (last > i ? QStringLiteral("%1-%2").arg(pages[i]).arg(pages[last])
-                           : QString::number(pages[i]));
-        i = last + 1;
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 QString DescribeIncomplete(const TFoundFiles& incomplete) {
     if (incomplete.empty())
         return QString();
     QString text = QStringLiteral("不完整的文件：\n");
     for (const auto& record : incomplete) {
-        bool named = !record->FBlocks.empty() && !record->FBlocks[0].empty();
-        text += named ? QString::fromStdString(DisplayName(*record))
-                      : QStringLiteral("(文件名未知，标识 %1)")
-                            .arg(QString::fromStdString(record->FFileId.substr(0, 8)));
-        text += QStringLiteral("\n  缺第 %1 页\n").arg(PageRanges(MissingPages(*record)));
+        text += HasName(*record) ? QString::fromStdString(DisplayName(*record))
+                                 : QStringLiteral("(文件名未知，标识 %1)")
+                                       .arg(QString::fromStdString(record->FFileId.substr(0, 8)));
+        text += QStringLiteral("\n  缺第 %1 页\n")
+                    .arg(QString::fromStdString(PageRanges(MissingPages(*record))));
     }
     return text;
 }
