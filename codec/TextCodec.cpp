@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Base64Kernels.h"
+#include "Hex.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ constexpr std::array<std::int8_t, 256> MakeValues() {
     return values;
 }
 constexpr std::array<std::int8_t, 256> kValues = MakeValues();
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 const TBase64Kernel& FastestKernel() {
     static const TBase64Kernel kFastest = AvailableBase64Kernels().front();

@@ -12,6 +12,7 @@
 
 #include "FileIo.h"
 #include "GXRTTI.h"
+#include "Hex.h"
 #include "TError.h"
 
 namespace {
@@ -70,16 +71,6 @@ std::string FormatValue(const TRegValue& value) {
     return line;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads one line of the store text; every fault is thrown as the reason alone and given
 // its file and line by ParseStore.
 class TLineReader {
@@ -109,8 +100,8 @@ public:
     std::uint32_t HexNumber(size_t maxDigits) {
         size_t start = FNext;
         std::uint32_t value = 0;
-        while (FNext < FLine.size() && HexValue(FLine[FNext]) >= 0)
-            value = value << 4 | static_cast<std::uint32_t>(HexValue(FLine[FNext++]));
+        while (FNext < FLine.size() && HexDigit(FLine[FNext]) >= 0)
+            value = value << 4 | static_cast<std::uint32_t>(HexDigit(FLine[FNext++]));
         if (FNext == start || FNext - start > maxDigits)
             throw TError("a hex number of 1 to " + std::to_string(maxDigits) +
                          " digits was expected");
@@ -133,8 +124,8 @@ private:
         case 't':
             return '\t';
         case 'x': {
-            int high = FNext + 1 < FLine.size() ? HexValue(FLine[FNext]) : -1;
-            int low = high >= 0 ? HexValue(FLine[FNext + 1]) : -1;
+            int high = FNext + 1 < FLine.size() ? HexDigit(FLine[FNext]) : -1;
+            int low = high >= 0 ? HexDigit(FLine[FNext + 1]) : -1;
             if (low < 0)
                 throw TError("\\x must be followed by two hex digits");
             FNext += 2;

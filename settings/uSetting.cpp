@@ -1,5 +1,7 @@
 #include "uSetting.h"
 
+#include "Hex.h"
+
 namespace {
 
 std::string LowerAscii(std::string text) {
@@ -9,11 +11,9 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// The digit's value in the base (10 or 16), or -1 when it is not one of its digits.
 int DigitValue(char c, int base) {
-    int value = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : 99;
+    int value = HexDigit(c);
     return value < base ? value : -1;
 }
 
