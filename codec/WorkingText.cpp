@@ -67,9 +67,11 @@ TWorkingTextBuilder::TWorkingTextBuilder() = default;
 
 TWorkingTextBuilder::~TWorkingTextBuilder() = default; // waits for the preparing
 
-void TWorkingTextBuilder::Reserve(std::size_t size) {
+void TWorkingTextBuilder::Reserve(std::size_t size, bool prepare) {
     WaitForRoom();
     FText.reserve(size);
+    if (!prepare)
+        return;
     // Fresh memory costs most at its first write; the second core has the system provide
     // it ahead, in steps from the front, where the writing begins.
     char* begin = FText.data() + FText.size();

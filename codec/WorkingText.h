@@ -26,8 +26,12 @@ public:
     ~TWorkingTextBuilder();
     // Room for a working text of up to size characters, made ready by the second core ahead
     // of the writing.
-    void Reserve(std::size_t size);
+    void Reserve(std::size_t size) { Reserve(size, true); }
+    // The same room, made ready by the second core ahead only when prepare is set.
+    void Reserve(std::size_t size, bool prepare);
     void Add(std::string_view piece);
+    // The characters of the working text so far.
+    std::size_t Size() const { return FText.size(); }
     std::string Take();
 
 private:

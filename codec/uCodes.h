@@ -13,5 +13,6 @@
 #include "Encoder.h"
 #include "FileFormat.h"
 #include "Names.h"
+#include "Reader.h"
 #include "TextCodec.h"
 #include "WorkingText.h"

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,7 +23,6 @@
 #include "TApplication.h"
 #include "TempFolder.h"
 #include "TError.h"
-#include "TextLines.h"
 #include "Utility.h"
 
 namespace {
@@ -287,7 +287,7 @@ void TForm1::FormCreate() {
     TApplication::SetTitle(QStringLiteral("ZOLK 附件工具 ") + version);
     setWindowTitle(TApplication::Title());
     FEncoded = std::make_unique<TFileFormat>();
-    FFoundFiles = std::make_unique<TFoundFiles>();
+    FReading = std::make_unique<TReading>();
     FSetting = std::make_unique<TSetting>();
     FSetting->Load();
     lVersion->setText(version);
@@ -298,7 +298,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
     FEncoded.reset();
-    FFoundFiles.reset();
+    FReading.reset();
     FSetting.reset();
 }
 
@@ -396,6 +396,21 @@ void TForm1::bCopyAndNextClick() {
 
 namespace {
 
+// The clipboard's text as UTF-8, held once. Asked for as bytes where the system hands them
+// over as they are (the UTF-8 string of X11, the UTF-8 text of Wayland): a text of pages
+// held as 16-bit characters as well would take three times the room of the bytes.
+QByteArray ClipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return QByteArray();
+    for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+        QByteArray bytes = data->data(QString::fromLatin1(format));
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return QGuiApplication::clipboard()->text().toUtf8();
+}
+
 QString DescribeIncomplete(const TFoundFiles& incomplete) {
     if (incomplete.empty())
         return QString();
@@ -413,33 +428,40 @@ QString DescribeIncomplete(const TFoundFiles& incomplete) {
 } // namespace
 
 void TForm1::bEnFromClipbrdClick() {
-    DecodeText(ToCrLf(QGuiApplication::clipboard()->text().toStdString()));
+    QByteArray text = ClipboardText();
+    DecodeText(text.data(), static_cast<std::size_t>(text.size()));
 }
 
-void TForm1::DecodeText(const std::string& text) {
+void TForm1::DecodeText(char* text, std::size_t size) {
     // The items refer to the records that the collection is about to free.
     lbFiles->clear();
-    TFoundFiles incomplete;
+    FReading->Found.clear();
+    FReading->Incomplete.clear();
+    FReading->Digest.reset();
     try {
-        RunLong(QStringLiteral("正在解码 ..."),
-                [&] { incomplete = ::DecodeText(text, *FFoundFiles); });
+        RunLong(QStringLiteral("正在解码 ..."), [&] {
+            TThreadReader reader;
+            reader.AddReleasing(text, size);
+            reader.Finish(*FReading);
+        });
     } catch (...) {
         // A run cut short leaves the records it met; the complete ones are listed.
-        RefreshFoundFiles(PruneIncomplete(*FFoundFiles));
+        FReading->Digest.reset();
+        RefreshFoundFiles(PruneIncomplete(FReading->Found));
         throw;
     }
-    RefreshFoundFiles(incomplete);
+    RefreshFoundFiles(FReading->Incomplete);
 }
 
 void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
-    lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FFoundFiles->size()));
+    lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FReading->Found.size()));
     lFoundFiles->adjustSize();
     lbFiles->clear();
-    for (const auto& record : *FFoundFiles) {
+    for (const auto& record : FReading->Found) {
         auto* item = new QListWidgetItem(QString::fromStdString(DisplayName(*record)), lbFiles);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(record.get())));
     }
-    if (!FFoundFiles->empty()) {
+    if (!FReading->Found.empty()) {
         lbFiles->clearSelection();
         lbFiles->setCurrentRow(0);
     }
@@ -457,7 +479,7 @@ TFileFormat& TForm1::RecordOf(const QListWidgetItem* item) {
 
 void TForm1::SaveRecord(const TFileFormat& record, const QString& path) {
     RunLong(QStringLiteral("正在保存 %1 ...").arg(QFileInfo(path).fileName()),
-            [&] { record.SaveToFile(path.toStdString()); });
+            [&] { FReading->Save(record, path.toStdString(), TFileFormat::TSaveMode::Replace); });
 }
 
 void TForm1::bSaveClick() {

@@ -49,9 +49,10 @@ public:
 
     // Decode tab.
     void bEnFromClipbrdClick();
-    // Collects the files in the text and lists the complete ones by name, the first one
-    // selected; the files seen with pages missing are named beside the list.
-    void DecodeText(const std::string& text);
+    // Collects the files in the text, which it takes over, and lists the complete ones by
+    // name, the first one selected; the files seen with pages missing are named beside the
+    // list.
+    void DecodeText(char* text, std::size_t size);
     void bSaveClick();
     void bSaveAllClick();
     void bOpenClick();
@@ -114,7 +115,7 @@ private:
 
     std::unique_ptr<TFileFormat> FEncoded;
     std::int32_t FCurrentPage = 0;
-    std::unique_ptr<TFoundFiles> FFoundFiles;
+    std::unique_ptr<TReading> FReading;
     std::unique_ptr<TSetting> FSetting;
 
     QString FLastOpened; // the file-open dialog proposes the file chosen last time

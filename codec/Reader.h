@@ -1,0 +1,54 @@
+// The reading of a thread, one pipeline for every front end: the text, handed over in
+// pieces as it is read (a file, standard input, the clipboard), becomes the files found in
+// it. The stages, in order:
+//   1. the line-break rule, applied to each piece as it comes (WorkingText.h);
+//   2. the collector over the working text, which digests the first file's content on the
+//      way (Collector.h);
+//   3. the complete files apart from the incomplete ones, which the front end reports.
+// A stage that works on the whole working text goes between 1 and 2, in Finish.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Collector.h"
+#include "Content.h"
+#include "FileFormat.h"
+#include "WorkingText.h"
+
+// What reading a thread found.
+struct TReading {
+    TFoundFiles Found;      // the complete files, in the order their first block was met
+    TFoundFiles Incomplete; // the files seen but not complete, in the same order
+    // The content digest of one of the found files, made on the way; null when none was.
+    std::unique_ptr<TContentDigest> Digest;
+
+    // Saves one of the found files as SaveRecord does, with the digest when it was made
+    // for this file.
+    bool Save(const TFileFormat& record, const std::string& path,
+              TFileFormat::TSaveMode mode) const;
+};
+
+class TThreadReader {
+public:
+    // The length of the whole text, when it is known beforehand: the working text is made
+    // room for once, and the room made ready on the second core ahead of the writing.
+    void Reserve(std::size_t size);
+
+    // The next piece of the text, of any size, line breaks as they come.
+    void Add(std::string_view piece);
+
+    // The whole text at once, from a buffer that the caller gives up: each part of it goes
+    // back to the system as soon as it has been read, so that the text and its working text
+    // are never held whole side by side. The buffer reads as zeros afterwards.
+    void AddReleasing(char* text, std::size_t size);
+
+    // Runs the stages after the line-break rule. reading is emptied first; should a stage
+    // fail (memory runs out, say), its Found holds every record met so far, complete or not.
+    void Finish(TReading& reading);
+
+private:
+    TWorkingTextBuilder FWorking;
+};
