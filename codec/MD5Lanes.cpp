@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Processor.h"
+
 namespace {
 
 constexpr int kMaxLanes = 32;
@@ -120,10 +122,10 @@ void DigestInLanes(const std::string_view* messages, std::size_t count, TDigest*
 std::vector<TDigestKernel> AvailableDigestKernels() {
     std::vector<TDigestKernel> kernels;
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f"))
+    const TProcessorFeatures& processor = ProcessorFeatures();
+    if (processor.FAvx512F)
         kernels.push_back({"avx512", Md5CompressAvx512, 32});
-    if (__builtin_cpu_supports("avx2"))
+    if (processor.FAvx2)
         kernels.push_back({"avx2", Md5CompressAvx2, 16});
 #endif
     kernels.push_back({"portable", nullptr, 1});

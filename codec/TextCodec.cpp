@@ -5,6 +5,7 @@
 
 #include "Base64Kernels.h"
 #include "Hex.h"
+#include "Processor.h"
 
 namespace {
 
@@ -31,11 +32,10 @@ const TBase64Kernel& FastestKernel() {
 std::vector<TBase64Kernel> AvailableBase64Kernels() {
     std::vector<TBase64Kernel> kernels;
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx2"))
+    const TProcessorFeatures& processor = ProcessorFeatures();
+    if (processor.FAvx512Vbmi && processor.FAvx512BW && processor.FAvx2)
         kernels.push_back({"avx512vbmi", Base64DecodeAvx512, Base64EncodeAvx2});
-    if (__builtin_cpu_supports("avx2"))
+    if (processor.FAvx2)
         kernels.push_back({"avx2", Base64DecodeAvx2, Base64EncodeAvx2});
 #endif
     kernels.push_back({"portable", nullptr, nullptr});
