@@ -111,6 +111,15 @@ std::int32_t ParseNumber(const std::string& text, const std::string& what) {
     return value;
 }
 
+// The page size given for -s, read as the settings read it. A value that reads but is no
+// page size (0, -1) is left to the encoder to refuse.
+std::int32_t PageSizeOption(const std::string& text) {
+    std::optional<std::int32_t> value = ReadPageSize(text);
+    if (!value)
+        throw TUsageError("invalid page size: " + text);
+    return *value;
+}
+
 // The compression decision: the -c mode when given, else the stored setting's rule.
 bool CompressionFor(const std::string& mode, const TSetting& setting, const std::string& fileName) {
     if (mode == "never")
@@ -147,7 +156,7 @@ int Encode(TArgs& args, std::ostream& out) {
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "-s" || arg == "--page-size")
-            pageSize = ParseNumber(args.ValueOf(arg), "page size");
+            pageSize = PageSizeOption(args.ValueOf(arg));
         else if (arg == "-c" || arg == "--compress")
             mode = args.ValueOf(arg);
         else if (arg == "-o")

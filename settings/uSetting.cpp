@@ -54,10 +54,10 @@ bool TSetting::ShouldCompress(const std::string& fileName) const {
     return LowerAscii(FNoZipExts + "|").find(extension + "|") == std::string::npos;
 }
 
-std::int32_t PageSizeFromText(const std::string& text) {
+std::optional<std::int32_t> ReadPageSize(const std::string& text) {
     size_t i = text.find_first_not_of(' ');
     if (i == std::string::npos)
-        return -1;
+        return std::nullopt;
     bool negative = text[i] == '-';
     if (text[i] == '-' || text[i] == '+')
         ++i;
@@ -69,19 +69,23 @@ std::int32_t PageSizeFromText(const std::string& text) {
             break;
         }
     if (i == text.size())
-        return -1;
+        return std::nullopt;
     std::uint64_t value = 0;
     for (; i < text.size(); ++i) {
         int digit = DigitValue(text[i], base);
         if (digit < 0)
-            return -1;
+            return std::nullopt;
         value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
         if (value > 0xFFFFFFFFu)
-            return -1;
+            return std::nullopt;
     }
     // Decimal values must fit a signed 32-bit number; hex ones are a 32-bit pattern.
     if (base == 10 && value > (negative ? 0x80000000u : 0x7FFFFFFFu))
-        return -1;
+        return std::nullopt;
     auto bits = static_cast<std::uint32_t>(value);
     return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+}
+
+std::int32_t PageSizeFromText(const std::string& text) {
+    return ReadPageSize(text).value_or(-1);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "uBaseSettings.h"
@@ -42,3 +43,6 @@ public:
 // Anything else, a decimal value outside 32 bits or more than 32 bits of hex gives -1,
 // and so does a text that reads as -1.
 std::int32_t PageSizeFromText(const std::string& text);
+// The same reading for a caller that tells a text that does not read (nothing) from one
+// that reads as -1, such as the command line, which calls the first a wrong command line.
+std::optional<std::int32_t> ReadPageSize(const std::string& text);

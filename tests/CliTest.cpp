@@ -47,6 +47,8 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"encode", file, file},
         {"encode", "-s"},
         {"encode", "-s", "12x", file},
+        {"encode", "-s", "abc", file},
+        {"encode", "-s", "0x", file},
         {"encode", "--page-size=", file},
         {"encode", "-c", "sometimes", file},
         {"encode", "--bogus", file},
@@ -77,6 +79,17 @@ TEST_F(CliTest, EncodeWritesEveryPageToStandardOutput) {
     record.FFileName = file;
     record.EncodeFile(2);
     EXPECT_EQ(run.Out, PageText(record.FBlocks[0]) + PageText(record.FBlocks[1]));
+}
+
+TEST_F(CliTest, PageSizeOptionReadsDecimalOrHexAsTheSettingsDo) {
+    std::string file = MakeFile("a.txt", std::string(1000, 'a'));
+    TRun decimal = RunProgram({"encode", "-c", "never", "-s", "256", file});
+    ASSERT_EQ(decimal.Status, 0) << decimal.Err;
+    for (const std::string text : {"0x100", "$100", "0X100", " 256", "+256"}) {
+        TRun run = RunProgram({"encode", "-c", "never", "-s", text, file});
+        EXPECT_EQ(run.Status, 0) << text << run.Err;
+        EXPECT_EQ(run.Out, decimal.Out) << text;
+    }
 }
 
 TEST_F(CliTest, AutomaticCompressionGoesByExtension) {
@@ -164,6 +177,7 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
         {{"encode", FFolder.Path()}, "zolkattach: 文件未找到\n"},
         {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
         {{"encode", "-s", "0", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
+        {{"encode", "-s", "-1", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
         {{"decode", FFolder.Path("missing")},
          "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
              "\". No such file or directory\n"},

@@ -145,6 +145,16 @@ TEST(Setting, PageSizeTextReadsAsTheSettingsTabReadsIt) {
         EXPECT_EQ(PageSizeFromText(text), value) << "'" << text << "'";
 }
 
+TEST(Setting, PageSizeReaderTellsATextReadingMinusOneFromOneThatDoesNotRead) {
+    const std::pair<std::string, std::optional<std::int32_t>> cases[] = {
+        {"-1", -1},          {"-$1", -1},           {"$FFFFFFFF", -1},
+        {"0x100", 256},      {"abc", std::nullopt}, {"", std::nullopt},
+        {"$", std::nullopt},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ReadPageSize(text), value) << "'" << text << "'";
+}
+
 class SettingsStoreTest : public SettingsFixture {
 protected:
     std::string WrongType(const std::string& name, size_t line) const {
