@@ -150,7 +150,9 @@ TEST_F(CliTest, IncompleteFilesAreReportedWithTheirMissingPages) {
     std::string text = encode.Out;
     std::vector<std::string> pages;
     for (size_t start = 0; start < text.size();) {
-        size_t next = text.find("=========", text.find(std::string(80, '='), start) + 80);
+        size_t closing = text.find(std::string(80, '='), start);
+        ASSERT_NE(closing, std::string::npos) << "a page without its closing line";
+        size_t next = text.find("=========", closing + 80);
         pages.push_back(text.substr(start, next == std::string::npos ? next : next - start));
         start = next == std::string::npos ? text.size() : next;
     }
