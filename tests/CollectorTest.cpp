@@ -389,6 +389,24 @@ TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
     }
 }
 
+// The rule on texts written out, applied each way: a CR LF goes, a CR alone stays.
+TEST(WorkingText, CrLfGoesAndALoneCrStays) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\rb\r\nc", "a\rbc"},
+        {"\r\r\n\r", "\r\r"},
+    };
+    for (const auto& [text, working] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::string inPlace = text;
+        MakeWorkingText(inPlace);
+        TWorkingTextBuilder builder;
+        builder.Add(text);
+        EXPECT_EQ(RemoveCrLf(text), working);
+        EXPECT_EQ(inPlace, working);
+        EXPECT_EQ(builder.Take(), working);
+    }
+}
+
 // The text handed over in pieces, cut anywhere (between CR and LF too, into empty pieces
 // too), builds the same working text as the whole: short texts in pieces of a few
 // characters, and long ones in pieces that the line-break kernel takes groups of.

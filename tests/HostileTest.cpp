@@ -96,6 +96,23 @@ TEST(HostileBlocks, CountsThatKeepChangingAreNotRebuiltWithoutEnd) {
     EXPECT_LE(incomplete[0]->FBlocks.size(), size_t(kCount));
 }
 
+TEST(HostileBlocks, ACountBeyondWhatTheTextCouldHoldIsPassedOver) {
+    // A text of 20 shortest blocks' length could hold 20 pages at most: a sealed block of
+    // that many is held as an incomplete file, one page more is passed over.
+    constexpr std::int32_t kBudget = 20;
+    const std::pair<std::int32_t, size_t> cases[] = {{kBudget, 1}, {kBudget + 1, 0}};
+    for (const auto& [count, incompleteFiles] : cases) {
+        TBlockSpec block;
+        block.Count = count;
+        std::string text = block.Build();
+        text += std::string(kBudget * kMinBlockCharacters - text.size(), '.');
+        TFoundFiles found;
+        TFoundFiles incomplete = DecodeText(text, found);
+        EXPECT_TRUE(found.empty()) << count;
+        EXPECT_EQ(incomplete.size(), incompleteFiles) << count;
+    }
+}
+
 TEST(HostileBlocks, AFollowedFileWhoseCountShrinksIsLoadedSafely) {
     // Both blocks of an uncompressed 2 MiB file in order, so that the collector digests the
     // file as it loads it; then a forged block 0 of the same id claiming one page, then
@@ -185,6 +202,12 @@ TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
     record.FBlocks.push_back("AAA");
     EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
+    // A character outside the alphabet after them has the characters counted one by one:
+    // exactly 100 MiB still passes, a byte more does not.
+    record.FBlocks[1] = "=";
+    EXPECT_NO_THROW(record.CheckContentSize());
+    record.FBlocks[1] = "A=";
+    EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     // A character outside the alphabet ends the content there, so this is no file at all.
     record.FBlocks = {"=" + std::string(139810200, 'A')};
     EXPECT_EQ(SaveError(record), "文件不能为空！");

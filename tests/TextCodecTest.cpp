@@ -181,6 +181,7 @@ TEST(HexToInt, GivesMinusOneForWhatIsNoHexNumber) {
                                  "1 ",
                                  "+1",
                                  "-1",
+                                 "-2",
                                  "$1",
                                  "0x1",
                                  "x1",
