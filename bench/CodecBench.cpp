@@ -79,6 +79,7 @@ void BM_Base64Decode(benchmark::State& state) {
     SetBytes(state, text.size());
 }
 
+#if ZOLK_KERNELS
 // Each decoding kernel over a chunk of a page, in the cache, as the collector meets chunks.
 void BM_Base64DecodeKernel(benchmark::State& state) {
     const TBase64Kernel kernel = AvailableBase64Kernels().at(state.range(0));
@@ -90,6 +91,7 @@ void BM_Base64DecodeKernel(benchmark::State& state) {
     state.SetLabel(kernel.Name);
     SetBytes(state, text.size());
 }
+#endif
 
 void BM_Compress(benchmark::State& state) {
     std::string text = TextBytes(state.range(0));
@@ -205,9 +207,12 @@ BENCHMARK(BM_Digest)->Apply(Sizes);
 BENCHMARK(BM_DigestManyPages)->DenseRange(0, static_cast<int>(AvailableDigestKernels().size()) - 1);
 BENCHMARK(BM_Base64Encode)->Apply(Sizes);
 BENCHMARK(BM_Base64Decode)->Apply(Sizes);
-// The portable decoder, always last, is what BM_Base64Decode measures where no kernel runs.
+// The portable decoder, always last, is what BM_Base64Decode measures where no kernel runs;
+// a build without kernels has none of the others.
+#if ZOLK_KERNELS
 BENCHMARK(BM_Base64DecodeKernel)
     ->DenseRange(0, static_cast<int>(AvailableBase64Kernels().size()) - 2);
+#endif
 BENCHMARK(BM_Compress)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFile)->Apply(FileSizes);

@@ -2,8 +2,8 @@
 // groups of 24 bytes and tells how many bytes it took; the portable encoder does the rest. A kernel
 // decodes the text from its start in groups of 32 characters while every character of a group is in
 // the alphabet, and tells how many characters it took; the portable decoder goes on from there, so
-// the bytes are the same whichever kernel runs. Kernels live in translation units of their own and
-// are chosen at run time by what the processor offers.
+// the bytes are the same whichever kernel runs. Kernels live in translation units of their own
+// (kernels/) and are chosen at run time by what the processor offers.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +25,3 @@ struct TBase64Kernel {
 
 // The kernels this processor can run, the fastest first; the portable one is always last.
 std::vector<TBase64Kernel> AvailableBase64Kernels();
-
-// The AVX-512 VBMI decoding kernel (Base64Avx512.cpp); callable only where the processor has
-// AVX-512 BW and VBMI (and so AVX2).
-std::size_t Base64DecodeAvx512(const unsigned char* text, std::size_t size, char* out);
-
-// The AVX2 kernels (Base64Avx2.cpp); callable only where the processor has AVX2.
-std::size_t Base64DecodeAvx2(const unsigned char* text, std::size_t size, char* out);
-std::size_t Base64EncodeAvx2(const unsigned char* data, std::size_t size, char* out);

@@ -4,6 +4,10 @@
 #include "Processor.h"
 
 bool HaveLineBreakKernel() {
+#if ZOLK_KERNELS
     const TProcessorFeatures& processor = ProcessorFeatures();
     return processor.FAvx512BW && processor.FAvx512Vbmi2;
+#else
+    return false;
+#endif
 }

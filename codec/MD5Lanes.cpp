@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/DigestSimd.h"
 #include "Processor.h"
 
 namespace {
@@ -121,7 +122,7 @@ void DigestInLanes(const std::string_view* messages, std::size_t count, TDigest*
 
 std::vector<TDigestKernel> AvailableDigestKernels() {
     std::vector<TDigestKernel> kernels;
-#if defined(__x86_64__)
+#if ZOLK_KERNELS
     const TProcessorFeatures& processor = ProcessorFeatures();
     if (processor.FAvx512F)
         kernels.push_back({"avx512", Md5CompressAvx512, 32});

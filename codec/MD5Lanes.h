@@ -1,7 +1,7 @@
 // Many independent block digests at once: the MD5 compression function run side by side
 // on several messages, one message per SIMD lane. Kernels are built for AVX2 and AVX-512
-// (two vectors of 8 or 16 lanes each) in translation units of their own and chosen at run
-// time by what the processor offers; the portable digest is always there.
+// (two vectors of 8 or 16 lanes each) in translation units of their own (kernels/) and
+// chosen at run time by what the processor offers; the portable digest is always there.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +29,3 @@ std::vector<TDigestKernel> AvailableDigestKernels();
 void DigestMany(const std::string_view* messages, std::size_t count, TDigest* digests);
 void DigestMany(const std::string_view* messages, std::size_t count, TDigest* digests,
                 const TDigestKernel& kernel);
-
-// The lane kernels (MD5Avx2.cpp, MD5Avx512.cpp); callable only where the processor has
-// the instructions.
-void Md5CompressAvx2(std::uint32_t* state, const unsigned char* const* blocks);
-void Md5CompressAvx512(std::uint32_t* state, const unsigned char* const* blocks);

@@ -2,12 +2,13 @@
 // search elsewhere.
 #include "MagicSearch.h"
 
+#include "kernels/MagicSimd.h"
 #include "Processor.h"
 #include "uCodes.h"
 
 std::size_t FindMagic(std::string_view text, std::size_t from) {
     static_assert(kBlockMagic.size() == 8);
-#if defined(__x86_64__)
+#if ZOLK_KERNELS
     static const bool kHaveAvx2 = ProcessorFeatures().FAvx2;
     if (kHaveAvx2) {
         if (from >= text.size())

@@ -8,8 +8,3 @@
 
 // Where the magic next stands at or after from, or npos; as text.find(kBlockMagic, from).
 std::size_t FindMagic(std::string_view text, std::size_t from);
-
-// The AVX2 kernel (MagicAvx2.cpp), callable only where the processor has AVX2: the first
-// place at or after from where magic (8 characters) starts and wholly fits, or size if
-// there is none.
-std::size_t FindMagicAvx2(const char* text, std::size_t size, std::size_t from, const char* magic);

@@ -5,6 +5,7 @@
 
 #include "Base64Kernels.h"
 #include "Hex.h"
+#include "kernels/Base64Simd.h"
 #include "Processor.h"
 
 namespace {
@@ -31,7 +32,7 @@ const TBase64Kernel& FastestKernel() {
 
 std::vector<TBase64Kernel> AvailableBase64Kernels() {
     std::vector<TBase64Kernel> kernels;
-#if defined(__x86_64__)
+#if ZOLK_KERNELS
     const TProcessorFeatures& processor = ProcessorFeatures();
     if (processor.FAvx512Vbmi && processor.FAvx512BW && processor.FAvx2)
         kernels.push_back({"avx512vbmi", Base64DecodeAvx512, Base64EncodeAvx2});

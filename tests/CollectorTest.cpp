@@ -6,6 +6,8 @@
 
 #include "BlockBuilder.h"
 #include "CodePage.h"
+#include "kernels/LineBreakSimd.h"
+#include "kernels/MagicSimd.h"
 #include "LineBreaks.h"
 #include "MagicSearch.h"
 #include "TError.h"

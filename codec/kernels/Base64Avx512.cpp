@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "Base64Kernels.h"
+#include "kernels/Base64Simd.h"
 
 namespace {
 

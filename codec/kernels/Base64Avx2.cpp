@@ -1,8 +1,8 @@
 // Base64 with AVX2: 32 characters to 24 bytes per step and back. This unit is compiled for
 // AVX2 and is entered only when the processor has it; it uses nothing but intrinsics.
-#include "Base64Kernels.h"
-
 #include <immintrin.h>
+
+#include "kernels/Base64Simd.h"
 
 namespace {
 

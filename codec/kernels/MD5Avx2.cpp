@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "kernels/DigestSimd.h"
+
 namespace {
 
 using TOne = __m256i;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <immintrin.h>
 
-#include "MagicSearch.h"
+#include "kernels/MagicSimd.h"
 
 std::size_t FindMagicAvx2(const char* text, std::size_t size, std::size_t from, const char* magic) {
     constexpr std::size_t kLength = 8;

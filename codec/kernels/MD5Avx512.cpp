@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "kernels/DigestSimd.h"
+
 namespace {
 
 using TOne = __m512i;

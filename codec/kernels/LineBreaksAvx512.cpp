@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "LineBreaks.h"
+#include "kernels/LineBreakSimd.h"
 
 std::size_t RemoveLineBreaksAvx512(const char* text, std::size_t size, char* out,
                                    std::size_t& kept) {

@@ -1,0 +1,20 @@
+// The kernel of the magic search (MagicSearch.h), built for AVX2 in a unit of its own and
+// entered only where the processor has AVX2.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// The first place at or after from where magic (8 characters) starts and wholly fits in
+// the size characters of text, or size if there is none.
+#if ZOLK_KERNELS
+std::size_t FindMagicAvx2(const char* text, std::size_t size, std::size_t from, const char* magic);
+#else
+// Built without kernels, the name stays for code that holds the kernel to the plain search,
+// and does what the kernel does the plain way.
+inline std::size_t FindMagicAvx2(const char* text, std::size_t size, std::size_t from,
+                                 const char* magic) {
+    std::size_t found = std::string_view(text, size).find(std::string_view(magic, 8), from);
+    return found == std::string_view::npos ? size : found;
+}
+#endif
