@@ -223,8 +223,8 @@ std::string NamedFailure(const std::string& name, const std::string& message) {
 }
 
 // Lists or saves one found file; throws what keeps it from being listed or saved.
-void TakeFoundFile(const TFileFormat& record, const std::string& name, bool list, bool force,
-                   const std::string& folder, TContentDigest* digest, std::ostream& out) {
+void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std::string& name,
+                   bool list, bool force, const std::string& folder, std::ostream& out) {
     if (list) {
         // The whole line is made first, so that a file that fails prints nothing of it.
         std::string line = name + '\t' + std::to_string(record.GetContent().size()) + '\t' +
@@ -233,9 +233,8 @@ void TakeFoundFile(const TFileFormat& record, const std::string& name, bool list
         return;
     }
     std::string path = JoinPath(folder, name);
-    record.SaveToFile(path, digest,
-                      force ? TFileFormat::TSaveMode::Replace
-                            : TFileFormat::TSaveMode::KeepExisting);
+    reading.Save(record, path,
+                 force ? TFileFormat::TSaveMode::Replace : TFileFormat::TSaveMode::KeepExisting);
     out << path << '\n';
 }
 
@@ -258,10 +257,9 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     }
     if (files.empty())
         files.push_back("-");
-    // The working text is built as the input is read, each byte once, through a buffer
-    // small enough to stay in the processor's cache.
+    // The text is read once, through a buffer small enough to stay in the processor's cache.
     constexpr size_t kReadPiece = size_t(1) << 20;
-    TWorkingTextBuilder working;
+    TThreadReader reader;
     size_t expected = 0;
     for (const std::string& file : files) {
         std::error_code failed;
@@ -269,35 +267,31 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         if (!failed)
             expected += static_cast<size_t>(size);
     }
-    working.Reserve(expected);
+    reader.Reserve(expected);
     for (const std::string& file : files) {
         if (file == "-")
-            working.Add(ReadStream(in));
+            reader.Add(ReadStream(in));
         else
-            ReadFilePieces(file, kReadPiece, [&](std::string_view piece) { working.Add(piece); });
+            ReadFilePieces(file, kReadPiece, [&](std::string_view piece) { reader.Add(piece); });
     }
-
-    TFoundFiles found;
-    // The first file that comes in order is digested while it is collected, so that saving
-    // it right after need not wait for a whole digest of its content.
-    std::unique_ptr<TContentDigest> digest;
-    TFoundFiles incomplete = CollectWorkingText(working.Take(), found, digest);
-    ReportIncomplete(incomplete, err);
-    if (found.empty()) {
+    TReading reading;
+    reader.Finish(reading);
+    ReportIncomplete(reading.Incomplete, err);
+    if (reading.Found.empty()) {
         err << "zolkattach: no complete file found\n";
         return kExitFailed;
     }
     // One file that cannot be saved (a forged one, say) keeps none of the others from it.
     bool allTaken = true;
     std::set<std::string> namesTaken;
-    for (const auto& record : found) {
+    for (const auto& record : reading.Found) {
         std::string name = DisplayName(*record);
         try {
             // Two files of one text under one name: the later one would replace the earlier.
             if (!list && !namesTaken.insert(name).second)
                 throw TError("Cannot create file \"" + JoinPath(folder, name) +
                              "\". An earlier file of the same text has this name");
-            TakeFoundFile(*record, name, list, force, folder, digest.get(), out);
+            TakeFoundFile(reading, *record, name, list, force, folder, out);
         } catch (const TOutputError&) {
             throw;
         } catch (const TError& error) {

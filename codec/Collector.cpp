@@ -15,7 +15,11 @@ namespace {
 // How far the scan moves on before it gives the text behind it back.
 constexpr size_t kReleaseStep = size_t(16) << 20;
 
-TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest* follower) {
+// Collects the working text [buffer, buffer + size), whose memory up to buffer + room the
+// collector may give back as it goes: the caller reads none of it afterwards.
+TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFiles,
+                    TInOrderDigest* follower) {
+    std::string_view working(buffer, size);
     foundFiles.clear();
     // Files by id, so that a thread of many files costs no search per block.
     std::unordered_map<std::string, TFileFormat*> byId;
@@ -33,7 +37,7 @@ TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest
     size_t scan = 0;
     // Memory the text no longer needs goes back as the scan moves on: what lies beyond its
     // end, and what lies before the candidate at hand, whose chunks have been copied.
-    ReleasePages(working.data() + working.size() + 1, working.data() + working.capacity());
+    ReleasePages(buffer + std::min(size + 1, room), buffer + room);
     size_t released = 0;
     // The scan goes left to right as before; only the digests of each window of candidates
     // were made beforehand.
@@ -43,7 +47,7 @@ TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest
         for (const TCandidate& candidate : window) {
             size_t found = candidate.Offset;
             if (found - released >= kReleaseStep) {
-                ReleasePages(working.data(), working.data() + found);
+                ReleasePages(buffer, buffer + found);
                 released = found;
             }
             if (found < scan ||
@@ -77,14 +81,24 @@ TFoundFiles Collect(std::string working, TFoundFiles& foundFiles, TInOrderDigest
 } // namespace
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
-    return Collect(std::move(working), foundFiles, nullptr);
+    return Collect(working.data(), working.size(), working.capacity(), foundFiles, nullptr);
 }
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest) {
     digest.reset();
     TInOrderDigest follower;
-    TFoundFiles incomplete = Collect(std::move(working), foundFiles, &follower);
+    TFoundFiles incomplete =
+        Collect(working.data(), working.size(), working.capacity(), foundFiles, &follower);
+    digest = follower.Take();
+    return incomplete;
+}
+
+TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
+                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest) {
+    digest.reset();
+    TInOrderDigest follower;
+    TFoundFiles incomplete = Collect(buffer, size, room, foundFiles, &follower);
     digest = follower.Take();
     return incomplete;
 }

@@ -33,6 +33,12 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest);
 
+// The same over a working text that stands in memory the caller gives up: [buffer,
+// buffer + size) is the working text, and the collector gives the memory up to buffer +
+// room back to the system as it goes, so that the caller must read none of it afterwards.
+TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
+                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest);
+
 // Keeps the complete records in foundFiles and returns the incomplete ones, each in the
 // order they had.
 TFoundFiles PruneIncomplete(TFoundFiles& foundFiles);

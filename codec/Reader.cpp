@@ -1,6 +1,7 @@
 #include "Reader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "FileIo.h"
 
@@ -22,12 +23,33 @@ void TThreadReader::Reserve(std::size_t size) {
 }
 
 void TThreadReader::Add(std::string_view piece) {
+    if (FGiven != nullptr)
+        AddGiven();
+    FBuilding = true;
     FWorking.Add(piece);
 }
 
 void TThreadReader::AddReleasing(char* text, std::size_t size) {
-    // Room made ahead would be held beside the whole buffer; the room is made as it is
-    // written instead, while the buffer shrinks behind the reading.
+    if (!FBuilding && FGiven == nullptr) {
+        // The whole text so far: its working text is made in its own memory in Finish.
+        FGiven = text;
+        FGivenSize = size;
+        return;
+    }
+    if (FGiven != nullptr)
+        AddGiven();
+    CopyReleasing(text, size);
+}
+
+void TThreadReader::AddGiven() {
+    char* given = std::exchange(FGiven, nullptr);
+    CopyReleasing(given, std::exchange(FGivenSize, 0));
+}
+
+void TThreadReader::CopyReleasing(char* text, std::size_t size) {
+    // The room is made as it is written, while the buffer shrinks behind the reading: room
+    // made ahead would be held beside the whole buffer.
+    FBuilding = true;
     FWorking.Reserve(FWorking.Size() + size, false);
     for (std::size_t at = 0; at < size;) {
         std::size_t piece = std::min(kReleasePiece, size - at);
@@ -40,6 +62,23 @@ void TThreadReader::AddReleasing(char* text, std::size_t size) {
 void TThreadReader::Finish(TReading& reading) {
     reading.Incomplete.clear();
     reading.Digest.reset();
-    std::string working = FWorking.Take();
-    reading.Incomplete = CollectWorkingText(std::move(working), reading.Found, reading.Digest);
+    // The working text, in the memory of a given-up text or in the one built from pieces;
+    // either is the collector's to give back as it goes.
+    std::string built;
+    char* working = nullptr;
+    std::size_t size = 0, room = 0;
+    if (FGiven != nullptr) {
+        // Made in place, the working text never stands beside the text it comes from.
+        working = std::exchange(FGiven, nullptr);
+        room = std::exchange(FGivenSize, 0);
+        size = MakeWorkingText(working, room);
+    } else {
+        built = FWorking.Take();
+        working = built.data();
+        size = built.size();
+        room = built.capacity();
+    }
+    // A stage over the whole working text goes here, between the line-break rule and the
+    // collector.
+    reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
 }

@@ -40,9 +40,10 @@ public:
     // The next piece of the text, of any size, line breaks as they come.
     void Add(std::string_view piece);
 
-    // The whole text at once, from a buffer that the caller gives up: each part of it goes
-    // back to the system as soon as it has been read, so that the text and its working text
-    // are never held whole side by side. The buffer reads as zeros afterwards.
+    // The next piece of the text, from a buffer that the caller gives up: the reading may
+    // change it and gives its memory back to the system as soon as it has been read, so
+    // that the text and its working text are never held whole side by side. The caller
+    // reads none of the buffer again and keeps it until Finish has returned.
     void AddReleasing(char* text, std::size_t size);
 
     // Runs the stages after the line-break rule. reading is emptied first; should a stage
@@ -50,5 +51,13 @@ public:
     void Finish(TReading& reading);
 
 private:
+    // The given-up text joins the working text being built, when more text follows it.
+    void AddGiven();
+    void CopyReleasing(char* text, std::size_t size);
+
     TWorkingTextBuilder FWorking;
+    bool FBuilding = false; // text has gone into FWorking
+    // A whole text given up by AddReleasing, its working text still to be made in place.
+    char* FGiven = nullptr;
+    std::size_t FGivenSize = 0;
 };

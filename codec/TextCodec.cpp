@@ -1,5 +1,5 @@
 // Base64 and the hex fields of the block format.
-#include "uCodes.h"
+#include "TextCodec.h"
 
 #include <array>
 

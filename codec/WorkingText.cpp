@@ -18,19 +18,20 @@ std::string RemoveCrLf(std::string_view text) {
     return working;
 }
 
-void MakeWorkingText(std::string& text) {
+std::size_t MakeWorkingText(char* text, std::size_t size) {
+    std::string_view given(text, size);
     size_t kept = 0;
     size_t start = 0;
     bool crBefore = false; // the character before this stretch, in the text as given, is CR
     for (;;) {
-        size_t lineFeed = text.find('\n', start);
-        size_t end = lineFeed == std::string::npos ? text.size() : lineFeed;
+        size_t lineFeed = given.find('\n', start);
+        size_t end = lineFeed == std::string_view::npos ? size : lineFeed;
         if (end > start) {
             crBefore = text[end - 1] == '\r';
-            std::memmove(&text[kept], &text[start], end - start);
+            std::memmove(text + kept, text + start, end - start);
             kept += end - start;
         }
-        if (lineFeed == std::string::npos)
+        if (lineFeed == std::string_view::npos)
             break;
         // A line feed goes, and the CR right before it in the text as given.
         if (crBefore && end > start)
@@ -38,7 +39,11 @@ void MakeWorkingText(std::string& text) {
         crBefore = false;
         start = lineFeed + 1;
     }
-    text.resize(kept);
+    return kept;
+}
+
+void MakeWorkingText(std::string& text) {
+    text.resize(MakeWorkingText(text.data(), text.size()));
 }
 
 namespace {

@@ -16,6 +16,8 @@ std::string RemoveCrLf(std::string_view text);
 // place: the same as RemoveCrLf after every bare LF has become CR LF. Every LF goes, and
 // with it a CR that stands right before it.
 void MakeWorkingText(std::string& text);
+// The same over size characters at text; returns the working text's length.
+std::size_t MakeWorkingText(char* text, std::size_t size);
 
 // Builds the working text from the text handed over in pieces of any size, each piece
 // read once: the result is MakeWorkingText of the pieces joined. A CR at the end of a piece

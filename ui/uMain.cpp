@@ -396,21 +396,6 @@ void TForm1::bCopyAndNextClick() {
 
 namespace {
 
-// The clipboard's text as UTF-8, held once. Asked for as bytes where the system hands them
-// over as they are (the UTF-8 string of X11, the UTF-8 text of Wayland): a text of pages
-// held as 16-bit characters as well would take three times the room of the bytes.
-QByteArray ClipboardText() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr)
-        return QByteArray();
-    for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
-        QByteArray bytes = data->data(QString::fromLatin1(format));
-        if (!bytes.isEmpty())
-            return bytes;
-    }
-    return QGuiApplication::clipboard()->text().toUtf8();
-}
-
 QString DescribeIncomplete(const TFoundFiles& incomplete) {
     if (incomplete.empty())
         return QString();
@@ -427,8 +412,23 @@ QString DescribeIncomplete(const TFoundFiles& incomplete) {
 
 } // namespace
 
+// Asked for as bytes where the system hands them over as they are (the UTF-8 string of X11,
+// the UTF-8 text of Wayland): a text of pages held as 16-bit characters as well would take
+// three times the room of the bytes.
+QByteArray ClipboardBytes() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return QByteArray();
+    for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+        QByteArray bytes = data->data(QString::fromLatin1(format));
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return QGuiApplication::clipboard()->text().toUtf8();
+}
+
 void TForm1::bEnFromClipbrdClick() {
-    QByteArray text = ClipboardText();
+    QByteArray text = ClipboardBytes();
     DecodeText(text.data(), static_cast<std::size_t>(text.size()));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QByteArray>
 #include <QWidget>
 
 #include "uCodes.h"
@@ -121,3 +122,6 @@ private:
     QString FLastOpened; // the file-open dialog proposes the file chosen last time
     bool FBusy = false;  // long work is running
 };
+
+// The clipboard's text as UTF-8, held once.
+QByteArray ClipboardBytes();
