@@ -23,6 +23,8 @@ void TThreadReader::Reserve(std::size_t size) {
 }
 
 void TThreadReader::Add(std::string_view piece) {
+    if (piece.empty())
+        return;
     if (FGiven != nullptr)
         AddGiven();
     FBuilding = true;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "uCodes.h"
+#include "FileFormat.h"
 
 // Page numbers, given in ascending order, as a short list: runs of two or more numbers in a
 // row become "first-last", the parts are joined by ", " ("2, 5-9, 12"). No pages give "".

@@ -14,5 +14,6 @@
 #include "FileFormat.h"
 #include "Names.h"
 #include "Reader.h"
+#include "Report.h"
 #include "TextCodec.h"
 #include "WorkingText.h"

@@ -6,6 +6,8 @@
 // - the run ends normally, holds no more chunk entries than the text could fill and no
 //   more chunk characters than the text has;
 // - the run that digests a file on the way finds the same files, and its digest is theirs;
+// - the reading pipeline, handed the text whole or in two parts, finds what the collector
+//   finds in the text's working text;
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
@@ -274,6 +276,40 @@ void SaveAll(const TFoundFiles& found, const std::string& root) {
     FUZZ_CHECK(TFuzzFolder::Names(root) == std::set<std::string>{"zone"});
 }
 
+// Reads the text through the pipeline, given up whole or split where the input says, and
+// compares with what the collector finds in the text's working text.
+void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t size) {
+    std::string working = text;
+    MakeWorkingText(working);
+    TFoundFiles expected;
+    TFoundFiles expectedIncomplete = CollectWorkingText(working, expected);
+
+    std::string given = text;
+    std::size_t split = size == 0 ? given.size() : data[0] * given.size() / 255;
+    TThreadReader reader;
+    if (size > 1 && (data[1] & 1)) {
+        reader.Add(std::string_view(given).substr(0, split));
+        reader.AddReleasing(given.data() + split, given.size() - split);
+    } else {
+        reader.AddReleasing(given.data(), split);
+        reader.Add(std::string_view(given).substr(split));
+    }
+    TReading reading;
+    reader.Finish(reading);
+    auto same = [](const TFoundFiles& a, const TFoundFiles& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i]->FFileId != b[i]->FFileId || a[i]->FBlocks != b[i]->FBlocks)
+                return false;
+        return true;
+    };
+    FUZZ_CHECK(same(reading.Found, expected));
+    FUZZ_CHECK(same(reading.Incomplete, expectedIncomplete));
+    if (reading.Digest)
+        CheckFollowedDigest(*reading.Digest, reading.Found);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -298,6 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    again[i]->FBlocks == found[i]->FBlocks);
     if (digest)
         CheckFollowedDigest(*digest, again);
+    CheckReader(text, data, size);
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());
