@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "MD5Steps.h"
+
 namespace {
 
 struct TState {
@@ -47,81 +49,35 @@ inline void StepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint3
     a = b + RotateLeft(a + ((b | ~d) ^ c), S);
 }
 
-// The RFC 1321 compression function over one 64-byte block, its 64 steps unrolled with
-// their message word, constant and shift.
+// The step of each round in its fast form.
+struct TScalarSteps {
+    template <int Round, int Shift>
+    [[gnu::always_inline]] static void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c,
+                                            std::uint32_t d, std::uint32_t word,
+                                            std::uint32_t constant) {
+        std::uint32_t input = word + constant;
+        if constexpr (Round == 0)
+            StepF<Shift>(a, b, c, d, input);
+        else if constexpr (Round == 1)
+            StepG<Shift>(a, b, c, d, input);
+        else if constexpr (Round == 2)
+            StepH<Shift>(a, b, c, d, input);
+        else
+            StepI<Shift>(a, b, c, d, input);
+    }
+};
+
+// The RFC 1321 compression function over one 64-byte block.
 void Compress(TState& state, const unsigned char* block) {
     std::uint32_t x[16];
     for (int i = 0; i < 16; ++i)
         x[i] = LoadLittle(block + 4 * i);
-    std::uint32_t a = state.A, b = state.B, c = state.C, d = state.D;
-    StepF<7>(a, b, c, d, x[0] + 0xd76aa478u);
-    StepF<12>(d, a, b, c, x[1] + 0xe8c7b756u);
-    StepF<17>(c, d, a, b, x[2] + 0x242070dbu);
-    StepF<22>(b, c, d, a, x[3] + 0xc1bdceeeu);
-    StepF<7>(a, b, c, d, x[4] + 0xf57c0fafu);
-    StepF<12>(d, a, b, c, x[5] + 0x4787c62au);
-    StepF<17>(c, d, a, b, x[6] + 0xa8304613u);
-    StepF<22>(b, c, d, a, x[7] + 0xfd469501u);
-    StepF<7>(a, b, c, d, x[8] + 0x698098d8u);
-    StepF<12>(d, a, b, c, x[9] + 0x8b44f7afu);
-    StepF<17>(c, d, a, b, x[10] + 0xffff5bb1u);
-    StepF<22>(b, c, d, a, x[11] + 0x895cd7beu);
-    StepF<7>(a, b, c, d, x[12] + 0x6b901122u);
-    StepF<12>(d, a, b, c, x[13] + 0xfd987193u);
-    StepF<17>(c, d, a, b, x[14] + 0xa679438eu);
-    StepF<22>(b, c, d, a, x[15] + 0x49b40821u);
-    StepG<5>(a, b, c, d, x[1] + 0xf61e2562u);
-    StepG<9>(d, a, b, c, x[6] + 0xc040b340u);
-    StepG<14>(c, d, a, b, x[11] + 0x265e5a51u);
-    StepG<20>(b, c, d, a, x[0] + 0xe9b6c7aau);
-    StepG<5>(a, b, c, d, x[5] + 0xd62f105du);
-    StepG<9>(d, a, b, c, x[10] + 0x02441453u);
-    StepG<14>(c, d, a, b, x[15] + 0xd8a1e681u);
-    StepG<20>(b, c, d, a, x[4] + 0xe7d3fbc8u);
-    StepG<5>(a, b, c, d, x[9] + 0x21e1cde6u);
-    StepG<9>(d, a, b, c, x[14] + 0xc33707d6u);
-    StepG<14>(c, d, a, b, x[3] + 0xf4d50d87u);
-    StepG<20>(b, c, d, a, x[8] + 0x455a14edu);
-    StepG<5>(a, b, c, d, x[13] + 0xa9e3e905u);
-    StepG<9>(d, a, b, c, x[2] + 0xfcefa3f8u);
-    StepG<14>(c, d, a, b, x[7] + 0x676f02d9u);
-    StepG<20>(b, c, d, a, x[12] + 0x8d2a4c8au);
-    StepH<4>(a, b, c, d, x[5] + 0xfffa3942u);
-    StepH<11>(d, a, b, c, x[8] + 0x8771f681u);
-    StepH<16>(c, d, a, b, x[11] + 0x6d9d6122u);
-    StepH<23>(b, c, d, a, x[14] + 0xfde5380cu);
-    StepH<4>(a, b, c, d, x[1] + 0xa4beea44u);
-    StepH<11>(d, a, b, c, x[4] + 0x4bdecfa9u);
-    StepH<16>(c, d, a, b, x[7] + 0xf6bb4b60u);
-    StepH<23>(b, c, d, a, x[10] + 0xbebfbc70u);
-    StepH<4>(a, b, c, d, x[13] + 0x289b7ec6u);
-    StepH<11>(d, a, b, c, x[0] + 0xeaa127fau);
-    StepH<16>(c, d, a, b, x[3] + 0xd4ef3085u);
-    StepH<23>(b, c, d, a, x[6] + 0x04881d05u);
-    StepH<4>(a, b, c, d, x[9] + 0xd9d4d039u);
-    StepH<11>(d, a, b, c, x[12] + 0xe6db99e5u);
-    StepH<16>(c, d, a, b, x[15] + 0x1fa27cf8u);
-    StepH<23>(b, c, d, a, x[2] + 0xc4ac5665u);
-    StepI<6>(a, b, c, d, x[0] + 0xf4292244u);
-    StepI<10>(d, a, b, c, x[7] + 0x432aff97u);
-    StepI<15>(c, d, a, b, x[14] + 0xab9423a7u);
-    StepI<21>(b, c, d, a, x[5] + 0xfc93a039u);
-    StepI<6>(a, b, c, d, x[12] + 0x655b59c3u);
-    StepI<10>(d, a, b, c, x[3] + 0x8f0ccc92u);
-    StepI<15>(c, d, a, b, x[10] + 0xffeff47du);
-    StepI<21>(b, c, d, a, x[1] + 0x85845dd1u);
-    StepI<6>(a, b, c, d, x[8] + 0x6fa87e4fu);
-    StepI<10>(d, a, b, c, x[15] + 0xfe2ce6e0u);
-    StepI<15>(c, d, a, b, x[6] + 0xa3014314u);
-    StepI<21>(b, c, d, a, x[13] + 0x4e0811a1u);
-    StepI<6>(a, b, c, d, x[4] + 0xf7537e82u);
-    StepI<10>(d, a, b, c, x[11] + 0xbd3af235u);
-    StepI<15>(c, d, a, b, x[2] + 0x2ad7d2bbu);
-    StepI<21>(b, c, d, a, x[9] + 0xeb86d391u);
-    state.A += a;
-    state.B += b;
-    state.C += c;
-    state.D += d;
+    std::uint32_t abcd[4] = {state.A, state.B, state.C, state.D};
+    RunMd5Steps<TScalarSteps>(abcd, x);
+    state.A += abcd[0];
+    state.B += abcd[1];
+    state.C += abcd[2];
+    state.D += abcd[3];
 }
 
 void StoreLittle(std::uint32_t value, unsigned char* p) {

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "kernels/DigestSimd.h"
+#include "MD5Steps.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ inline void StoreOne(std::uint32_t* p, TOne v) {
 
 } // namespace
 
-#define ZOLK_MD5_LANES 32
-#define ZOLK_MD5_FUNCTION Md5CompressAvx512
-#define ZOLK_MD5_LOAD(p) LoadState(p)
-#define ZOLK_MD5_STORE(p, v) StoreState(p, v)
-#include "MD5Rounds.inc"
+void Md5CompressAvx512(std::uint32_t* state, const unsigned char* const* blocks) {
+    CompressLanes(state, blocks);
+}
