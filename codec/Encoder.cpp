@@ -40,7 +40,9 @@ std::string FullPath(const std::string& path) {
     throw TError("Cannot open file \"" + FullPath(path) + "\". " + reason);
 }
 
-// Piece by piece, so that the digest can follow the reading.
+// Piece by piece, so that the digest can follow the reading; the first piece is a small one,
+// so that the digest starts at once.
+constexpr size_t kFirstReadPiece = size_t(256) << 10;
 constexpr size_t kReadPiece = size_t(2) << 20;
 
 TSourceReader gSourceReader = read;
@@ -71,7 +73,7 @@ void ReadSourceFile(const std::string& path, std::string& content,
         // Only the piece about to be read is filled with zeros first, so the first piece
         // (and with it the digest) starts at once.
         if (content.size() == done)
-            content.resize(std::min(size, done + kReadPiece));
+            content.resize(std::min(size, done + (done == 0 ? kFirstReadPiece : kReadPiece)));
         ssize_t got = gSourceReader(file.Fd(), content.data() + done, content.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
@@ -163,54 +165,61 @@ void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, siz
 // Blocks sealed between two reports of progress to the thread that hands them over.
 constexpr size_t kSealBatch = 64;
 
-// Seals every block and hands each to sealed in order. The second core seals the later
-// four fifths in batches while this one seals the first fifth and then hands blocks over as
-// the second core reports them ready: handing over costs about half of sealing, so both
-// end together.
+// Seals every block and hands each to sealed in order. Both cores seal batches, each taking
+// the next one nobody has taken; this one hands the blocks over in order, and seals a batch
+// itself whenever the next one to hand over is not sealed yet. What handing over costs
+// against sealing depends on where the pages go, so neither core gets a fixed share: the
+// second core seals ahead while handing over is the slower part, and both seal while it is
+// not.
 void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
                  const std::function<void(const std::string&)>& sealed) {
     const size_t count = blocks.size();
-    const size_t split = count < 16 ? count : count / 5;
-    constexpr size_t kFailed = SIZE_MAX;
-    std::atomic<size_t> ready{split};
+    const size_t batches = (count + kSealBatch - 1) / kSealBatch;
+    auto batchEnd = [&](size_t batch) { return std::min(count, (batch + 1) * kSealBatch); };
+    auto ready = std::make_unique<std::atomic<bool>[]>(batches);
+    std::atomic<size_t> next{0}; // the first batch nobody has taken
+    std::atomic<bool> failed{false};
     std::atomic<bool> stop{false};
-    std::optional<TBackground> later;
-    if (split < count)
-        later.emplace([&] {
+    auto seal = [&](size_t batch) {
+        SealBlocks(fileId, blocks, batch * kSealBatch, batchEnd(batch));
+        ready[batch].store(true);
+        ready[batch].notify_one();
+    };
+    std::optional<TBackground> second;
+    if (count >= 16)
+        second.emplace([&] {
+            size_t batch = 0;
             try {
-                for (size_t begin = split; begin < count && !stop; begin += kSealBatch) {
-                    size_t end = std::min(count, begin + kSealBatch);
-                    SealBlocks(fileId, blocks, begin, end);
-                    ready.store(end);
-                    ready.notify_one();
-                }
+                while (!stop && (batch = next.fetch_add(1)) < batches)
+                    seal(batch);
             } catch (...) {
-                ready.store(kFailed);
-                ready.notify_one();
+                // This one may be waiting for the batch that failed.
+                failed = true;
+                ready[batch].store(true);
+                ready[batch].notify_one();
                 throw;
             }
         });
     try {
-        for (size_t begin = 0; begin < split; begin += kSealBatch) {
-            size_t end = std::min(split, begin + kSealBatch);
-            SealBlocks(fileId, blocks, begin, end);
-            for (size_t i = begin; i < end; ++i)
+        for (size_t batch = 0; batch < batches; ++batch) {
+            while (!ready[batch].load()) {
+                size_t taken = next.fetch_add(1);
+                if (taken < batches)
+                    seal(taken);
+                else
+                    ready[batch].wait(false); // the second core is sealing it
+            }
+            if (failed)
+                break; // Join raises what went wrong
+            for (size_t i = batch * kSealBatch; i < batchEnd(batch); ++i)
                 sealed(blocks[i]);
         }
-        for (size_t i = split; i < count; ++i) {
-            size_t have;
-            while ((have = ready.load()) <= i)
-                ready.wait(have);
-            if (have == kFailed)
-                break; // Join raises what went wrong
-            sealed(blocks[i]);
-        }
     } catch (...) {
-        stop = true; // the second core stops after its batch; later's end waits for it
+        stop = true; // the second core stops after its batch; second's end waits for it
         throw;
     }
-    if (later)
-        later->Join();
+    if (second)
+        second->Join();
 }
 
 } // namespace
