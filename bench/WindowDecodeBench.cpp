@@ -14,6 +14,7 @@
 
 #include <QListWidget>
 
+#include "Startup.h"
 #include "TApplication.h"
 #include "uMain.h"
 
@@ -40,6 +41,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 int main(int argc, char** argv) {
+    RestartWithTunables(argv, kWindowTunables); // as the window starts
     TApplication application(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: WindowDecodeBench FILE_SIZE\n");

@@ -1,28 +1,18 @@
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <unistd.h>
 
 #include "Cli.h"
 #include "FileIo.h"
-
-namespace {
+#include "Startup.h"
 
 // Big buffers are filled far faster in transparent huge pages, and glibc's malloc asks for
-// them only when told so at start; so the program starts itself once more with that
-// setting, unless the person has set glibc's tunables already.
-void PreferHugePages(char** argv) {
-    if (std::getenv("GLIBC_TUNABLES") != nullptr)
-        return;
-    setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
-    execv("/proc/self/exe", argv); // only returns when it failed: go on as we are
-}
-
-} // namespace
+// them only when told so at start.
+constexpr const char* kTunables = "glibc.malloc.hugetlb=1";
 
 int main(int argc, char** argv) {
-    PreferHugePages(argv);
+    RestartWithTunables(argv, kTunables);
     RemoveNewFilesOnSignals();
     std::ios::sync_with_stdio(false);
     int status =

@@ -5,6 +5,13 @@
 #include <QApplication>
 #include <QString>
 
+// The glibc tunables the window starts with (see RestartWithTunables). Big buffers are
+// filled far faster in transparent huge pages, which glibc's malloc asks for only when told
+// so at start. The window's long work runs on a worker thread, whose own arena of malloc
+// would take neither them nor the memory the main one has freed: one arena serves every
+// thread.
+inline constexpr const char* kWindowTunables = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1";
+
 class TApplication : public QApplication {
 public:
     TApplication(int& argc, char** argv);

@@ -1,8 +1,10 @@
 #include "FileIo.h"
+#include "Startup.h"
 #include "TApplication.h"
 #include "uMain.h"
 
 int main(int argc, char** argv) {
+    RestartWithTunables(argv, kWindowTunables);
     TApplication application(argc, argv);
     RemoveNewFilesOnSignals();
     TApplication::setDesktopFileName(QStringLiteral("zolkattach"));

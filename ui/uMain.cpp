@@ -419,7 +419,7 @@ QByteArray ClipboardBytes() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data == nullptr)
         return QByteArray();
-    for (const char* format : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+    for (const char* format : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
         QByteArray bytes = data->data(QString::fromLatin1(format));
         if (!bytes.isEmpty())
             return bytes;
