@@ -1,6 +1,7 @@
 // Whether the line-break kernel may run on this processor.
 #include "LineBreaks.h"
 
+#include "kernels/LineBreakSimd.h"
 #include "Processor.h"
 
 bool HaveLineBreakKernel() {
@@ -10,4 +11,11 @@ bool HaveLineBreakKernel() {
 #else
     return false;
 #endif
+}
+
+std::size_t RemoveLineBreakGroups(const char* text, std::size_t size, char* out,
+                                  std::size_t& kept) {
+    static const bool kHaveKernel = HaveLineBreakKernel();
+    kept = 0;
+    return kHaveKernel ? RemoveLineBreaksAvx512(text, size, out, kept) : 0;
 }

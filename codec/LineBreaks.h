@@ -3,8 +3,13 @@
 // stopping than on copying; the AVX-512 kernel drops the breaks of 64 characters at once.
 #pragma once
 
-// The working text calls the kernel by its name.
-#include "kernels/LineBreakSimd.h"
+#include <cstddef>
 
-// Whether this build and this processor run RemoveLineBreaksAvx512 (AVX-512 BW and VBMI2).
+// Whether this build and this processor run the line-break kernel (AVX-512 BW and VBMI2).
 bool HaveLineBreakKernel();
+
+// Copies whole groups of 64 characters of text to out without their line breaks, as the
+// kernel does (kernels/LineBreakSimd.h), where the processor runs it; elsewhere it takes
+// nothing and leaves the whole text to the caller. Returns the characters taken; kept
+// receives the characters written.
+std::size_t RemoveLineBreakGroups(const char* text, std::size_t size, char* out, std::size_t& kept);

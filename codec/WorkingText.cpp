@@ -60,7 +60,7 @@ size_t AddGroups(std::string& text, std::string_view piece) {
         size_t size = std::min(kStep + 1, piece.size() - taken);
         size_t old = text.size(), kept = 0;
         text.resize(old + size);
-        taken += RemoveLineBreaksAvx512(piece.data() + taken, size, text.data() + old, kept);
+        taken += RemoveLineBreakGroups(piece.data() + taken, size, text.data() + old, kept);
         text.resize(old + kept);
     }
     return taken;
