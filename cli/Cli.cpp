@@ -20,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE] [-o DIR] FILE\n"
-    "       zolkattach decode [-l | --list] [-f | --force] [-o DIR] [FILE ...]\n"
+    "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "       zolkattach --help | --version\n";
 
@@ -39,6 +39,9 @@ const char kHelp[] =
     "        cannot be saved is reported by name and the others are still saved.\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
     "        -f, --force         replace existing files of the same name\n"
+    "        --strict            read blocks only as they stand, line breaks aside; without\n"
+    "                            it, blocks split by blanks, quoting or CR line ends are\n"
+    "                            read too\n"
     "settings  Prints the settings in force; with options, changes and saves them:\n"
     "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
     "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
@@ -239,7 +242,7 @@ void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std
 }
 
 int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    bool list = false, force = false;
+    bool list = false, force = false, strict = false;
     std::string folder = ".";
     std::vector<std::string> files;
     while (!args.Done()) {
@@ -248,6 +251,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
             list = true;
         else if (arg == "-f" || arg == "--force")
             force = true;
+        else if (arg == "--strict")
+            strict = true;
         else if (arg == "-o")
             folder = args.ValueOf(arg);
         else if (IsOption(arg))
@@ -259,7 +264,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         files.push_back("-");
     // The text is read once, through a buffer small enough to stay in the processor's cache.
     constexpr size_t kReadPiece = size_t(1) << 20;
-    TThreadReader reader;
+    TThreadReader reader(strict);
     size_t expected = 0;
     for (const std::string& file : files) {
         std::error_code failed;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "FileIo.h"
+#include "Tolerant.h"
 
 namespace {
 
@@ -80,7 +81,13 @@ void TThreadReader::Finish(TReading& reading) {
         size = built.size();
         room = built.capacity();
     }
-    // A stage over the whole working text goes here, between the line-break rule and the
-    // collector.
+    // The tolerant reading needs the text that the collector gives back as it goes: its
+    // alphabet is kept first, when the text needs it at all.
+    std::string alphabetOnly;
+    bool tolerant = !FStrict && NeedsTolerance(std::string_view(working, size));
+    if (tolerant)
+        alphabetOnly = AlphabetOnly(std::string_view(working, size));
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
+    if (tolerant)
+        AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);
 }

@@ -4,8 +4,10 @@
 //   1. the line-break rule, applied to each piece as it comes (WorkingText.h);
 //   2. the collector over the working text, which digests the first file's content on the
 //      way (Collector.h);
-//   3. the complete files apart from the incomplete ones, which the front end reports.
-// A stage that works on the whole working text goes between 1 and 2, in Finish.
+//   3. the tolerant reading, only where the working text holds block markers that the
+//      collector could not use (Tolerant.h);
+//   4. the complete files apart from the incomplete ones, which the front end reports.
+// A stage that works on the whole working text goes in Finish.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,9 @@ struct TReading {
 
 class TThreadReader {
 public:
+    // strict reads with the standard rule alone, without the tolerant reading.
+    explicit TThreadReader(bool strict = false) : FStrict(strict) {}
+
     // The length of the whole text, when it is known beforehand: the working text is made
     // room for once, and the room made ready on the second core ahead of the writing.
     void Reserve(std::size_t size);
@@ -55,6 +60,7 @@ private:
     void AddGiven();
     void CopyReleasing(char* text, std::size_t size);
 
+    bool FStrict;
     TWorkingTextBuilder FWorking;
     bool FBuilding = false; // text has gone into FWorking
     // A whole text given up by AddReleasing, its working text still to be made in place.

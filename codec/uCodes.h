@@ -16,4 +16,5 @@
 #include "Reader.h"
 #include "Report.h"
 #include "TextCodec.h"
+#include "Tolerant.h"
 #include "WorkingText.h"

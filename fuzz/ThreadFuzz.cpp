@@ -7,7 +7,8 @@
 //   more chunk characters than the text has;
 // - the run that digests a file on the way finds the same files, and its digest is theirs;
 // - the reading pipeline, handed the text whole or in two parts, finds what the collector
-//   finds in the text's working text;
+//   finds in the text's working text; read tolerantly, it finds that first and unchanged,
+//   and only complete files besides;
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
@@ -286,7 +287,7 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
 
     std::string given = text;
     std::size_t split = size == 0 ? given.size() : data[0] * given.size() / 255;
-    TThreadReader reader;
+    TThreadReader reader(true);
     if (size > 1 && (data[1] & 1)) {
         reader.Add(std::string_view(given).substr(0, split));
         reader.AddReleasing(given.data() + split, given.size() - split);
@@ -308,6 +309,31 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     FUZZ_CHECK(same(reading.Incomplete, expectedIncomplete));
     if (reading.Digest)
         CheckFollowedDigest(*reading.Digest, reading.Found);
+}
+
+// Reads the text tolerantly: what the standard reading found comes first and unchanged,
+// every file found is complete, and the entries stay within what the text could fill.
+void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
+    std::string given = text;
+    TThreadReader reader;
+    reader.AddReleasing(given.data(), given.size());
+    TReading reading;
+    reader.Finish(reading);
+    FUZZ_CHECK(reading.Found.size() >= strict.size());
+    for (std::size_t i = 0; i < strict.size(); ++i)
+        FUZZ_CHECK(reading.Found[i]->FFileId == strict[i]->FFileId &&
+                   reading.Found[i]->FBlocks == strict[i]->FBlocks);
+    std::size_t entries = 0;
+    for (const auto& record : reading.Found) {
+        FUZZ_CHECK(record->IsComplete());
+        entries += record->FBlocks.size();
+        // A file the tolerant reading adds is made of blocks whose digests held.
+        try {
+            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+        } catch (const TError&) {
+        }
+    }
+    FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters));
 }
 
 } // namespace
@@ -335,6 +361,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (digest)
         CheckFollowedDigest(*digest, again);
     CheckReader(text, data, size);
+    std::string working = text;
+    MakeWorkingText(working);
+    TFoundFiles strict;
+    CollectWorkingText(working, strict);
+    CheckTolerantReader(text, strict);
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());

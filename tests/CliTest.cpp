@@ -66,7 +66,8 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
     TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find("zolkattach decode [-l | --list] [-f | --force] [-o DIR] [FILE ...]"),
+    EXPECT_NE(help.Out.find(
+                  "zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]"),
               std::string::npos);
     EXPECT_EQ(RunProgram({"--version"}).Out, "zolkattach 1.0\n");
 }
@@ -369,4 +370,19 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(err.str(), "zolkattach: Cannot write standard output. No space left on device\n")
             << args[0];
     }
+}
+
+// Pages quoted in a reply ("> " before every line) are read unless --strict asks for the
+// standard reading alone.
+TEST_F(CliTest, DecodeReadsQuotedPagesUnlessStrict) {
+    std::string pages = RunProgram({"encode", MakeFile("q.txt", "quoted content")}).Out;
+    std::string quoted = "> ";
+    for (char c : pages)
+        quoted += c == '\n' ? std::string("\n> ") : std::string(1, c);
+    TRun tolerant = RunProgram({"decode", "-l"}, quoted);
+    EXPECT_EQ(tolerant.Status, kExitFound) << tolerant.Err;
+    EXPECT_EQ(tolerant.Out.substr(0, tolerant.Out.find('\t')), "q.txt");
+    TRun strict = RunProgram({"decode", "-l", "--strict"}, quoted);
+    EXPECT_EQ(strict.Status, kExitFailed);
+    EXPECT_EQ(strict.Err, "zolkattach: no complete file found\n");
 }
