@@ -26,11 +26,6 @@ std::string TContentDigest::Hex() {
 
 namespace {
 
-bool IsBase64Character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-}
-
 // How many bytes the chunks decode to: Base64 decoding ends at the first character outside
 // the alphabet.
 std::int64_t DecodedSize(const std::vector<std::string>& chunks) {

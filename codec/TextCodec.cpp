@@ -43,6 +43,10 @@ std::vector<TBase64Kernel> AvailableBase64Kernels() {
     return kernels;
 }
 
+bool IsBase64Character(char c) {
+    return kValues[static_cast<unsigned char>(c)] >= 0;
+}
+
 void Base64EncodeTo(std::string_view data, std::string& text) {
     const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     size_t size = data.size();

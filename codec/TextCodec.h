@@ -12,6 +12,9 @@ std::string Base64Encode(std::string_view data);
 // Appends the Base64 of data to text.
 void Base64EncodeTo(std::string_view data, std::string& text);
 
+// Whether c is one of the 64 characters of the Base64 alphabet (A-Z a-z 0-9 + /).
+bool IsBase64Character(char c);
+
 // Decodes Base64 up to the first character outside the alphabet ("=", blanks, line
 // breaks, any non-ASCII byte); that character and all after it are ignored. Fewer than 8
 // bits left at the end are dropped. Never fails.

@@ -5,17 +5,12 @@
 #include "BlockCheck.h"
 #include "BlockLayout.h"
 #include "MagicSearch.h"
+#include "TextCodec.h"
 
 namespace {
 
-bool InAlphabet(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-}
-
 std::size_t LoadedPages(const TFileFormat& record) {
-    return static_cast<std::size_t>(std::count_if(record.FBlocks.begin(), record.FBlocks.end(),
-                                                  [](const std::string& c) { return !c.empty(); }));
+    return record.FBlocks.size() - MissingPages(record).size();
 }
 
 // The record with this file id in files, as an iterator, or files.end().
@@ -44,7 +39,7 @@ std::string AlphabetOnly(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
     for (char c : text)
-        if (InAlphabet(c))
+        if (IsBase64Character(c))
             kept += c;
     return kept;
 }
@@ -53,7 +48,7 @@ void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFile
     TFoundFiles more;
     TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more);
     for (auto& record : more) {
-        if (FindById(found, record->FFileId) != found.end())
+        if (FindFoundFile(found, record->FFileId) != nullptr)
             continue;
         auto partial = FindById(incomplete, record->FFileId);
         if (partial != incomplete.end())
@@ -61,7 +56,7 @@ void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFile
         found.push_back(std::move(record));
     }
     for (auto& record : moreIncomplete) {
-        if (FindById(found, record->FFileId) != found.end())
+        if (FindFoundFile(found, record->FFileId) != nullptr)
             continue;
         auto partial = FindById(incomplete, record->FFileId);
         if (partial == incomplete.end())

@@ -435,9 +435,7 @@ void TForm1::bEnFromClipbrdClick() {
 void TForm1::DecodeText(char* text, std::size_t size) {
     // The items refer to the records that the collection is about to free.
     lbFiles->clear();
-    FReading->Found.clear();
-    FReading->Incomplete.clear();
-    FReading->Digest.reset();
+    *FReading = TReading(); // the last reading's records go before the new text is read
     try {
         RunLong(QStringLiteral("正在解码 ..."), [&] {
             TThreadReader reader;
