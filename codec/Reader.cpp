@@ -23,12 +23,30 @@ void TThreadReader::Reserve(std::size_t size) {
     FWorking.Reserve(size);
 }
 
+void TThreadReader::NextText() {
+    FTextEnded = true;
+}
+
+void TThreadReader::StartPiece() {
+    if (FGiven != nullptr)
+        AddGiven();
+    if (FTextEnded) {
+        FTolerant.EndText();
+        FTextEnded = false;
+    }
+}
+
 void TThreadReader::Add(std::string_view piece) {
     if (piece.empty())
         return;
-    if (FGiven != nullptr)
-        AddGiven();
+    StartPiece();
+    AddPiece(piece);
+}
+
+void TThreadReader::AddPiece(std::string_view piece) {
     FBuilding = true;
+    if (!FStrict)
+        FTolerant.Add(piece, FWorking.Size());
     FWorking.Add(piece);
 }
 
@@ -39,8 +57,7 @@ void TThreadReader::AddReleasing(char* text, std::size_t size) {
         FGivenSize = size;
         return;
     }
-    if (FGiven != nullptr)
-        AddGiven();
+    StartPiece();
     CopyReleasing(text, size);
 }
 
@@ -56,7 +73,7 @@ void TThreadReader::CopyReleasing(char* text, std::size_t size) {
     FWorking.Reserve(FWorking.Size() + size, false);
     for (std::size_t at = 0; at < size;) {
         std::size_t piece = std::min(kReleasePiece, size - at);
-        FWorking.Add(std::string_view(text + at, piece));
+        AddPiece(std::string_view(text + at, piece));
         ReleasePages(text + at, text + at + piece);
         at += piece;
     }
@@ -71,9 +88,12 @@ void TThreadReader::Finish(TReading& reading) {
     char* working = nullptr;
     std::size_t size = 0, room = 0;
     if (FGiven != nullptr) {
-        // Made in place, the working text never stands beside the text it comes from.
+        // Made in place, the working text never stands beside the text it comes from; what
+        // the tolerant reading needs of the raw text is taken before.
         working = std::exchange(FGiven, nullptr);
         room = std::exchange(FGivenSize, 0);
+        if (!FStrict)
+            FTolerant.Add(std::string_view(working, room), 0);
         size = MakeWorkingText(working, room);
     } else {
         built = FWorking.Take();
@@ -84,9 +104,11 @@ void TThreadReader::Finish(TReading& reading) {
     // The tolerant reading needs the text that the collector gives back as it goes: its
     // alphabet is kept first, when the text needs it at all.
     std::string alphabetOnly;
-    bool tolerant = !FStrict && NeedsTolerance(std::string_view(working, size));
+    bool tolerant = !FStrict && (FTolerant.AnyRawForm() ||
+                                 NeedsTolerance(std::string_view(working, size)));
     if (tolerant)
-        alphabetOnly = AlphabetOnly(std::string_view(working, size));
+        alphabetOnly = FTolerant.Take(std::string_view(working, size));
+    FTolerant = TTolerantTexts();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);

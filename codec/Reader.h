@@ -5,7 +5,8 @@
 //   2. the collector over the working text, which digests the first file's content on the
 //      way (Collector.h);
 //   3. the tolerant reading, only where the working text holds block markers that the
-//      collector could not use (Tolerant.h);
+//      collector could not use, or a text came in a form that only its raw text shows
+//      (UTF-16, quoted-printable), told from each text's start as it came (Tolerant.h);
 //   4. the complete files apart from the incomplete ones, which the front end reports.
 // A stage that works on the whole working text goes in Finish.
 #pragma once
@@ -18,6 +19,7 @@
 #include "Collector.h"
 #include "Content.h"
 #include "FileFormat.h"
+#include "Tolerant.h"
 #include "WorkingText.h"
 
 // What reading a thread found.
@@ -51,18 +53,27 @@ public:
     // reads none of the buffer again and keeps it until Finish has returned.
     void AddReleasing(char* text, std::size_t size);
 
+    // What follows is another text (the next file, the clipboard's HTML after its plain
+    // text): its form is told from its own start. The working text runs on as one.
+    void NextText();
+
     // Runs the stages after the line-break rule. reading is emptied first; should a stage
     // fail (memory runs out, say), its Found holds every record met so far, complete or not.
     void Finish(TReading& reading);
 
 private:
+    // Before a piece: a given-up text joins the working text, and a text ended.
+    void StartPiece();
+    void AddPiece(std::string_view piece);
     // The given-up text joins the working text being built, when more text follows it.
     void AddGiven();
     void CopyReleasing(char* text, std::size_t size);
 
     bool FStrict;
     TWorkingTextBuilder FWorking;
-    bool FBuilding = false; // text has gone into FWorking
+    TTolerantTexts FTolerant;
+    bool FBuilding = false;  // text has gone into FWorking
+    bool FTextEnded = false; // NextText came after the last piece
     // A whole text given up by AddReleasing, its working text still to be made in place.
     char* FGiven = nullptr;
     std::size_t FGivenSize = 0;

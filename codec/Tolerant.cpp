@@ -44,6 +44,79 @@ std::string AlphabetOnly(std::string_view text) {
     return kept;
 }
 
+void TTolerantTexts::Add(std::string_view piece, std::size_t workingAt) {
+    if (!FOpen) {
+        FTexts.emplace_back();
+        FTexts.back().WorkingBegin = workingAt;
+        FOpen = true;
+    }
+    TText& text = FTexts.back();
+    if (!text.Told) {
+        std::size_t take = std::min(piece.size(), kFormHead - text.Head.size());
+        text.Head.append(piece.substr(0, take));
+        if (text.Head.size() < kFormHead)
+            return;
+        Tell(text);
+        piece.remove_prefix(take);
+    }
+    if (text.Filter)
+        text.Filter->Add(piece, text.Alphabet);
+}
+
+void TTolerantTexts::Tell(TText& text) {
+    text.Told = true;
+    text.Form = DetectTextForm(text.Head);
+    if (text.Form.NeedsRawText()) {
+        text.Filter.emplace(text.Form);
+        text.Filter->Add(text.Head, text.Alphabet);
+    }
+    text.Head = std::string();
+}
+
+void TTolerantTexts::EndText() {
+    if (!FOpen)
+        return;
+    FOpen = false;
+    TText& text = FTexts.back();
+    if (!text.Told)
+        Tell(text);
+    if (text.Filter)
+        text.Filter->Finish(text.Alphabet);
+}
+
+bool TTolerantTexts::AnyRawForm() {
+    EndText();
+    return std::any_of(FTexts.begin(), FTexts.end(),
+                       [](const TText& text) { return text.Filter.has_value(); });
+}
+
+std::string TTolerantTexts::Take(std::string_view working) {
+    EndText();
+    std::string alphabet;
+    for (std::size_t i = 0; i < FTexts.size(); ++i) {
+        TText& text = FTexts[i];
+        if (text.Filter) {
+            if (alphabet.empty())
+                alphabet = std::move(text.Alphabet);
+            else
+                alphabet += text.Alphabet;
+            text.Alphabet = std::string();
+            continue;
+        }
+        // Its part of the working text: HTML reads there too, its line breaks aside.
+        std::size_t begin = std::min(text.WorkingBegin, working.size());
+        std::size_t end = i + 1 < FTexts.size() ? FTexts[i + 1].WorkingBegin : working.size();
+        std::string_view part = working.substr(begin, std::max(end, begin) - begin);
+        TTextForm form;
+        form.Html = text.Form.Html || HasHtmlMarks(part);
+        TAlphabetFilter filter(form);
+        filter.Add(part, alphabet);
+        filter.Finish(alphabet);
+    }
+    FTexts.clear();
+    return alphabet;
+}
+
 void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete) {
     TFoundFiles more;
     TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more);
