@@ -274,6 +274,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     }
     reader.Reserve(expected);
     for (const std::string& file : files) {
+        // Each file tells its own form: one may be a saved page, the next UTF-16 text.
+        reader.NextText();
         if (file == "-")
             reader.Add(ReadStream(in));
         else

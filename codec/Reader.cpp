@@ -104,8 +104,8 @@ void TThreadReader::Finish(TReading& reading) {
     // The tolerant reading needs the text that the collector gives back as it goes: its
     // alphabet is kept first, when the text needs it at all.
     std::string alphabetOnly;
-    bool tolerant = !FStrict && (FTolerant.AnyRawForm() ||
-                                 NeedsTolerance(std::string_view(working, size)));
+    bool tolerant =
+        !FStrict && (FTolerant.AnyRawForm() || NeedsTolerance(std::string_view(working, size)));
     if (tolerant)
         alphabetOnly = FTolerant.Take(std::string_view(working, size));
     FTolerant = TTolerantTexts();

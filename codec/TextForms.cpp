@@ -92,7 +92,8 @@ enum TRunClass : unsigned char { kDrop, kKeep, kStop };
 std::array<unsigned char, 256> RunClasses(bool quotedPrintable, bool html) {
     std::array<unsigned char, 256> classes{};
     for (int c = 0; c < 256; ++c)
-        classes[static_cast<std::size_t>(c)] = IsBase64Character(static_cast<char>(c)) ? kKeep : kDrop;
+        classes[static_cast<std::size_t>(c)] =
+            IsBase64Character(static_cast<char>(c)) ? kKeep : kDrop;
     if (quotedPrintable)
         classes['='] = kStop;
     if (html) {
@@ -145,8 +146,9 @@ bool HasHtmlMarks(std::string_view text) {
             }
         } else if (text[at] == '&') {
             if (next == '#') {
-                if (at + 2 < text.size() && (IsDigit(static_cast<unsigned char>(text[at + 2])) ||
-                                             Lower(static_cast<unsigned char>(text[at + 2])) == 'x'))
+                if (at + 2 < text.size() &&
+                    (IsDigit(static_cast<unsigned char>(text[at + 2])) ||
+                     Lower(static_cast<unsigned char>(text[at + 2])) == 'x'))
                     return true;
                 continue;
             }
@@ -223,8 +225,8 @@ void TAlphabetFilter::PutByte(unsigned char byte, char*& out) {
         }
         unsigned first = static_cast<unsigned>(FHeldByte);
         FHeldByte = -1;
-        unsigned unit = FForm.Encoding == TTextEncoding::Utf16Le ? byte << 8 | first
-                                                                 : first << 8 | byte;
+        unsigned unit =
+            FForm.Encoding == TTextEncoding::Utf16Le ? byte << 8 | first : first << 8 | byte;
         byte = unit < 0x80 ? static_cast<unsigned char>(unit) : kBeyondAscii;
     }
     if (FForm.QuotedPrintable)
@@ -422,9 +424,8 @@ void TAlphabetFilter::PutHtml(unsigned char c, char*& out) {
         int digit = hex ? HexDigit(static_cast<char>(c)) : (IsDigit(c) ? c - '0' : -1);
         if (digit >= 0) {
             // Past the last code point the value stays there, however many digits follow.
-            FCodePoint = std::min<std::uint32_t>(FCodePoint * (hex ? 16 : 10) +
-                                                     static_cast<std::uint32_t>(digit),
-                                                 0x110000);
+            FCodePoint = std::min<std::uint32_t>(
+                FCodePoint * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
             return;
         }
         FHtml = THtmlState::Text;

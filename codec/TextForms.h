@@ -49,20 +49,20 @@ public:
 private:
     enum class THtmlState : std::uint8_t {
         Text,
-        TagOpen,     // after "<"
-        TagName,     // a start tag's name
-        Tag,         // in a tag, up to its ">"
-        EndTagOpen,  // after "</"
-        Bang,        // after "<!"
-        BangDash,    // after "<!-"
-        Comment,     // up to "-->"
-        RawText,     // the content of script or style, up to its end tag
-        Reference,   // after "&"
-        Numeric,     // after "&#"
-        Decimal,     // the digits of a decimal reference
-        HexStart,    // after "&#x"
-        Hex,         // the digits of a hexadecimal reference
-        Named,       // the name of a named reference
+        TagOpen,    // after "<"
+        TagName,    // a start tag's name
+        Tag,        // in a tag, up to its ">"
+        EndTagOpen, // after "</"
+        Bang,       // after "<!"
+        BangDash,   // after "<!-"
+        Comment,    // up to "-->"
+        RawText,    // the content of script or style, up to its end tag
+        Reference,  // after "&"
+        Numeric,    // after "&#"
+        Decimal,    // the digits of a decimal reference
+        HexStart,   // after "&#x"
+        Hex,        // the digits of a hexadecimal reference
+        Named,      // the name of a named reference
     };
     enum class TQuotedState : std::uint8_t { Text, Equals, Escape, Padding, SoftCr };
 

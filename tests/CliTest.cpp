@@ -8,6 +8,7 @@
 #include "SettingsFixture.h"
 #include "TestFiles.h"
 #include "uSetting.h"
+#include "WebForms.h"
 
 namespace {
 
@@ -385,4 +386,35 @@ TEST_F(CliTest, DecodeReadsQuotedPagesUnlessStrict) {
     TRun strict = RunProgram({"decode", "-l", "--strict"}, quoted);
     EXPECT_EQ(strict.Status, kExitFailed);
     EXPECT_EQ(strict.Err, "zolkattach: no complete file found\n");
+}
+
+// A thread after each thing the web does to text, saved as a file or piped in, decodes
+// byte for byte; files named together each tell their own form.
+TEST_F(CliTest, DecodeReadsThreadsAsTheWebHandsThemOver) {
+    TWebThread thread;
+    int row = 0;
+    auto expectSaved = [&](const std::string& folder) {
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(ReadTestFile(folder + "/" + thread.Names[i]), thread.Contents[i]);
+    };
+    for (const auto& [name, transform] : WebTransformations()) {
+        SCOPED_TRACE(name);
+        std::string text = transform(thread.Text);
+        std::string folder = FFolder.Path("out" + std::to_string(++row));
+        std::filesystem::create_directory(folder);
+        TRun run =
+            RunProgram({"decode", "-o", folder, MakeFile("thread" + std::to_string(row), text)});
+        EXPECT_EQ(run.Status, kExitFound) << run.Err;
+        expectSaved(folder);
+        TRun piped = RunProgram({"decode", "-l"}, text);
+        EXPECT_EQ(piped.Status, kExitFound) << piped.Err;
+    }
+    size_t half = thread.Text.find("Thanks,", thread.Text.size() / 2);
+    std::string first = MakeFile("first", Utf16(thread.Text.substr(0, half), false, true));
+    std::string second = MakeFile("second", Mhtml(thread.Text.substr(half)));
+    std::string folder = FFolder.Path("both");
+    std::filesystem::create_directory(folder);
+    TRun both = RunProgram({"decode", "-o", folder, first, second});
+    EXPECT_EQ(both.Status, kExitFound) << both.Err;
+    expectSaved(folder);
 }

@@ -11,6 +11,7 @@
 #include "BlockBuilder.h"
 #include "TestFiles.h"
 #include "uCodes.h"
+#include "WebForms.h"
 
 namespace {
 
@@ -147,39 +148,16 @@ namespace {
 // pages shuffled, with forum text between.
 class TolerantReading : public ::testing::Test {
 protected:
-    TTempFolder FFolder;
-    std::vector<std::string> FContents;
-    std::string FThread;
+    TWebThread FThread;
 
-    void SetUp() override {
-        std::string text;
-        while (text.size() < 20000)
-            text += "a line of the first file, which compresses well\n";
-        std::string bytes;
-        for (int i = 0; i < 9000; ++i)
-            bytes += static_cast<char>(i * 7919 % 251);
-        FContents = {text, bytes};
-        std::vector<std::string> pages;
-        const char* names[] = {"notes.txt", "\xE5\x9B\xBE\xE7\x89\x87.bin"}; // 图片.bin
-        for (int i = 0; i < 2; ++i) {
-            std::string path = FFolder.Path(names[i]);
-            WriteTestFile(path, FContents[static_cast<size_t>(i)]);
-            TFileFormat record;
-            record.FFileName = path;
-            record.SetCompressed(i == 0);
-            record.EncodeFile(2000);
-            for (const std::string& block : record.FBlocks)
-                pages.push_back(PageText(block));
-        }
-        std::reverse(pages.begin(), pages.end());
-        for (const std::string& page : pages)
-            FThread += "Thanks, here is the next part:\r\n" + page + "\r\n";
-    }
-
-    // The contents of the complete files that reading text finds, in the order found.
-    static std::vector<std::string> Contents(std::string text, bool strict) {
+    // The contents of the complete files that reading text finds, in the order found: the
+    // text given up whole, or handed over in pieces of pieceSize.
+    static std::vector<std::string> Contents(std::string text, bool strict, size_t pieceSize = 0) {
         TThreadReader reader(strict);
-        reader.AddReleasing(text.data(), text.size());
+        if (pieceSize == 0)
+            reader.AddReleasing(text.data(), text.size());
+        for (size_t at = 0; pieceSize > 0 && at < text.size(); at += pieceSize)
+            reader.Add(std::string_view(text).substr(at, pieceSize));
         TReading reading;
         reader.Finish(reading);
         std::vector<std::string> contents;
@@ -187,68 +165,56 @@ protected:
             contents.push_back(record->GetContent());
         return contents;
     }
+
+    // The thread with one character changed inside the chunk of the first page.
+    std::string ChangedThread() const {
+        std::string changed = FThread.Text;
+        size_t inChunk = changed.find("\r\n", changed.find(kBlockMagic) + 400) + 10;
+        changed[inChunk] = changed[inChunk] == 'A' ? 'B' : 'A';
+        return changed;
+    }
 };
 
-// Replaces every CR LF of text by what the transformation makes of a line end.
-std::string EachLineEnd(const std::string& text, const std::string& lineEnd,
-                        const std::string& lineStart = "") {
-    std::string result = lineStart;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 2, "\r\n") == 0) {
-            result += lineEnd + lineStart;
-            ++i;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
-// A zero-width space after every 37 characters.
-std::string ZeroWidthSpaces(const std::string& text) {
-    std::string result;
-    for (size_t i = 0; i < text.size(); ++i) {
-        result += text[i];
-        if (i % 37 == 36)
-            result += "\xE2\x80\x8B";
-    }
-    return result;
-}
-
+// Every transformation over one thread: read whole, and in pieces that cut its markup,
+// escapes and characters anywhere, both files come back byte for byte; with one character
+// of a page changed first, that page's file is never accepted.
 TEST_F(TolerantReading, ReadsTheThreadAfterWhatTextGoesThrough) {
-    const std::vector<std::pair<const char*, std::function<std::string(const std::string&)>>>
-        transformations = {
-            {"as posted", [](const std::string& t) { return t; }},
-            {"CR line ends", [](const std::string& t) { return EachLineEnd(t, "\r"); }},
-            {"blanks at line ends", [](const std::string& t) { return EachLineEnd(t, " \t\r\n"); }},
-            {"no-break spaces at line ends",
-             [](const std::string& t) { return EachLineEnd(t, "\xC2\xA0\n"); }},
-            {"indented", [](const std::string& t) { return EachLineEnd(t, "\n", "    "); }},
-            {"quoted", [](const std::string& t) { return EachLineEnd(t, "\n", "> "); }},
-            {"zero-width spaces", ZeroWidthSpaces},
-        };
-    for (const auto& [name, transform] : transformations) {
+    const std::string changed = ChangedThread();
+    for (const auto& [name, transform] : WebTransformations()) {
         SCOPED_TRACE(name);
-        std::vector<std::string> contents = Contents(transform(FThread), false);
-        ASSERT_EQ(contents.size(), 2u);
-        // The pages came in reverse: the Chinese-named file's last page is met first.
-        EXPECT_EQ(contents[0], FContents[1]);
-        EXPECT_EQ(contents[1], FContents[0]);
+        for (size_t pieceSize : {size_t(0), size_t(4093), size_t(7)}) {
+            SCOPED_TRACE(pieceSize);
+            std::vector<std::string> contents = Contents(transform(FThread.Text), false, pieceSize);
+            ASSERT_EQ(contents.size(), 2u);
+            // The pages came in reverse: the Chinese-named file's last page is met first.
+            EXPECT_EQ(contents[0], FThread.Contents[1]);
+            EXPECT_EQ(contents[1], FThread.Contents[0]);
+        }
+        EXPECT_EQ(Contents(transform(changed), false),
+                  std::vector<std::string>{FThread.Contents[0]});
     }
 }
 
 TEST_F(TolerantReading, StrictReadsOnlyBlocksThatStandWhole) {
-    EXPECT_EQ(Contents(FThread, true).size(), 2u);
-    EXPECT_TRUE(Contents(EachLineEnd(FThread, "\n", "> "), true).empty());
+    EXPECT_EQ(Contents(FThread.Text, true).size(), 2u);
+    for (const auto& text : {EachLineEnd(FThread.Text, "\n", "> "), HtmlPage(FThread.Text),
+                             Mhtml(FThread.Text), Utf16(FThread.Text, true, true)})
+        EXPECT_TRUE(Contents(text, true).empty());
 }
 
-// Dropping characters never makes a changed block pass: its digest still tells.
-TEST_F(TolerantReading, AChangedCharacterStillRefusesItsPage) {
-    std::string quoted = EachLineEnd(FThread, "\n", "> ");
-    size_t magic = quoted.find(kBlockMagic);
-    size_t inChunk = quoted.find("\n", magic + 400) + 10;
-    quoted[inChunk] = quoted[inChunk] == 'A' ? 'B' : 'A';
-    EXPECT_EQ(Contents(quoted, false).size(), 1u);
+// Files and the clipboard hand over texts one after another: each tells its own form.
+TEST_F(TolerantReading, EachTextTellsItsOwnForm) {
+    size_t half = FThread.Text.find("Thanks,", FThread.Text.size() / 2);
+    std::string first = Utf16(FThread.Text.substr(0, half), true, true);
+    std::string second = Mhtml(FThread.Text.substr(half));
+    TThreadReader reader;
+    reader.Add(first);
+    reader.NextText();
+    reader.AddReleasing(second.data(), second.size());
+    TReading reading;
+    reader.Finish(reading);
+    EXPECT_EQ(reading.Found.size(), 2u);
+    EXPECT_TRUE(reading.Incomplete.empty());
 }
 
 } // namespace
