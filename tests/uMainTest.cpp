@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "TestFiles.h"
 #include "uMain.h"
 #include "Utility.h"
+#include "WebForms.h"
 
 namespace {
 
@@ -411,6 +413,44 @@ private slots:
         QString missing = Find<QPlainTextEdit>("mMissing")->toPlainText();
         QVERIFY2(missing.contains("partial.bin") && missing.contains("缺第 2 页"),
                  qPrintable(missing));
+    }
+
+    // The clipboard as a program that copies bytes leaves it, with HTML beside the text
+    // when given, as a browser's copy has it.
+    static void SetClipboard(const std::string& text, const std::string& html = "") {
+        auto* data = new QMimeData;
+        data->setData("text/plain;charset=utf-8", QByteArray::fromStdString(text));
+        if (!html.empty())
+            data->setData("text/html", QByteArray::fromStdString(html));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    // Saves every file listed into a new folder of the test's and says whether they are the
+    // thread's files, byte for byte.
+    bool SavesTheThreadsFiles(const TWebThread& thread, const std::string& folder) {
+        std::filesystem::create_directory(FFolder->Path(folder));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path(folder));
+        Click("bSaveAll");
+        return ReadTestFile(FFolder->Path(folder + "/" + thread.Names[0])) == thread.Contents[0] &&
+               ReadTestFile(FFolder->Path(folder + "/" + thread.Names[1])) == thread.Contents[1];
+    }
+
+    void decodesAThreadAsTheWebHandsItOver() {
+        TWebThread thread;
+        const QStringList names = {QString::fromStdString(thread.Names[1]),
+                                   QString::fromStdString(thread.Names[0])};
+        int row = 0;
+        for (const auto& [name, transform] : WebTransformations()) {
+            SetClipboard(transform(thread.Text));
+            Click("bEnFromClipbrd");
+            QVERIFY2(Items() == names, name);
+            QVERIFY2(SavesTheThreadsFiles(thread, "row" + std::to_string(++row)), name);
+        }
+        // A browser's copy whose text lost the second half's pages: its HTML still has them.
+        size_t half = thread.Text.find("Thanks,", thread.Text.size() / 2);
+        SetClipboard(thread.Text.substr(0, half), HtmlPage(thread.Text.substr(half)));
+        Click("bEnFromClipbrd");
+        QCOMPARE(Items(), names);
+        QVERIFY(SavesTheThreadsFiles(thread, "copied"));
     }
 
     void emptyClipboardFindsNothingAndTheButtonsDoNothing() {

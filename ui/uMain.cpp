@@ -427,12 +427,23 @@ QByteArray ClipboardBytes() {
     return QGuiApplication::clipboard()->text().toUtf8();
 }
 
-void TForm1::bEnFromClipbrdClick() {
-    QByteArray text = ClipboardBytes();
-    DecodeText(text.data(), static_cast<std::size_t>(text.size()));
+QByteArray ClipboardHtml() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr || !data->hasHtml())
+        return QByteArray();
+    return data->data(QStringLiteral("text/html"));
 }
 
-void TForm1::DecodeText(char* text, std::size_t size) {
+void TForm1::bEnFromClipbrdClick() {
+    // A browser's copy offers the page's HTML beside its text; blocks that the text lost
+    // (to the layout, say) may stand in the HTML, so both are read.
+    QByteArray text = ClipboardBytes();
+    QByteArray html = ClipboardHtml();
+    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+               static_cast<std::size_t>(html.size()));
+}
+
+void TForm1::DecodeText(char* text, std::size_t size, char* second, std::size_t secondSize) {
     // The items refer to the records that the collection is about to free.
     lbFiles->clear();
     *FReading = TReading(); // the last reading's records go before the new text is read
@@ -440,6 +451,10 @@ void TForm1::DecodeText(char* text, std::size_t size) {
         RunLong(QStringLiteral("正在解码 ..."), [&] {
             TThreadReader reader;
             reader.AddReleasing(text, size);
+            if (secondSize > 0) {
+                reader.NextText();
+                reader.AddReleasing(second, secondSize);
+            }
             reader.Finish(*FReading);
         });
     } catch (...) {

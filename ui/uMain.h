@@ -52,8 +52,10 @@ public:
     void bEnFromClipbrdClick();
     // Collects the files in the text, which it takes over, and lists the complete ones by
     // name, the first one selected; the files seen with pages missing are named beside the
-    // list.
-    void DecodeText(char* text, std::size_t size);
+    // list. A second text (the HTML that a browser's copy offers beside its plain text) is
+    // taken over and read with it, as a text of its own form.
+    void DecodeText(char* text, std::size_t size, char* second = nullptr,
+                    std::size_t secondSize = 0);
     void bSaveClick();
     void bSaveAllClick();
     void bOpenClick();
@@ -125,3 +127,6 @@ private:
 
 // The clipboard's text as UTF-8, held once.
 QByteArray ClipboardBytes();
+// The clipboard's HTML, when it offers any, as the program that copied it wrote it: UTF-8
+// or UTF-16, which the reading tells.
+QByteArray ClipboardHtml();
