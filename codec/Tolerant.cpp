@@ -1,6 +1,7 @@
 #include "Tolerant.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "BlockCheck.h"
 #include "BlockLayout.h"
@@ -19,20 +20,56 @@ TFoundFiles::iterator FindById(TFoundFiles& files, const std::string& fileId) {
                         [&](const auto& record) { return record->FFileId == fileId; });
 }
 
+// A page that a candidate stands for: its file and number, and its file's page count.
+struct TPageSeen {
+    std::string_view FileId;
+    std::int32_t Count, Index;
+    bool operator<(const TPageSeen& other) const {
+        return std::tie(FileId, Index) < std::tie(other.FileId, other.Index);
+    }
+};
+
+// Whether some file has fewer pages among the candidates than one of them counts: a page
+// whose marker the line breaks or markup of the text cut apart, or one never posted.
+bool SomePageUnseen(std::vector<TPageSeen>& seen) {
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t first = 0; first < seen.size();) {
+        std::size_t end = first;
+        std::int64_t pages = 0, count = 0;
+        for (; end < seen.size() && seen[end].FileId == seen[first].FileId; ++end) {
+            pages += end == first || seen[end].Index != seen[end - 1].Index;
+            count = std::max<std::int64_t>(count, seen[end].Count);
+        }
+        if (pages < count)
+            return true;
+        first = end;
+    }
+    return false;
+}
+
 } // namespace
 
 bool NeedsTolerance(std::string_view working) {
     // The magics inside a candidate's length are the collector's to judge, and a clean
     // thread's are all candidates: the search goes from one to the end of the next, and
     // touches little more than the fields it reads.
+    std::vector<TPageSeen> seen;
     for (std::size_t at = FindMagic(working, 0); at != std::string_view::npos;) {
         std::string_view body;
         std::int32_t length = 0;
         if (!BlockCandidate(working, at, body, length))
             return true;
+        auto magic = static_cast<std::int64_t>(at);
+        seen.push_back({BlockFieldAt(working, magic, kFileIdField),
+                        BlockNumberAt(working, magic, kCountField),
+                        BlockNumberAt(working, magic, kIndexField)});
         at = FindMagic(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
     }
-    return false;
+    // A text without a single block may still hold some that every line break, blank or
+    // markup cut apart.
+    if (seen.empty())
+        return !working.empty();
+    return SomePageUnseen(seen);
 }
 
 std::string AlphabetOnly(std::string_view text) {

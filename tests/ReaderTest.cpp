@@ -202,6 +202,16 @@ TEST_F(TolerantReading, StrictReadsOnlyBlocksThatStandWhole) {
         EXPECT_TRUE(Contents(text, true).empty());
 }
 
+// One page whose marker alone was cut apart, in a thread otherwise whole: the standard
+// reading sees nothing it cannot use, but a file with a page missing.
+TEST_F(TolerantReading, ReadsAPageWhoseMarkerWasCutApart) {
+    std::string text = FThread.Text;
+    text.insert(text.find(kBlockMagic) + 4, "\xE2\x80\x8B");
+    EXPECT_EQ(Contents(text, true), std::vector<std::string>{FThread.Contents[0]});
+    EXPECT_EQ(Contents(text, false),
+              (std::vector<std::string>{FThread.Contents[0], FThread.Contents[1]}));
+}
+
 // Files and the clipboard hand over texts one after another: each tells its own form.
 TEST_F(TolerantReading, EachTextTellsItsOwnForm) {
     size_t half = FThread.Text.find("Thanks,", FThread.Text.size() / 2);
