@@ -1,14 +1,25 @@
 // The collector over any text: it must end, keep only complete files with distinct ids,
 // never hold more chunk entries than the text could fill, and read the Linux form of a
 // text exactly as the CR LF form; what it digests on the way must be the content it finds.
+// The tolerant reading over the same text:
+// - what the standard reading found comes first and unchanged; every file found is complete
+//   and matches its id; no file is both found and incomplete;
+// - for a text the standard reading reads completely, the result is the same as strict;
+// - given up whole or handed over in pieces cut anywhere, the text reads the same;
+// - the text in a form of the web (UTF-16, HTML, quoted-printable, both), made with the
+//   markup, references and line breaks the input chooses, gives back exactly the
+//   characters a block may hold that the text itself has.
+#include <cstdio>
 #include <set>
 
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
 #include "TError.h"
+#include "TextForms.h"
 #include "TextLines.h"
 #include "uCodes.h"
+#include "WebFormsOf.h"
 
 namespace {
 
@@ -18,6 +29,85 @@ std::string Summary(const TFoundFiles& files) {
     for (const auto& record : files)
         summary += record->FFileId + ":" + std::to_string(record->BlockCount()) + ";";
     return summary;
+}
+
+bool SameFiles(const TFoundFiles& a, const TFoundFiles& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i]->FFileId != b[i]->FFileId || a[i]->FBlocks != b[i]->FBlocks)
+            return false;
+    return true;
+}
+
+// Reads text through the pipeline: given up whole, or in pieces of pieceSize.
+TReading Read(const std::string& text, bool strict, std::size_t pieceSize = 0) {
+    TThreadReader reader(strict);
+    std::string given = text;
+    if (pieceSize == 0)
+        reader.AddReleasing(given.data(), given.size());
+    for (std::size_t at = 0; pieceSize > 0 && at < text.size(); at += pieceSize)
+        reader.Add(std::string_view(text).substr(at, pieceSize));
+    TReading reading;
+    reader.Finish(reading);
+    return reading;
+}
+
+void CheckTolerantReading(const std::string& text, std::size_t pieceSize) {
+    TReading strict = Read(text, true);
+    TReading tolerant = Read(text, false);
+    FUZZ_CHECK(tolerant.Found.size() >= strict.Found.size());
+    for (std::size_t i = 0; i < strict.Found.size(); ++i)
+        FUZZ_CHECK(tolerant.Found[i]->FFileId == strict.Found[i]->FFileId &&
+                   tolerant.Found[i]->FBlocks == strict.Found[i]->FBlocks);
+    std::set<std::string> ids;
+    for (const auto& record : tolerant.Found) {
+        FUZZ_CHECK(record->IsComplete());
+        FUZZ_CHECK(ids.insert(record->FFileId).second);
+        try {
+            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+        } catch (const TError&) {
+            // refused when saved: a file whose content does not match its id
+        }
+    }
+    for (const auto& record : tolerant.Incomplete)
+        FUZZ_CHECK(!record->IsComplete() && ids.insert(record->FFileId).second);
+    // A file the standard reading saw is found or still incomplete, never lost.
+    for (const auto& record : strict.Incomplete)
+        FUZZ_CHECK(FindFoundFile(tolerant.Found, record->FFileId) != nullptr ||
+                   ids.count(record->FFileId) == 1);
+    std::string working = text;
+    MakeWorkingText(working);
+    if (strict.Incomplete.empty() && !NeedsTolerance(working) &&
+        !DetectTextForm(text).NeedsRawText()) {
+        FUZZ_CHECK(SameFiles(tolerant.Found, strict.Found));
+        FUZZ_CHECK(tolerant.Incomplete.empty());
+    }
+    TReading pieces = Read(text, false, pieceSize);
+    FUZZ_CHECK(SameFiles(pieces.Found, tolerant.Found));
+    FUZZ_CHECK(SameFiles(pieces.Incomplete, tolerant.Incomplete));
+}
+
+void CheckFormRoundTrip(std::string_view text, std::uint8_t choice, std::size_t pieceSize) {
+    TTextForm form;
+    std::string encoded(text);
+    if (choice & 1) {
+        form.Html = true;
+        encoded = AsHtml(encoded, choice % 23 + 2);
+    }
+    if (choice & 2) {
+        form.QuotedPrintable = true;
+        encoded = AsQuotedPrintable(encoded, choice % 70 + 6, choice >> 5);
+    } else if (choice & 4) {
+        form.Encoding = choice & 8 ? TTextEncoding::Utf16Le : TTextEncoding::Utf16Be;
+        encoded = AsUtf16(encoded, form.Encoding == TTextEncoding::Utf16Le);
+    }
+    TAlphabetFilter filter(form);
+    std::string kept;
+    for (std::size_t at = 0; at < encoded.size(); at += pieceSize)
+        filter.Add(std::string_view(encoded).substr(at, pieceSize), kept);
+    filter.Finish(kept);
+    FUZZ_CHECK(kept == AlphabetOnly(text));
 }
 
 } // namespace
@@ -73,5 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(errorAgain.empty());
         CheckFollowedDigest(*digest, again);
     }
+    // Cut where the input's last bytes say.
+    auto last = static_cast<std::uint8_t>(text.empty() ? 0 : text.back());
+    auto before = static_cast<std::size_t>(text.size() > 1 ? text[text.size() - 2] & 0x3F : 0);
+    CheckTolerantReading(text, before + 1);
+    CheckFormRoundTrip(text, last, before + 1);
     return 0;
 }

@@ -9,6 +9,9 @@
 // - the reading pipeline, handed the text whole or in two parts, finds what the collector
 //   finds in the text's working text; read tolerantly, it finds that first and unchanged,
 //   and only complete files besides;
+// - the thread saved as a page of the web (HTML in UTF-16, or in quoted-printable MHTML),
+//   read tolerantly in pieces, finds every complete file that the characters a block may
+//   hold of the thread give, and only files that match their ids;
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
@@ -23,6 +26,7 @@
 #include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
+#include "WebFormsOf.h"
 
 namespace {
 
@@ -336,6 +340,49 @@ void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
     FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters));
 }
 
+// The thread as the web may hand it over, in a form the reading undoes exactly: whatever
+// the blocks claim, every complete file in the characters a block may hold is found.
+void CheckWebForm(const std::string& text, TFuzzProgram& program) {
+    // Every character of a form is undone one by one, which the fuzzer's tracing makes slow:
+    // a long thread would slow every run for little (the collector's target undoes forms
+    // of any text), and one run in three tries a form.
+    if (text.size() > (std::size_t(128) << 10) || program.Choose(3) != 0)
+        return;
+    std::string html = AsHtml(text, 2 + program.Choose(40));
+    std::string form;
+    switch (program.Choose(3)) {
+    case 0:
+        form = "\xFF\xFE" + AsUtf16(html, true);
+        break;
+    case 1:
+        form = "\xFE\xFF" + AsUtf16(html, false);
+        break;
+    default:
+        form = std::string(kMhtmlHead) +
+               AsQuotedPrintable(html, 6 + program.Choose(71), program.Byte());
+        break;
+    }
+    TFoundFiles expected;
+    CollectWorkingText(AlphabetOnly(text), expected);
+    // Small pieces cut the markup and escapes most; large ones keep a long thread quick.
+    std::size_t piece =
+        form.size() < (64 << 10) ? 1 + program.Choose(300) : (16 << 10) + program.Choose(1 << 16);
+    TThreadReader reader;
+    for (std::size_t at = 0; at < form.size(); at += piece)
+        reader.Add(std::string_view(form).substr(at, piece));
+    TReading reading;
+    reader.Finish(reading);
+    for (const auto& record : expected)
+        FUZZ_CHECK(FindFoundFile(reading.Found, record->FFileId) != nullptr);
+    for (const auto& record : reading.Found) {
+        FUZZ_CHECK(record->IsComplete());
+        try {
+            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+        } catch (const TError&) {
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -366,6 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TFoundFiles strict;
     CollectWorkingText(working, strict);
     CheckTolerantReader(text, strict);
+    CheckWebForm(text, program);
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());
