@@ -53,12 +53,15 @@ int main(int argc, char** argv) {
     const long before = StatusKiB("VmRSS");
     ResetPeak();
     auto start = std::chrono::steady_clock::now();
+    // As the decode button does: the text, and the HTML when the clipboard offers any.
     QByteArray text = ClipboardBytes();
+    QByteArray html = ClipboardHtml();
     const double fetch = SecondsSince(start);
     const double fetchGrowth = (StatusKiB("VmHWM") - before) * 1024.0 / fileSize;
     ResetPeak();
     start = std::chrono::steady_clock::now();
-    form.DecodeText(text.data(), static_cast<std::size_t>(text.size()));
+    form.DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+                    static_cast<std::size_t>(html.size()));
     const double decode = SecondsSince(start);
     const double decodeGrowth = (StatusKiB("VmHWM") - before) * 1024.0 / fileSize;
     const int found = form.findChild<QListWidget*>("lbFiles")->count();
