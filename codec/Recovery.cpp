@@ -1,0 +1,371 @@
+#include "Recovery.h"
+
+#include <algorithm>
+#include <isa-l/erasure_code.h>
+#include <map>
+#include <tuple>
+
+#include "BlockLayout.h"
+#include "MD5Op.h"
+#include "TextCodec.h"
+
+namespace {
+
+constexpr std::size_t kDigestHexWidth = 32;
+
+// Where the chunks of one encoding lie in its payload, and how long a symbol is.
+struct TGeometry {
+    std::int32_t DataBlocks, PageSize, PayloadSize, Groups;
+
+    std::int32_t ChunkLength(std::int32_t i) const {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(
+            PageSize, std::int64_t(PayloadSize) - std::int64_t(i) * PageSize));
+    }
+    // Bytes of a symbol: the longest chunk (the first) packed.
+    std::size_t SymbolBytes() const {
+        return (static_cast<std::size_t>(ChunkLength(0)) * 6 + 7) / 8;
+    }
+    std::size_t RowCharacters() const { return (SymbolBytes() * 8 + 5) / 6; }
+    // The data chunks of group g, in order.
+    std::vector<std::int32_t> Members(std::int32_t group) const {
+        std::vector<std::int32_t> members;
+        for (std::int64_t i = group; i < DataBlocks; i += Groups)
+            members.push_back(static_cast<std::int32_t>(i));
+        return members;
+    }
+};
+
+// A chunk's 6-bit values packed high bits first, zero bytes after them up to bytes.
+std::string PackChunk(std::string_view chunk, std::size_t bytes) {
+    std::string packed = Base64Decode(std::string(chunk) + "AAAA");
+    packed.resize(bytes, '\0');
+    return packed;
+}
+
+// The first length characters whose 6-bit values the bytes hold.
+std::string UnpackChunk(std::string_view bytes, std::int32_t length) {
+    return Base64Encode(bytes).substr(0, static_cast<std::size_t>(length));
+}
+
+// The rows of the Cauchy matrix of a group of k symbols with rows recovery rows: the k
+// identity rows first, then the recovery rows.
+std::vector<unsigned char> CodeMatrix(std::int32_t k, std::int32_t rows) {
+    std::vector<unsigned char> matrix(static_cast<std::size_t>((k + rows) * k));
+    gf_gen_cauchy1_matrix(matrix.data(), k + rows, k);
+    return matrix;
+}
+
+// outputs[r] = sum over sources s of coefficients[r][s] * sources[s], byte by byte.
+void ApplyCode(const std::vector<unsigned char>& coefficients, std::size_t outputCount,
+               std::vector<unsigned char*>& sources, std::vector<unsigned char*>& outputs,
+               std::size_t bytes) {
+    auto k = static_cast<int>(sources.size());
+    std::vector<unsigned char> tables(32 * sources.size() * outputCount);
+    ec_init_tables(k, static_cast<int>(outputCount),
+                   const_cast<unsigned char*>(coefficients.data()), tables.data());
+    ec_encode_data(static_cast<int>(bytes), k, static_cast<int>(outputCount), tables.data(),
+                   sources.data(), outputs.data());
+}
+
+std::string Hex(std::int64_t value, std::size_t width) {
+    return FormatHex(static_cast<std::int32_t>(value), static_cast<int>(width));
+}
+
+// Reads the fields of a recovery body one after another, never past its end.
+class TFieldReader {
+public:
+    explicit TFieldReader(std::string_view body) : FBody(body) {}
+    bool Ok() const { return FOk; }
+    std::size_t Left() const { return FBody.size() - FAt; }
+    std::string_view Text(std::size_t width) {
+        if (!FOk || Left() < width) {
+            FOk = false;
+            return {};
+        }
+        std::string_view field = FBody.substr(FAt, width);
+        FAt += width;
+        return field;
+    }
+    std::int32_t Number(std::size_t width) {
+        std::string_view field = Text(width);
+        std::int32_t value = FOk ? HexToInt(field) : -1;
+        FOk = FOk && value >= 0;
+        return value;
+    }
+
+private:
+    std::string_view FBody;
+    std::size_t FAt = 0;
+    bool FOk = true;
+};
+
+bool AllBase64(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return IsBase64Character(c); });
+}
+
+// The fields of a block read so far agree with each other.
+bool PlanFits(const TRecoveryBlock& block) {
+    const std::int64_t n = block.DataBlocks, s = block.PageSize, p = block.PayloadSize;
+    const std::int64_t groups = block.Plan.Groups, rows = block.Plan.Rows;
+    return n >= 1 && s >= 1 && p >= 1 && (p + s - 1) / s == n && groups >= 1 && groups <= n &&
+           rows >= 1 && (n + groups - 1) / groups + rows <= kMostGroupSymbols && block.Group >= 0 &&
+           block.Group < groups && block.Row >= 0 && block.Row < rows;
+}
+
+TGeometry GeometryOf(const TRecoveryBlock& block) {
+    return {block.DataBlocks, block.PageSize, block.PayloadSize, block.Plan.Groups};
+}
+
+// Whether the chunks at hand fit the encoding: as many, each present one as long as its
+// place in the payload says.
+bool ChunksFit(const std::vector<std::string>& chunks, const TGeometry& geometry) {
+    if (static_cast<std::int64_t>(chunks.size()) != geometry.DataBlocks)
+        return false;
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (!chunks[i].empty() && static_cast<std::int64_t>(chunks[i].size()) !=
+                                      geometry.ChunkLength(static_cast<std::int32_t>(i)))
+            return false;
+    return true;
+}
+
+// Rebuilds the missing members of one group from the rows at hand; false when too few.
+// With M the m missing chunks, J the m rows used and A the code's coefficients c(J, M), each
+// row p_j = sum over M of c(j, d) x_d + sum over the chunks at hand of c(j, d) x_d, so
+// x_M = A^-1 (p_J + c(J, at hand) x_at hand): an m by m inverse, whatever the group's size.
+bool RebuildGroup(std::vector<std::string>& chunks, const TGeometry& geometry,
+                  const std::vector<std::int32_t>& members,
+                  const std::map<std::int32_t, const TRecoveryBlock*>& rows, std::int32_t rowCount,
+                  std::vector<std::int32_t>& rebuilt) {
+    std::vector<std::size_t> missing, present;
+    for (std::size_t d = 0; d < members.size(); ++d)
+        (chunks[static_cast<std::size_t>(members[d])].empty() ? missing : present).push_back(d);
+    if (missing.empty())
+        return true;
+    if (missing.size() > rows.size())
+        return false;
+    const std::size_t k = members.size(), m = missing.size();
+    const std::size_t bytes = geometry.SymbolBytes();
+    const std::vector<unsigned char> code = CodeMatrix(static_cast<std::int32_t>(k), rowCount);
+    auto coefficient = [&](std::int32_t row, std::size_t d) {
+        return code[(k + static_cast<std::size_t>(row)) * k + d];
+    };
+    // The sources: the chunks at hand packed, then the first m rows at hand.
+    std::vector<std::string> symbols;
+    for (std::size_t d : present)
+        symbols.push_back(PackChunk(chunks[static_cast<std::size_t>(members[d])], bytes));
+    std::vector<std::int32_t> used;
+    for (auto row = rows.begin(); used.size() < m; ++row) {
+        used.push_back(row->first);
+        symbols.push_back(Base64Decode(row->second->Chunk));
+    }
+    std::vector<unsigned char> a(m * m), inverse(m * m);
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = 0; c < m; ++c)
+            a[r * m + c] = coefficient(used[r], missing[c]);
+    if (gf_invert_matrix(a.data(), inverse.data(), static_cast<int>(m)) != 0)
+        return false;
+    // Row r of the decoding: A^-1 c(J, at hand) over the chunks at hand, A^-1 over the rows.
+    std::vector<unsigned char> decode(m * (present.size() + m));
+    const std::size_t width = present.size() + m;
+    for (std::size_t r = 0; r < m; ++r) {
+        for (std::size_t p = 0; p < present.size(); ++p) {
+            unsigned char sum = 0;
+            for (std::size_t j = 0; j < m; ++j)
+                sum ^= gf_mul(inverse[r * m + j], coefficient(used[j], present[p]));
+            decode[r * width + p] = sum;
+        }
+        for (std::size_t j = 0; j < m; ++j)
+            decode[r * width + present.size() + j] = inverse[r * m + j];
+    }
+    std::vector<unsigned char*> sources;
+    for (std::string& symbol : symbols)
+        sources.push_back(reinterpret_cast<unsigned char*>(symbol.data()));
+    std::vector<std::string> outputs(m, std::string(bytes, '\0'));
+    std::vector<unsigned char*> outputPointers;
+    for (std::string& output : outputs)
+        outputPointers.push_back(reinterpret_cast<unsigned char*>(output.data()));
+    ApplyCode(decode, m, sources, outputPointers, bytes);
+    for (std::size_t r = 0; r < m; ++r) {
+        std::int32_t index = members[missing[r]];
+        chunks[static_cast<std::size_t>(index)] =
+            UnpackChunk(outputs[r], geometry.ChunkLength(index));
+        rebuilt.push_back(index);
+    }
+    return true;
+}
+
+std::string PayloadDigest(const std::vector<std::string>& chunks) {
+    TDigestStream stream;
+    for (const std::string& chunk : chunks)
+        stream.Update(chunk);
+    TDigest digest;
+    stream.Final(digest);
+    return DigestToHex(digest);
+}
+
+// Rebuilds what the blocks of one encoding can; undoes it when the payload does not then
+// match the digest they carry.
+std::vector<std::int32_t> RebuildEncoding(std::vector<std::string>& chunks,
+                                          const std::vector<const TRecoveryBlock*>& blocks) {
+    const TRecoveryBlock& first = *blocks.front();
+    const TGeometry geometry = GeometryOf(first);
+    if (!ChunksFit(chunks, geometry))
+        return {};
+    std::vector<std::map<std::int32_t, const TRecoveryBlock*>> rows(
+        static_cast<std::size_t>(geometry.Groups));
+    for (const TRecoveryBlock* block : blocks)
+        rows[static_cast<std::size_t>(block->Group)].emplace(block->Row, block);
+    std::vector<std::int32_t> rebuilt;
+    for (std::int32_t group = 0; group < geometry.Groups; ++group)
+        RebuildGroup(chunks, geometry, geometry.Members(group),
+                     rows[static_cast<std::size_t>(group)], first.Plan.Rows, rebuilt);
+    bool whole = std::none_of(chunks.begin(), chunks.end(),
+                              [](const std::string& chunk) { return chunk.empty(); });
+    if (!rebuilt.empty() && whole && PayloadDigest(chunks) == first.PayloadDigest)
+        return rebuilt;
+    for (std::int32_t index : rebuilt)
+        chunks[static_cast<std::size_t>(index)].clear();
+    return {};
+}
+
+} // namespace
+
+TRecoveryPlan PlanRecovery(std::int32_t dataBlocks, std::int32_t asked) {
+    if (dataBlocks < 1 || asked < 1)
+        return {};
+    const std::int64_t n = dataBlocks;
+    // More rows than symbols of data in a group rebuild nothing more.
+    const std::int64_t wanted = std::min<std::int64_t>(asked, n * (kMostGroupSymbols - 1));
+    for (std::int64_t groups = std::max<std::int64_t>(1, (n + wanted) / kMostGroupSymbols);
+         groups <= n; ++groups) {
+        std::int64_t rows = (wanted + groups - 1) / groups;
+        if ((n + groups - 1) / groups + rows <= kMostGroupSymbols)
+            return {static_cast<std::int32_t>(groups), static_cast<std::int32_t>(rows)};
+    }
+    return {dataBlocks, 1};
+}
+
+std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
+                                            const TRecoveryPlan& plan) {
+    std::vector<std::string> blocks;
+    if (plan.Blocks() < 1 || source.Payload.empty() || source.PageSize < 1)
+        return blocks;
+    const auto payloadSize = static_cast<std::int32_t>(source.Payload.size());
+    const auto dataBlocks = static_cast<std::int32_t>(
+        (std::int64_t(payloadSize) + source.PageSize - 1) / source.PageSize);
+    const TGeometry geometry{dataBlocks, source.PageSize, payloadSize, plan.Groups};
+    const std::size_t bytes = geometry.SymbolBytes();
+    // Everything between the row and the chunk is the same in every block.
+    std::string fileFields = DigestHex(source.Payload) + Hex(source.Flags, kFlagsWidth);
+    if (source.Flags & 2)
+        fileFields += source.ExtraField;
+    fileFields +=
+        Hex(static_cast<std::int64_t>(source.Name.size()), kNameLengthWidth) + source.Name;
+    if (source.Flags & 1)
+        fileFields += Hex(source.OriginalSize, kOriginalSizeWidth);
+    for (std::int32_t group = 0; group < plan.Groups; ++group) {
+        const std::vector<std::int32_t> members = geometry.Members(group);
+        const auto k = static_cast<std::int32_t>(members.size());
+        std::vector<std::string> symbols;
+        std::vector<unsigned char*> sources;
+        for (std::int32_t index : members)
+            symbols.push_back(PackChunk(
+                source.Payload.substr(static_cast<std::size_t>(index) * source.PageSize,
+                                      static_cast<std::size_t>(geometry.ChunkLength(index))),
+                bytes));
+        for (std::string& symbol : symbols)
+            sources.push_back(reinterpret_cast<unsigned char*>(symbol.data()));
+        std::vector<std::string> parity(static_cast<std::size_t>(plan.Rows),
+                                        std::string(bytes, '\0'));
+        std::vector<unsigned char*> outputs;
+        for (std::string& row : parity)
+            outputs.push_back(reinterpret_cast<unsigned char*>(row.data()));
+        std::vector<unsigned char> code = CodeMatrix(k, plan.Rows);
+        code.erase(code.begin(), code.begin() + std::ptrdiff_t(k) * k);
+        ApplyCode(code, parity.size(), sources, outputs, bytes);
+        for (std::int32_t row = 0; row < plan.Rows; ++row) {
+            std::string chunk = Base64Encode(parity[static_cast<std::size_t>(row)]);
+            std::string rest = Hex(1, 2) + source.FileId + Hex(dataBlocks, 8) +
+                               Hex(source.PageSize, 8) + Hex(payloadSize, 8) + Hex(plan.Groups, 8) +
+                               Hex(plan.Rows, 2) + Hex(group, 8) + Hex(row, 2) + fileFields +
+                               Hex(static_cast<std::int64_t>(chunk.size()), 8) + chunk;
+            std::string body =
+                Hex(static_cast<std::int64_t>(8 + rest.size() + kDigestHexWidth), 8) + rest;
+            blocks.push_back(std::string(kRecoveryMagic) + body + DigestHex(body));
+        }
+    }
+    return blocks;
+}
+
+bool TRecoveryBlock::SameEncoding(const TRecoveryBlock& other) const {
+    return std::tie(FileId, PayloadDigest, DataBlocks, PageSize, PayloadSize, Plan.Groups,
+                    Plan.Rows) == std::tie(other.FileId, other.PayloadDigest, other.DataBlocks,
+                                           other.PageSize, other.PayloadSize, other.Plan.Groups,
+                                           other.Plan.Rows);
+}
+
+bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock& block) {
+    constexpr std::size_t kMagic = kRecoveryMagic.size();
+    if (offset > text.size() || text.size() - offset < kMagic + 8 ||
+        text.substr(offset, kMagic) != kRecoveryMagic)
+        return false;
+    std::int32_t length = HexToInt(text.substr(offset + kMagic, 8));
+    if (length < static_cast<std::int32_t>(8 + kDigestHexWidth) ||
+        text.size() - offset - kMagic < static_cast<std::size_t>(length))
+        return false;
+    std::string_view body =
+        text.substr(offset + kMagic, static_cast<std::size_t>(length) - kDigestHexWidth);
+    if (text.substr(offset + kMagic + body.size(), kDigestHexWidth) != DigestHex(body))
+        return false;
+    TRecoveryBlock read;
+    TFieldReader fields(body.substr(8));
+    bool versionOne = fields.Number(2) == 1;
+    read.FileId = fields.Text(kDigestHexWidth);
+    read.DataBlocks = fields.Number(8);
+    read.PageSize = fields.Number(8);
+    read.PayloadSize = fields.Number(8);
+    read.Plan.Groups = fields.Number(8);
+    read.Plan.Rows = fields.Number(2);
+    read.Group = fields.Number(8);
+    read.Row = fields.Number(2);
+    read.PayloadDigest = fields.Text(kDigestHexWidth);
+    read.Flags = fields.Number(kFlagsWidth);
+    if (!fields.Ok() || !versionOne || read.Flags > 3 || !PlanFits(read))
+        return false;
+    if (read.Flags & 2)
+        read.ExtraField = fields.Text(kExtraFieldWidth);
+    std::int32_t nameLength = fields.Number(kNameLengthWidth);
+    read.Name = fields.Text(static_cast<std::size_t>(std::max(nameLength, 0)));
+    if (read.Flags & 1)
+        read.OriginalSize = fields.Number(kOriginalSizeWidth);
+    std::int32_t chunkLength = fields.Number(8);
+    if (!fields.Ok() || static_cast<std::size_t>(chunkLength) != GeometryOf(read).RowCharacters() ||
+        fields.Left() != static_cast<std::size_t>(chunkLength))
+        return false;
+    read.Chunk = fields.Text(static_cast<std::size_t>(chunkLength));
+    if (!AllBase64(read.Chunk))
+        return false;
+    block = std::move(read);
+    return true;
+}
+
+std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
+                                        const std::vector<TRecoveryBlock>& blocks) {
+    // The blocks of each encoding, in the order its first block came.
+    std::vector<std::vector<const TRecoveryBlock*>> encodings;
+    for (const TRecoveryBlock& block : blocks) {
+        auto same = std::find_if(encodings.begin(), encodings.end(), [&](const auto& encoding) {
+            return encoding.front()->SameEncoding(block);
+        });
+        if (same == encodings.end())
+            encodings.push_back({&block});
+        else
+            same->push_back(&block);
+    }
+    for (const auto& encoding : encodings) {
+        std::vector<std::int32_t> rebuilt = RebuildEncoding(chunks, encoding);
+        if (!rebuilt.empty())
+            return rebuilt;
+    }
+    return {};
+}

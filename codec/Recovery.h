@@ -1,0 +1,101 @@
+// Recovery blocks: extra blocks, posted after a file's data pages, from which the receiver
+// rebuilds data pages that went missing. They are blocks of their own kind, with a marker
+// that holds no data block's marker, so a reader that knows only data blocks passes over
+// them.
+//
+// The code. A data chunk's Base64 characters are read as their 6-bit values and packed into
+// bytes, high bits first (the chunk's Base64 decoding), each chunk padded with zero bytes to
+// the length of the longest. The N chunks are dealt into G groups, chunk i into group
+// i mod G, so that a run of lost consecutive pages spreads over the groups. In a group of k
+// chunks, recovery row j (0 <= j < R) holds, byte by byte, the sum over the group's chunks d
+// (0 <= d < k, in order) of c(j, d) times chunk d, where c(j, d) is the inverse of
+// ((k + j) XOR d) in GF(2^8) with the polynomial x^8 + x^4 + x^3 + x^2 + 1 (a Cauchy
+// matrix: any k of a group's k + R symbols give back the other R). k + R is at most 255.
+// The row's bytes go into the recovery block as Base64.
+//
+// The layout, counted from the first character of the marker (hex fields upper case):
+//   marker         8  "ZOLKRcvM"
+//   length         8  L, the characters from here through the digest
+//   version        2  01
+//   file id       32  the file's id, as in its data blocks
+//   data count     8  N, the file's data blocks
+//   page size      8  S, payload characters per data block
+//   payload size   8  P, characters of the whole data payload
+//   groups         8  G
+//   rows           2  R, recovery blocks in each group
+//   group          8  g, this block's group
+//   row            2  j, this block's row in it
+//   payload digest 32 the block digest of the whole data payload text
+//   flags          2  block 0's flags, and after them block 0's extra field (32, when
+//                     flag bit 1), name length (2), name and original size (8, when flag
+//                     bit 0), so that a lost block 0 is rebuilt whole
+//   chunk length   8  c
+//   chunk          c  the row's bytes as Base64
+//   digest        32  the block digest of everything from the length through the chunk
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kRecoveryMagic = "ZOLKRcvM";
+
+// The most symbols of one group: data chunks and recovery rows together.
+inline constexpr std::int32_t kMostGroupSymbols = 255;
+
+// How a file's recovery blocks are laid out.
+struct TRecoveryPlan {
+    std::int32_t Groups = 0;
+    std::int32_t Rows = 0; // recovery blocks in each group
+    std::int32_t Blocks() const { return Groups * Rows; }
+};
+
+// The plan for dataBlocks data blocks and at least asked recovery blocks in all: the fewest
+// groups whose symbols fit, every group given as many rows. Rows = 0 when none are asked.
+TRecoveryPlan PlanRecovery(std::int32_t dataBlocks, std::int32_t asked);
+
+// What a file's recovery blocks carry besides the code: its data payload and the fields of
+// its block 0.
+struct TRecoverySource {
+    std::string FileId;
+    std::string_view Payload; // the whole data payload text
+    std::int32_t PageSize = 0;
+    std::int32_t Flags = 0;
+    std::string ExtraField; // 32 characters, when flag bit 1
+    std::string Name;       // as in block 0: Base64 of the GBK name
+    std::int32_t OriginalSize = 0;
+};
+
+// The sealed recovery blocks of the source, group by group, row by row.
+std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
+                                            const TRecoveryPlan& plan);
+
+// One recovery block as read.
+struct TRecoveryBlock {
+    std::string FileId, PayloadDigest;
+    std::int32_t DataBlocks = 0, PageSize = 0, PayloadSize = 0;
+    TRecoveryPlan Plan;
+    std::int32_t Group = 0, Row = 0;
+    std::int32_t Flags = 0;
+    std::string ExtraField, Name;
+    std::int32_t OriginalSize = 0;
+    std::string Chunk;
+
+    // Whether two blocks were made for the same encoding of one file.
+    bool SameEncoding(const TRecoveryBlock& other) const;
+};
+
+// Reads the recovery block whose marker stands at offset in text: false unless its length
+// keeps it inside the text, its digest holds, its version is 1, and its fields agree with
+// each other and with its length (the group and row inside the plan, the plan within
+// 255 symbols a group, the payload filling N pages of S, the chunk as long as a row).
+// Never throws.
+bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock& block);
+
+// Rebuilds the missing chunks (empty strings) of chunks, the N data chunks of the encoding
+// that the recovery blocks were made for, from them: every group with no more chunks
+// missing than rows at hand is rebuilt. Blocks of another encoding are passed over.
+// Returns the indices rebuilt.
+std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
+                                        const std::vector<TRecoveryBlock>& blocks);

@@ -1,0 +1,212 @@
+// Recovery blocks: made for an encoding, read back, and rebuilding the data chunks that
+// went missing, as long as no group lost more chunks than it has rows; never anything
+// from blocks that were changed, forged or made for another encoding.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MD5Op.h"
+#include "Recovery.h"
+#include "TextCodec.h"
+
+namespace {
+
+// A payload of size Base64 characters cut into chunks of pageSize, and its source.
+struct TEncoding {
+    std::string Payload;
+    std::int32_t PageSize;
+    TRecoverySource Source;
+
+    TEncoding(std::size_t size, std::int32_t pageSize, unsigned seed = 1) : PageSize(pageSize) {
+        std::mt19937 random(seed);
+        std::string bytes(size * 6 / 8 + 3, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        Payload = Base64Encode(bytes).substr(0, size);
+        Source.FileId = std::string(32, 'A');
+        Source.Payload = Payload;
+        Source.PageSize = pageSize;
+        Source.Flags = 1;
+        Source.Name = "YS50eHQ"; // a.txt
+        Source.OriginalSize = 12345;
+    }
+    std::vector<std::string> Chunks() const {
+        std::vector<std::string> chunks;
+        for (std::size_t at = 0; at < Payload.size(); at += static_cast<std::size_t>(PageSize))
+            chunks.push_back(Payload.substr(at, static_cast<std::size_t>(PageSize)));
+        return chunks;
+    }
+    std::vector<TRecoveryBlock> Blocks(const TRecoveryPlan& plan) const {
+        std::vector<TRecoveryBlock> blocks;
+        for (const std::string& text : MakeRecoveryBlocks(Source, plan)) {
+            TRecoveryBlock block;
+            EXPECT_TRUE(ReadRecoveryBlock(text, 0, block));
+            blocks.push_back(block);
+        }
+        return blocks;
+    }
+};
+
+TEST(RecoveryPlan, GivesEveryGroupTheSameRowsWithinAGroupsSymbols) {
+    struct TCase {
+        std::int32_t DataBlocks, Asked, Groups, Rows;
+    };
+    const TCase cases[] = {
+        {1, 1, 1, 1},      {2, 1, 1, 1},      {10, 0, 0, 0},     {254, 1, 1, 1},
+        {255, 1, 2, 1},    {300, 30, 2, 15},  {300, 150, 2, 75}, {18000, 1800, 78, 24},
+        {1, 1000, 1, 254}, {3, 1000, 3, 254},
+    };
+    for (const TCase& c : cases) {
+        TRecoveryPlan plan = PlanRecovery(c.DataBlocks, c.Asked);
+        EXPECT_EQ(plan.Groups, c.Groups) << c.DataBlocks << " " << c.Asked;
+        EXPECT_EQ(plan.Rows, c.Rows) << c.DataBlocks << " " << c.Asked;
+        if (plan.Rows > 0) {
+            EXPECT_GE(plan.Blocks(), std::min(c.Asked, c.DataBlocks * 254));
+            EXPECT_LE((c.DataBlocks + plan.Groups - 1) / plan.Groups + plan.Rows, 255);
+        }
+    }
+}
+
+// Which chunks a case loses, given the plan.
+enum class TLoss { None, EveryRowSpread, EveryRowInARun, OneTooMany };
+
+TEST(Recovery, RebuildsWhatTheRowsAllow) {
+    struct TCase {
+        std::int32_t Pages;
+        std::int32_t Asked; // recovery blocks asked for in all
+        TLoss Loss;
+    };
+    const TCase cases[] = {
+        {1, 1, TLoss::EveryRowSpread},        {1, 1, TLoss::OneTooMany},
+        {2, 1, TLoss::EveryRowInARun},        {2, 1, TLoss::OneTooMany},
+        {300, 1, TLoss::EveryRowSpread},      {300, 30, TLoss::EveryRowSpread},
+        {300, 30, TLoss::EveryRowInARun},     {300, 150, TLoss::EveryRowInARun},
+        {300, 30, TLoss::OneTooMany},         {300, 30, TLoss::None},
+        {18000, 1800, TLoss::EveryRowInARun}, {18000, 1800, TLoss::EveryRowSpread},
+        {18000, 9000, TLoss::OneTooMany},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Pages) + " pages, " + std::to_string(c.Asked) +
+                     " asked, loss " + std::to_string(static_cast<int>(c.Loss)));
+        // The last page shorter than the others, so that padding counts.
+        const std::int32_t pageSize = c.Pages > 1000 ? 12 : 60;
+        TEncoding encoding(static_cast<std::size_t>(pageSize) * c.Pages - 7, pageSize);
+        TRecoveryPlan plan = PlanRecovery(c.Pages, c.Asked);
+        std::vector<TRecoveryBlock> blocks = encoding.Blocks(plan);
+        ASSERT_EQ(static_cast<std::int32_t>(blocks.size()), plan.Blocks());
+        // Shuffled and repeated, as a thread has them.
+        std::vector<TRecoveryBlock> given = blocks;
+        given.insert(given.end(), blocks.begin(), blocks.begin() + (blocks.size() + 1) / 2);
+        std::shuffle(given.begin(), given.end(), std::mt19937(5));
+
+        const std::vector<std::string> whole = encoding.Chunks();
+        std::vector<std::string> chunks = whole;
+        std::vector<std::int32_t> lost;
+        const std::int32_t all = plan.Blocks();
+        if (c.Loss == TLoss::EveryRowInARun)
+            for (std::int32_t i = 0; i < all; ++i)
+                lost.push_back((c.Pages - all) / 2 + i);
+        if (c.Loss == TLoss::EveryRowSpread || c.Loss == TLoss::OneTooMany)
+            for (std::int32_t group = 0; group < plan.Groups; ++group)
+                for (std::int32_t row = 0; row < plan.Rows; ++row)
+                    lost.push_back(group + row * plan.Groups);
+        if (c.Loss == TLoss::OneTooMany)
+            lost.push_back(plan.Rows * plan.Groups); // group 0 loses one chunk more
+        lost.erase(
+            std::remove_if(lost.begin(), lost.end(), [&](std::int32_t i) { return i >= c.Pages; }),
+            lost.end());
+        for (std::int32_t i : lost)
+            chunks[static_cast<std::size_t>(i)].clear();
+
+        std::vector<std::int32_t> rebuilt = RebuildChunks(chunks, given);
+        if (c.Loss == TLoss::OneTooMany && c.Pages > 1) {
+            EXPECT_TRUE(rebuilt.empty());
+            for (std::int32_t i : lost)
+                EXPECT_TRUE(chunks[static_cast<std::size_t>(i)].empty());
+            continue;
+        }
+        if (c.Loss == TLoss::OneTooMany) { // a one-page file has no chunk more to lose
+            EXPECT_EQ(chunks, whole);
+            continue;
+        }
+        std::sort(rebuilt.begin(), rebuilt.end());
+        std::sort(lost.begin(), lost.end());
+        EXPECT_EQ(rebuilt, lost);
+        EXPECT_TRUE(chunks == whole);
+    }
+}
+
+TEST(Recovery, CarriesBlockZerosFields) {
+    TEncoding encoding(50, 60);
+    encoding.Source.Flags = 3;
+    encoding.Source.ExtraField = std::string(32, 'X');
+    std::vector<TRecoveryBlock> blocks = encoding.Blocks(PlanRecovery(1, 1));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].Flags, 3);
+    EXPECT_EQ(blocks[0].ExtraField, std::string(32, 'X'));
+    EXPECT_EQ(blocks[0].Name, "YS50eHQ");
+    EXPECT_EQ(blocks[0].OriginalSize, 12345);
+    EXPECT_EQ(blocks[0].PayloadDigest, DigestHex(encoding.Payload));
+}
+
+// The text of a block with one field put in place of another, sealed again.
+std::string Resealed(std::string block, std::size_t offset, const std::string& field) {
+    block.replace(offset, field.size(), field);
+    std::string body = block.substr(8, block.size() - 8 - 32);
+    return block.substr(0, 8) + body + DigestHex(body);
+}
+
+TEST(Recovery, ReadsOnlyBlocksWhoseDigestAndFieldsHold) {
+    TEncoding encoding(600, 60);
+    std::vector<std::string> texts = MakeRecoveryBlocks(encoding.Source, PlanRecovery(10, 2));
+    const std::string block = texts[0];
+    // Offsets from the marker: length 8, version 16, file id 18, data count 50, page size
+    // 58, payload size 66, groups 74, rows 82, group 84, row 92, payload digest 94.
+    struct TCase {
+        const char* Name;
+        std::string Text;
+    };
+    std::string changed = block;
+    changed[150] = changed[150] == 'A' ? 'B' : 'A';
+    const TCase refused[] = {
+        {"a changed character", changed},
+        {"cut short", block.substr(0, block.size() - 1)},
+        {"another marker", "ZOLKAttM" + block.substr(8)},
+        {"version 2", Resealed(block, 16, "02")},
+        {"a count that the payload does not fill", Resealed(block, 50, "0000000B")},
+        {"no pages", Resealed(block, 50, "00000000")},
+        {"a group past the groups", Resealed(block, 84, "00000001")},
+        {"a row past the rows", Resealed(block, 92, "02")},
+        {"more symbols than a group holds", Resealed(block, 82, "FF")},
+    };
+    TRecoveryBlock read;
+    ASSERT_TRUE(ReadRecoveryBlock(block, 0, read));
+    ASSERT_TRUE(ReadRecoveryBlock("text before " + block, 12, read));
+    for (const TCase& c : refused)
+        EXPECT_FALSE(ReadRecoveryBlock(c.Text, 0, read)) << c.Name;
+}
+
+TEST(Recovery, RebuildsNothingForAnotherEncodingOrAForgedRow) {
+    TEncoding encoding(600, 60);
+    std::vector<std::string> chunks = encoding.Chunks();
+    chunks[3].clear();
+    const std::vector<std::string> before = chunks;
+    // The same file at another page size.
+    TEncoding other(600, 50);
+    EXPECT_TRUE(RebuildChunks(chunks, other.Blocks(PlanRecovery(12, 2))).empty());
+    // Rows of another payload under this one's file id and geometry.
+    TEncoding forged(600, 60, 7);
+    EXPECT_TRUE(RebuildChunks(chunks, forged.Blocks(PlanRecovery(10, 2))).empty());
+    EXPECT_EQ(chunks, before);
+    // The right rows still rebuild after those.
+    std::vector<TRecoveryBlock> mixed = forged.Blocks(PlanRecovery(10, 2));
+    for (const TRecoveryBlock& block : encoding.Blocks(PlanRecovery(10, 2)))
+        mixed.push_back(block);
+    EXPECT_EQ(RebuildChunks(chunks, mixed), std::vector<std::int32_t>{3});
+    EXPECT_EQ(chunks, encoding.Chunks());
+}
+
+} // namespace
