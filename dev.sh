@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
-              EncodeFuzz)
+              EncodeFuzz RecoveryFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 BUILD_DIR=build
 
