@@ -8,3 +8,9 @@
 
 // Where the magic next stands at or after from, or npos; as text.find(kBlockMagic, from).
 std::size_t FindMagic(std::string_view text, std::size_t from);
+
+// Where the next block magic or recovery marker stands at or after from, or npos.
+std::size_t FindAnyMarker(std::string_view text, std::size_t from);
+
+// Where marker (8 characters) next stands at or after from, or npos.
+std::size_t FindMarker(std::string_view text, std::size_t from, std::string_view marker);

@@ -1,9 +1,14 @@
 #include "Reader.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "FileIo.h"
+#include "Report.h"
+#include "TextCodec.h"
 #include "Tolerant.h"
 
 namespace {
@@ -12,7 +17,86 @@ namespace {
 // little, small enough that little of the buffer is held besides the working text.
 constexpr std::size_t kReleasePiece = std::size_t(4) << 20;
 
+// The recovery blocks of each file id, in the order they came.
+std::map<std::string, std::vector<TRecoveryBlock>> ByFile(std::vector<TRecoveryBlock> blocks) {
+    std::map<std::string, std::vector<TRecoveryBlock>> byFile;
+    for (TRecoveryBlock& block : blocks)
+        byFile[block.FileId].push_back(std::move(block));
+    return byFile;
+}
+
+// A record for a file that no data block named, when the recovery blocks of one of its
+// encodings are as many as its data blocks (fewer could never rebuild it all).
+std::unique_ptr<TFileFormat> RecordFromRecovery(const std::string& fileId,
+                                                const std::vector<TRecoveryBlock>& blocks) {
+    std::map<std::tuple<std::string_view, std::int32_t, std::int32_t, std::int32_t>, std::int64_t>
+        counts;
+    for (const TRecoveryBlock& block : blocks) {
+        std::int64_t count =
+            ++counts[{block.PayloadDigest, block.DataBlocks, block.PageSize, block.PayloadSize}];
+        if (count >= block.DataBlocks) {
+            auto record = std::make_unique<TFileFormat>();
+            record->FFileId = fileId;
+            record->FBlocks.resize(static_cast<std::size_t>(block.DataBlocks));
+            return record;
+        }
+    }
+    return nullptr;
+}
+
+// Rebuilds what the recovery blocks can of the incomplete files, and of files known by
+// their recovery blocks alone; a file made whole moves to the found ones.
+void ApplyRecovery(std::vector<TRecoveryBlock> blocks, TReading& reading) {
+    auto byFile = ByFile(std::move(blocks));
+    std::unordered_set<std::string> known;
+    for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
+        for (const auto& record : *files)
+            known.insert(record->FFileId);
+    for (const auto& [fileId, own] : byFile)
+        if (known.count(fileId) == 0)
+            if (auto record = RecordFromRecovery(fileId, own))
+                reading.Incomplete.push_back(std::move(record));
+    // Files made whole or given up leave an empty place, all taken out at the end.
+    for (auto& entry : reading.Incomplete) {
+        TFileFormat& record = *entry;
+        auto own = byFile.find(record.FFileId);
+        if (own == byFile.end())
+            continue;
+        bool named = HasName(record);
+        bool anySeen = std::any_of(record.FBlocks.begin(), record.FBlocks.end(),
+                                   [](const std::string& chunk) { return !chunk.empty(); });
+        const TRecoveryBlock* used = nullptr;
+        std::vector<std::int32_t> rebuilt = RebuildChunks(record.FBlocks, own->second, &used);
+        if (rebuilt.empty()) {
+            if (anySeen)
+                reading.Recovery.push_back(
+                    {record.FFileId, {}, RecoveryShortfall(record.FBlocks, own->second)});
+            else
+                entry.reset(); // made above, and nothing came of it
+            continue;
+        }
+        if (!named) {
+            // Block 0 was rebuilt: its fields come with every recovery block.
+            record.FFlags = static_cast<std::uint8_t>(used->Flags);
+            record.FExtraField = used->ExtraField;
+            record.FFileName = Base64Decode(used->Name);
+            record.FOriginalSize = used->OriginalSize;
+        }
+        std::sort(rebuilt.begin(), rebuilt.end());
+        reading.Recovery.push_back({record.FFileId, std::move(rebuilt), {}});
+        reading.Found.push_back(std::move(entry));
+    }
+    std::erase_if(reading.Incomplete, [](const auto& record) { return record == nullptr; });
+}
+
 } // namespace
+
+const TRecoveryReport* TReading::RecoveryOf(const std::string& fileId) const {
+    for (const TRecoveryReport& report : Recovery)
+        if (report.FileId == fileId)
+            return &report;
+    return nullptr;
+}
 
 bool TReading::Save(const TFileFormat& record, const std::string& path,
                     TFileFormat::TSaveMode mode) const {
@@ -106,10 +190,17 @@ void TThreadReader::Finish(TReading& reading) {
     std::string alphabetOnly;
     bool tolerant =
         !FStrict && (FTolerant.AnyRawForm() || NeedsTolerance(std::string_view(working, size)));
-    if (tolerant)
+    // Recovery blocks hold only the alphabet too: they stand whole in its text.
+    std::vector<TRecoveryBlock> recovery;
+    if (tolerant) {
         alphabetOnly = FTolerant.Take(std::string_view(working, size));
+        recovery = FindRecoveryBlocks(alphabetOnly);
+    }
     FTolerant = TTolerantTexts();
+    reading.Recovery.clear();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);
+    if (!recovery.empty())
+        ApplyRecovery(std::move(recovery), reading);
 }

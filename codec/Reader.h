@@ -7,7 +7,9 @@
 //   3. the tolerant reading, only where the working text holds block markers that the
 //      collector could not use, or a text came in a form that only its raw text shows
 //      (UTF-16, quoted-printable), told from each text's start as it came (Tolerant.h);
-//   4. the complete files apart from the incomplete ones, which the front end reports.
+//   4. recovery blocks, found with the tolerant reading, rebuild the pages they can of the
+//      incomplete files, which then go after the complete ones (Recovery.h);
+//   5. the complete files apart from the incomplete ones, which the front end reports.
 // A stage that works on the whole working text goes in Finish.
 #pragma once
 
@@ -15,17 +17,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Collector.h"
 #include "Content.h"
 #include "FileFormat.h"
+#include "Recovery.h"
 #include "Tolerant.h"
 #include "WorkingText.h"
 
+// What recovery blocks did for one file: the pages they rebuilt, or for a file still
+// incomplete, the groups that lack pages and how many.
+struct TRecoveryReport {
+    std::string FileId;
+    std::vector<std::int32_t> Rebuilt;
+    std::vector<TGroupShortfall> Shortfall;
+};
+
 // What reading a thread found.
 struct TReading {
-    TFoundFiles Found;      // the complete files, in the order their first block was met
+    TFoundFiles Found;      // the complete files, in the order their first block was met,
+                            // then those rebuilt from recovery blocks
     TFoundFiles Incomplete; // the files seen but not complete, in the same order
+    std::vector<TRecoveryReport> Recovery; // for each file that has recovery blocks
     // The content digest of one of the found files, made on the way; null when none was.
     std::unique_ptr<TContentDigest> Digest;
 
@@ -33,6 +47,8 @@ struct TReading {
     // for this file.
     bool Save(const TFileFormat& record, const std::string& path,
               TFileFormat::TSaveMode mode) const;
+    // What recovery blocks did for the file with this id, or null.
+    const TRecoveryReport* RecoveryOf(const std::string& fileId) const;
 };
 
 class TThreadReader {

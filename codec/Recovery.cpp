@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <isa-l/erasure_code.h>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "BlockLayout.h"
+#include "MagicSearch.h"
 #include "MD5Op.h"
 #include "TextCodec.h"
 
@@ -116,17 +118,32 @@ TGeometry GeometryOf(const TRecoveryBlock& block) {
     return {block.DataBlocks, block.PageSize, block.PayloadSize, block.Plan.Groups};
 }
 
-// Whether the chunks at hand fit the encoding: as many, each present one as long as its
-// place in the payload says.
-bool ChunksFit(const std::vector<std::string>& chunks, const TGeometry& geometry) {
-    if (static_cast<std::int64_t>(chunks.size()) != geometry.DataBlocks)
-        return false;
-    for (std::size_t i = 0; i < chunks.size(); ++i)
-        if (!chunks[i].empty() && static_cast<std::int64_t>(chunks[i].size()) !=
-                                      geometry.ChunkLength(static_cast<std::int32_t>(i)))
-            return false;
-    return true;
-}
+// The lengths of the chunks at hand, which an encoding must match: every chunk but the last
+// as long as a page, the last as long as what the payload leaves it.
+struct TChunkProfile {
+    std::size_t Count = 0;
+    std::int64_t PageLength = -1; // the length of the chunks at hand before the last; -1: none
+    bool Uneven = false;          // two of those differ: no encoding fits
+    std::int64_t LastLength = -1; // the last chunk's length; -1: not at hand
+
+    explicit TChunkProfile(const std::vector<std::string>& chunks) : Count(chunks.size()) {
+        for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
+            if (chunks[i].empty())
+                continue;
+            auto length = static_cast<std::int64_t>(chunks[i].size());
+            Uneven = Uneven || (PageLength >= 0 && length != PageLength);
+            PageLength = length;
+        }
+        if (!chunks.empty() && !chunks.back().empty())
+            LastLength = static_cast<std::int64_t>(chunks.back().size());
+    }
+    // Whether the chunks at hand fit the encoding: as many, each as long as its place says.
+    bool Fits(const TGeometry& geometry) const {
+        return static_cast<std::int64_t>(Count) == geometry.DataBlocks && !Uneven &&
+               (PageLength < 0 || PageLength == geometry.PageSize) &&
+               (LastLength < 0 || LastLength == geometry.ChunkLength(geometry.DataBlocks - 1));
+    }
+};
 
 // Rebuilds the missing members of one group from the rows at hand; false when too few.
 // With M the m missing chunks, J the m rows used and A the code's coefficients c(J, M), each
@@ -209,7 +226,7 @@ std::vector<std::int32_t> RebuildEncoding(std::vector<std::string>& chunks,
                                           const std::vector<const TRecoveryBlock*>& blocks) {
     const TRecoveryBlock& first = *blocks.front();
     const TGeometry geometry = GeometryOf(first);
-    if (!ChunksFit(chunks, geometry))
+    if (!TChunkProfile(chunks).Fits(geometry))
         return {};
     std::vector<std::map<std::int32_t, const TRecoveryBlock*>> rows(
         static_cast<std::size_t>(geometry.Groups));
@@ -315,8 +332,7 @@ bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock
         return false;
     std::string_view body =
         text.substr(offset + kMagic, static_cast<std::size_t>(length) - kDigestHexWidth);
-    if (text.substr(offset + kMagic + body.size(), kDigestHexWidth) != DigestHex(body))
-        return false;
+    // The fields first, which cost little; the digest, which costs the whole block, last.
     TRecoveryBlock read;
     TFieldReader fields(body.substr(8));
     bool versionOne = fields.Number(2) == 1;
@@ -342,30 +358,102 @@ bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock
     if (!fields.Ok() || static_cast<std::size_t>(chunkLength) != GeometryOf(read).RowCharacters() ||
         fields.Left() != static_cast<std::size_t>(chunkLength))
         return false;
-    read.Chunk = fields.Text(static_cast<std::size_t>(chunkLength));
-    if (!AllBase64(read.Chunk))
+    std::string_view chunk = fields.Text(static_cast<std::size_t>(chunkLength));
+    if (!AllBase64(chunk) ||
+        text.substr(offset + kMagic + body.size(), kDigestHexWidth) != DigestHex(body))
         return false;
+    read.Chunk = chunk;
     block = std::move(read);
     return true;
 }
 
-std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
-                                        const std::vector<TRecoveryBlock>& blocks) {
-    // The blocks of each encoding, in the order its first block came.
+std::vector<TRecoveryBlock> FindRecoveryBlocks(std::string_view text) {
+    std::vector<TRecoveryBlock> found;
+    // Markers whose blocks overlap could have every one of them digest the rest of the
+    // text; the characters digested stay within twice the text.
+    std::size_t budget = 2 * text.size();
+    for (std::size_t at = FindMarker(text, 0, kRecoveryMagic); at != std::string_view::npos;) {
+        std::int32_t length = HexToInt(text.substr(at + kRecoveryMagic.size(), 8));
+        TRecoveryBlock block;
+        if (length > 0 && static_cast<std::size_t>(length) <= budget) {
+            budget -= static_cast<std::size_t>(length);
+            if (ReadRecoveryBlock(text, at, block)) {
+                found.push_back(std::move(block));
+                at = FindMarker(text, at + kRecoveryMagic.size() + static_cast<std::size_t>(length),
+                                kRecoveryMagic);
+                continue;
+            }
+        }
+        at = FindMarker(text, at + 1, kRecoveryMagic);
+    }
+    return found;
+}
+
+namespace {
+
+// The most encodings of one file tried: a thread carries one or two, and every one tried
+// costs a rebuilding, so forged ones cannot make the work grow with their number.
+constexpr std::size_t kMostEncodingsTried = 8;
+
+// The blocks of each encoding, the encodings with the most blocks first (a forger has to
+// post more blocks than the thread holds to come before the true one).
+std::vector<std::vector<const TRecoveryBlock*>>
+ByEncoding(const std::vector<TRecoveryBlock>& blocks) {
+    using TKey = std::tuple<std::string_view, std::string_view, std::int32_t, std::int32_t,
+                            std::int32_t, std::int32_t, std::int32_t>;
+    std::map<TKey, std::size_t> index;
     std::vector<std::vector<const TRecoveryBlock*>> encodings;
     for (const TRecoveryBlock& block : blocks) {
-        auto same = std::find_if(encodings.begin(), encodings.end(), [&](const auto& encoding) {
-            return encoding.front()->SameEncoding(block);
-        });
-        if (same == encodings.end())
-            encodings.push_back({&block});
-        else
-            same->push_back(&block);
+        TKey key{block.FileId,      block.PayloadDigest, block.DataBlocks, block.PageSize,
+                 block.PayloadSize, block.Plan.Groups,   block.Plan.Rows};
+        auto [at, added] = index.emplace(key, encodings.size());
+        if (added)
+            encodings.emplace_back();
+        encodings[at->second].push_back(&block);
     }
-    for (const auto& encoding : encodings) {
+    std::stable_sort(encodings.begin(), encodings.end(),
+                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    if (encodings.size() > kMostEncodingsTried)
+        encodings.resize(kMostEncodingsTried);
+    return encodings;
+}
+
+} // namespace
+
+std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
+                                        const std::vector<TRecoveryBlock>& blocks,
+                                        const TRecoveryBlock** used) {
+    for (const auto& encoding : ByEncoding(blocks)) {
         std::vector<std::int32_t> rebuilt = RebuildEncoding(chunks, encoding);
-        if (!rebuilt.empty())
+        if (!rebuilt.empty()) {
+            if (used != nullptr)
+                *used = encoding.front();
             return rebuilt;
+        }
+    }
+    return {};
+}
+
+std::vector<TGroupShortfall> RecoveryShortfall(const std::vector<std::string>& chunks,
+                                               const std::vector<TRecoveryBlock>& blocks) {
+    for (const auto& encoding : ByEncoding(blocks)) {
+        const TGeometry geometry = GeometryOf(*encoding.front());
+        if (!TChunkProfile(chunks).Fits(geometry))
+            continue;
+        std::vector<std::set<std::int32_t>> rows(static_cast<std::size_t>(geometry.Groups));
+        for (const TRecoveryBlock* block : encoding)
+            rows[static_cast<std::size_t>(block->Group)].insert(block->Row);
+        std::vector<TGroupShortfall> shortfall;
+        for (std::int32_t group = 0; group < geometry.Groups; ++group) {
+            std::int64_t missing = 0;
+            for (std::int32_t index : geometry.Members(group))
+                missing += chunks[static_cast<std::size_t>(index)].empty();
+            std::int64_t more =
+                missing - static_cast<std::int64_t>(rows[static_cast<std::size_t>(group)].size());
+            if (more > 0)
+                shortfall.push_back({group, static_cast<std::int32_t>(more)});
+        }
+        return shortfall;
     }
     return {};
 }

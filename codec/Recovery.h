@@ -93,9 +93,26 @@ struct TRecoveryBlock {
 // Never throws.
 bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock& block);
 
+// The recovery blocks that read in text, in the order they stand. The characters whose
+// digest is checked stay within twice the text, whatever the markers in it claim.
+std::vector<TRecoveryBlock> FindRecoveryBlocks(std::string_view text);
+
 // Rebuilds the missing chunks (empty strings) of chunks, the N data chunks of the encoding
 // that the recovery blocks were made for, from them: every group with no more chunks
-// missing than rows at hand is rebuilt. Blocks of another encoding are passed over.
-// Returns the indices rebuilt.
+// missing than rows at hand is rebuilt, and the rebuilt payload must match the payload
+// digest the blocks carry, or nothing changes. Blocks of another encoding are passed over.
+// Returns the indices rebuilt; used receives a block of the encoding that rebuilt them.
 std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
-                                        const std::vector<TRecoveryBlock>& blocks);
+                                        const std::vector<TRecoveryBlock>& blocks,
+                                        const TRecoveryBlock** used = nullptr);
+
+// A group that lost more chunks than it has rows at hand, and how many more of its pages
+// (data or recovery) would make it whole.
+struct TGroupShortfall {
+    std::int32_t Group, More;
+};
+
+// The groups of the first encoding among the blocks that fits the chunks at hand which
+// still lack pages; empty when none fits.
+std::vector<TGroupShortfall> RecoveryShortfall(const std::vector<std::string>& chunks,
+                                               const std::vector<TRecoveryBlock>& blocks);

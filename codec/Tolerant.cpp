@@ -2,22 +2,19 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "BlockCheck.h"
 #include "BlockLayout.h"
 #include "MagicSearch.h"
+#include "Recovery.h"
 #include "TextCodec.h"
 
 namespace {
 
 std::size_t LoadedPages(const TFileFormat& record) {
     return record.FBlocks.size() - MissingPages(record).size();
-}
-
-// The record with this file id in files, as an iterator, or files.end().
-TFoundFiles::iterator FindById(TFoundFiles& files, const std::string& fileId) {
-    return std::find_if(files.begin(), files.end(),
-                        [&](const auto& record) { return record->FFileId == fileId; });
 }
 
 // A page that a candidate stands for: its file and number, and its file's page count.
@@ -54,22 +51,36 @@ bool NeedsTolerance(std::string_view working) {
     // thread's are all candidates: the search goes from one to the end of the next, and
     // touches little more than the fields it reads.
     std::vector<TPageSeen> seen;
-    for (std::size_t at = FindMagic(working, 0); at != std::string_view::npos;) {
+    std::vector<std::string_view> recoveryFiles;
+    for (std::size_t at = FindAnyMarker(working, 0); at != std::string_view::npos;) {
+        auto magic = static_cast<std::int64_t>(at);
+        if (working.compare(at, kRecoveryMagic.size(), kRecoveryMagic) == 0) {
+            // Recovery blocks, after a file's data pages, are for the second reading.
+            recoveryFiles.push_back(BlockFieldAt(working, magic, kFileIdField));
+            at = FindAnyMarker(working, at + kRecoveryMagic.size());
+            continue;
+        }
         std::string_view body;
         std::int32_t length = 0;
         if (!BlockCandidate(working, at, body, length))
             return true;
-        auto magic = static_cast<std::int64_t>(at);
         seen.push_back({BlockFieldAt(working, magic, kFileIdField),
                         BlockNumberAt(working, magic, kCountField),
                         BlockNumberAt(working, magic, kIndexField)});
-        at = FindMagic(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
+        at = FindAnyMarker(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
     }
     // A text without a single block may still hold some that every line break, blank or
     // markup cut apart.
     if (seen.empty())
         return !working.empty();
-    return SomePageUnseen(seen);
+    if (SomePageUnseen(seen))
+        return true;
+    // A file known by its recovery blocks alone lost every data page.
+    return std::any_of(recoveryFiles.begin(), recoveryFiles.end(), [&](std::string_view id) {
+        return !std::binary_search(
+            seen.begin(), seen.end(), TPageSeen{id, 0, -1},
+            [](const TPageSeen& a, const TPageSeen& b) { return a.FileId < b.FileId; });
+    });
 }
 
 std::string AlphabetOnly(std::string_view text) {
@@ -157,21 +168,31 @@ std::string TTolerantTexts::Take(std::string_view working) {
 void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete) {
     TFoundFiles more;
     TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more);
+    // The files of both readings by id, so that the merge stays linear in their number.
+    std::unordered_set<std::string> foundIds;
+    for (const auto& record : found)
+        foundIds.insert(record->FFileId);
+    std::unordered_map<std::string, std::size_t> partialAt;
+    for (std::size_t i = 0; i < incomplete.size(); ++i)
+        partialAt.emplace(incomplete[i]->FFileId, i);
     for (auto& record : more) {
-        if (FindFoundFile(found, record->FFileId) != nullptr)
+        if (!foundIds.insert(record->FFileId).second)
             continue;
-        auto partial = FindById(incomplete, record->FFileId);
-        if (partial != incomplete.end())
-            incomplete.erase(partial);
+        auto partial = partialAt.find(record->FFileId);
+        if (partial != partialAt.end())
+            incomplete[partial->second].reset(); // complete now: taken out below
         found.push_back(std::move(record));
     }
     for (auto& record : moreIncomplete) {
-        if (FindFoundFile(found, record->FFileId) != nullptr)
+        if (foundIds.count(record->FFileId) != 0)
             continue;
-        auto partial = FindById(incomplete, record->FFileId);
-        if (partial == incomplete.end())
+        auto partial = partialAt.find(record->FFileId);
+        if (partial == partialAt.end()) {
+            partialAt.emplace(record->FFileId, incomplete.size());
             incomplete.push_back(std::move(record));
-        else if (LoadedPages(*record) > LoadedPages(**partial))
-            *partial = std::move(record);
+        } else if (LoadedPages(*record) > LoadedPages(*incomplete[partial->second])) {
+            incomplete[partial->second] = std::move(record);
+        }
     }
+    std::erase_if(incomplete, [](const auto& record) { return record == nullptr; });
 }

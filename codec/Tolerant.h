@@ -20,8 +20,8 @@
 // Whether the working text needs the tolerant reading: it holds a block marker that the
 // standard reading cannot use (outside the length of the one before it, whose length field
 // does not fit a block or whose digest field is no digest), a file with fewer pages among
-// its markers than their count, or no marker at all. A complete thread whose blocks all
-// stand whole never does.
+// its markers than their count, a file known by its recovery blocks alone, or no marker at
+// all. A complete thread whose blocks all stand whole never does.
 bool NeedsTolerance(std::string_view working);
 
 // The characters of text that a block may hold, in order.

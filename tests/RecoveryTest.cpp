@@ -10,7 +10,9 @@
 
 #include "MD5Op.h"
 #include "Recovery.h"
+#include "TestFiles.h"
 #include "TextCodec.h"
+#include "uCodes.h"
 
 namespace {
 
@@ -207,6 +209,138 @@ TEST(Recovery, RebuildsNothingForAnotherEncodingOrAForgedRow) {
         mixed.push_back(block);
     EXPECT_EQ(RebuildChunks(chunks, mixed), std::vector<std::int32_t>{3});
     EXPECT_EQ(chunks, encoding.Chunks());
+}
+
+} // namespace
+
+namespace {
+
+// A file's pages, and the recovery pages made for them from its collected record.
+struct TPostedFile {
+    std::string Content;
+    std::vector<std::string> DataPages, RecoveryPages;
+    TRecoveryPlan Plan;
+    std::string FileId;
+
+    TPostedFile(const std::string& folder, const std::string& name, std::string content,
+                std::int32_t pageSize, std::int32_t asked, bool compressed = false)
+        : Content(std::move(content)) {
+        std::string path = folder + "/" + name;
+        WriteTestFile(path, Content);
+        TFileFormat encoded;
+        encoded.FFileName = path;
+        encoded.SetCompressed(compressed);
+        encoded.EncodeFile(pageSize);
+        std::string clean;
+        for (const std::string& block : encoded.FBlocks) {
+            DataPages.push_back(PageText(block));
+            clean += DataPages.back();
+        }
+        // The record as a reader collects it holds the chunks and block 0's fields.
+        TThreadReader reader(true);
+        reader.Add(clean);
+        TReading reading;
+        reader.Finish(reading);
+        const TFileFormat& record = *reading.Found.at(0);
+        FileId = record.FFileId;
+        std::string payload;
+        for (const std::string& chunk : record.FBlocks)
+            payload += chunk;
+        TRecoverySource source;
+        source.FileId = record.FFileId;
+        source.Payload = payload;
+        source.PageSize = static_cast<std::int32_t>(record.FBlocks[0].size());
+        source.Flags = record.FFlags;
+        source.Name = Base64Encode(record.FFileName);
+        source.OriginalSize = record.FOriginalSize;
+        Plan = PlanRecovery(record.BlockCount(), asked);
+        for (const std::string& block : MakeRecoveryBlocks(source, Plan))
+            RecoveryPages.push_back(PageText(block));
+    }
+};
+
+TReading ReadThread(const std::string& text, bool strict = false) {
+    TThreadReader reader(strict);
+    reader.Add(text);
+    TReading reading;
+    reader.Finish(reading);
+    return reading;
+}
+
+class RecoveryReading : public ::testing::Test {
+protected:
+    TTempFolder FFolder;
+};
+
+// Pages lost from a thread, shuffled and repeated, with another file whole beside it: the
+// reading rebuilds the lost ones and says which; the standard reading alone does not.
+TEST_F(RecoveryReading, RebuildsLostPagesOfAThread) {
+    std::string bytes;
+    for (int i = 0; i < 30000; ++i)
+        bytes += static_cast<char>(i * 7919 % 253);
+    TPostedFile file(FFolder.Path(), "photo.jpg", bytes, 1000, 4);
+    TPostedFile other(FFolder.Path(), "notes.txt", "a note that came whole", 1000, 1);
+    struct TCase {
+        const char* Name;
+        std::vector<std::int32_t> Lost;
+        bool Rebuilt;
+    };
+    const TCase cases[] = {
+        {"none lost", {}, false},
+        {"block 0 and three more", {0, 7, 19, 33}, true},
+        {"a run of four", {12, 13, 14, 15}, true},
+        {"one too many", {0, 1, 2, 3, 4}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> pages;
+        for (std::size_t i = 0; i < file.DataPages.size(); ++i)
+            if (std::find(c.Lost.begin(), c.Lost.end(), std::int32_t(i)) == c.Lost.end())
+                pages.push_back(file.DataPages[i]);
+        pages.insert(pages.end(), file.RecoveryPages.begin(), file.RecoveryPages.end());
+        pages.push_back(other.DataPages[0]);
+        pages.push_back(file.RecoveryPages[0]);
+        std::shuffle(pages.begin(), pages.end(), std::mt19937(9));
+        std::string thread;
+        for (const std::string& page : pages)
+            thread += "reply:\r\n" + page;
+
+        TReading reading = ReadThread(thread);
+        bool complete = c.Lost.size() <= 4;
+        ASSERT_EQ(reading.Found.size(), complete ? 2u : 1u);
+        const TFileFormat* photo = FindFoundFile(reading.Found, file.FileId);
+        if (complete) {
+            ASSERT_NE(photo, nullptr);
+            EXPECT_EQ(DisplayName(*photo), "photo.jpg");
+            EXPECT_TRUE(photo->GetContent() == bytes);
+        }
+        const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
+        if (c.Rebuilt) {
+            ASSERT_NE(report, nullptr);
+            EXPECT_EQ(report->Rebuilt, c.Lost);
+        }
+        if (!complete) {
+            ASSERT_EQ(reading.Incomplete.size(), 1u);
+            ASSERT_NE(report, nullptr);
+            // The one group lost five with four rows at hand: one page more would do.
+            ASSERT_EQ(report->Shortfall.size(), 1u);
+            EXPECT_EQ(report->Shortfall[0].More, 1);
+        }
+        // The standard reading alone passes over recovery pages as it always did.
+        TReading strict = ReadThread(thread, true);
+        EXPECT_EQ(strict.Found.size(), c.Lost.empty() ? 2u : 1u);
+        EXPECT_TRUE(strict.Recovery.empty());
+    }
+}
+
+TEST_F(RecoveryReading, RebuildsAOnePageFileWhoseOnlyPageWasLost) {
+    TPostedFile file(FFolder.Path(), "\xE4\xB8\xAD.txt", "one page", 7600, 1, true); // 中.txt
+    TPostedFile other(FFolder.Path(), "whole.txt", "a file that came whole", 7600, 0);
+    TReading reading = ReadThread(other.DataPages[0] + "text\r\n" + file.RecoveryPages[0]);
+    ASSERT_EQ(reading.Found.size(), 2u);
+    EXPECT_EQ(DisplayName(*reading.Found[1]), "\xE4\xB8\xAD.txt");
+    EXPECT_EQ(reading.Found[1]->GetContent(), "one page");
+    EXPECT_TRUE(reading.Incomplete.empty());
 }
 
 } // namespace
