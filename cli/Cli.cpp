@@ -209,12 +209,16 @@ std::string ReadStream(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ReportIncomplete(const TFoundFiles& incomplete, std::ostream& err) {
-    for (const auto& record : incomplete) {
+void ReportIncomplete(const TReading& reading, std::ostream& err) {
+    for (const auto& record : reading.Incomplete) {
         err << "zolkattach: incomplete file "
             << (HasName(*record) ? "\"" + DisplayName(*record) + "\""
                                  : "(id " + record->FFileId + ")")
-            << ": missing pages " << PageRanges(MissingPages(*record)) << '\n';
+            << ": missing pages " << PageRanges(MissingPages(*record));
+        const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId);
+        if (recovery != nullptr && !recovery->Shortfall.empty())
+            err << "; " << ShortfallText(recovery->Shortfall);
+        err << '\n';
     }
 }
 
@@ -283,7 +287,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     }
     TReading reading;
     reader.Finish(reading);
-    ReportIncomplete(reading.Incomplete, err);
+    ReportIncomplete(reading, err);
     if (reading.Found.empty()) {
         err << "zolkattach: no complete file found\n";
         return kExitFailed;
@@ -293,6 +297,10 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
     std::set<std::string> namesTaken;
     for (const auto& record : reading.Found) {
         std::string name = DisplayName(*record);
+        const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId);
+        if (recovery != nullptr && !recovery->Rebuilt.empty())
+            err << "zolkattach: \"" << name << "\": pages "
+                << PageRanges(PageNumbers(recovery->Rebuilt)) << " rebuilt from recovery pages\n";
         try {
             // Two files of one text under one name: the later one would replace the earlier.
             if (!list && !namesTaken.insert(name).second)

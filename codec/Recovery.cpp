@@ -445,13 +445,14 @@ std::vector<TGroupShortfall> RecoveryShortfall(const std::vector<std::string>& c
             rows[static_cast<std::size_t>(block->Group)].insert(block->Row);
         std::vector<TGroupShortfall> shortfall;
         for (std::int32_t group = 0; group < geometry.Groups; ++group) {
-            std::int64_t missing = 0;
+            std::vector<std::int32_t> missing;
             for (std::int32_t index : geometry.Members(group))
-                missing += chunks[static_cast<std::size_t>(index)].empty();
-            std::int64_t more =
-                missing - static_cast<std::int64_t>(rows[static_cast<std::size_t>(group)].size());
+                if (chunks[static_cast<std::size_t>(index)].empty())
+                    missing.push_back(index);
+            auto more = static_cast<std::int64_t>(missing.size()) -
+                        static_cast<std::int64_t>(rows[static_cast<std::size_t>(group)].size());
             if (more > 0)
-                shortfall.push_back({group, static_cast<std::int32_t>(more)});
+                shortfall.push_back({group, static_cast<std::int32_t>(more), std::move(missing)});
         }
         return shortfall;
     }

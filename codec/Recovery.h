@@ -110,6 +110,7 @@ std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
 // (data or recovery) would make it whole.
 struct TGroupShortfall {
     std::int32_t Group, More;
+    std::vector<std::int32_t> Missing; // the group's data pages that are missing
 };
 
 // The groups of the first encoding among the blocks that fits the chunks at hand which

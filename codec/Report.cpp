@@ -17,3 +17,20 @@ std::string PageRanges(const std::vector<std::int32_t>& pages) {
 bool HasName(const TFileFormat& record) {
     return !record.FBlocks.empty() && !record.FBlocks[0].empty();
 }
+
+std::vector<std::int32_t> PageNumbers(std::vector<std::int32_t> indices) {
+    for (std::int32_t& index : indices)
+        ++index;
+    return indices;
+}
+
+std::string ShortfallText(const std::vector<TGroupShortfall>& shortfall) {
+    std::string text;
+    for (const TGroupShortfall& group : shortfall) {
+        text += text.empty() ? "" : ", ";
+        text += std::to_string(group.More) + (group.More == 1 ? " more page" : " more pages") +
+                " of recovery group " + std::to_string(group.Group + 1) + " (missing " +
+                PageRanges(PageNumbers(group.Missing)) + ")";
+    }
+    return text.empty() ? text : text + " would rebuild the file";
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileFormat.h"
+#include "Recovery.h"
 
 // Page numbers, given in ascending order, as a short list: runs of two or more numbers in a
 // row become "first-last", the parts are joined by ", " ("2, 5-9, 12"). No pages give "".
@@ -14,3 +15,11 @@ std::string PageRanges(const std::vector<std::int32_t>& pages);
 
 // Whether block 0 of the collected record has been loaded, so that the file's name is known.
 bool HasName(const TFileFormat& record);
+
+// Page numbers as people count them (block index + 1), for the block indices given.
+std::vector<std::int32_t> PageNumbers(std::vector<std::int32_t> indices);
+
+// What the recovery pages at hand still lack, for the command line: "1 more page of
+// recovery group 1 (missing 4, 10) would rebuild the file", groups joined by ", ", pages
+// and groups counted from 1. No groups give "".
+std::string ShortfallText(const std::vector<TGroupShortfall>& shortfall);

@@ -5,6 +5,7 @@
 
 #include "BlockBuilder.h"
 #include "Cli.h"
+#include "RecoveryPages.h"
 #include "SettingsFixture.h"
 #include "TestFiles.h"
 #include "uSetting.h"
@@ -417,4 +418,33 @@ TEST_F(CliTest, DecodeReadsThreadsAsTheWebHandsThemOver) {
     TRun both = RunProgram({"decode", "-o", folder, first, second});
     EXPECT_EQ(both.Status, kExitFound) << both.Err;
     expectSaved(folder);
+}
+
+// Pages lost from a thread with recovery pages are rebuilt, and said so; with one lost too
+// many, the file is reported with what would still rebuild it.
+TEST_F(CliTest, DecodeRebuildsLostPagesFromRecoveryPages) {
+    std::string bytes;
+    for (int i = 0; i < 12000; ++i)
+        bytes += static_cast<char>(i * 31 % 251);
+    TPostedFile file(FFolder.Path(), "lost.bin", bytes, 1000, 2);
+    auto thread = [&](const std::vector<size_t>& lost) {
+        std::string text;
+        for (size_t i = 0; i < file.DataPages.size(); ++i)
+            if (std::find(lost.begin(), lost.end(), i) == lost.end())
+                text += file.DataPages[i];
+        for (const std::string& page : file.RecoveryPages)
+            text += page;
+        return text;
+    };
+    std::filesystem::create_directory(FFolder.Path("out"));
+    TRun rebuilt = RunProgram({"decode", "-o", FFolder.Path("out")}, thread({2, 9}));
+    EXPECT_EQ(rebuilt.Status, kExitFound) << rebuilt.Err;
+    EXPECT_EQ(rebuilt.Err, "zolkattach: \"lost.bin\": pages 3, 10 rebuilt from recovery pages\n");
+    EXPECT_TRUE(ReadTestFile(FFolder.Path("out/lost.bin")) == bytes);
+    TRun short_ = RunProgram({"decode", "-l"}, thread({2, 9, 12}));
+    EXPECT_EQ(short_.Status, kExitFailed);
+    EXPECT_EQ(short_.Err,
+              "zolkattach: incomplete file \"lost.bin\": missing pages 3, 10, 13; 1 more "
+              "page of recovery group 1 (missing 3, 10, 13) would rebuild the file\n"
+              "zolkattach: no complete file found\n");
 }

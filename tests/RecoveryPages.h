@@ -1,0 +1,54 @@
+// A file posted with recovery pages, for the tests of every front end: its data pages as
+// the encoder writes them, and recovery pages made for them from the record a reader
+// collects. Free of any test framework.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+#include "uCodes.h"
+
+// A file's pages, and the recovery pages made for them from its collected record.
+struct TPostedFile {
+    std::string Content;
+    std::vector<std::string> DataPages, RecoveryPages;
+    TRecoveryPlan Plan;
+    std::string FileId;
+
+    TPostedFile(const std::string& folder, const std::string& name, std::string content,
+                std::int32_t pageSize, std::int32_t asked, bool compressed = false)
+        : Content(std::move(content)) {
+        std::string path = folder + "/" + name;
+        WriteTestFile(path, Content);
+        TFileFormat encoded;
+        encoded.FFileName = path;
+        encoded.SetCompressed(compressed);
+        encoded.EncodeFile(pageSize);
+        std::string clean;
+        for (const std::string& block : encoded.FBlocks) {
+            DataPages.push_back(PageText(block));
+            clean += DataPages.back();
+        }
+        // The record as a reader collects it holds the chunks and block 0's fields.
+        TThreadReader reader(true);
+        reader.Add(clean);
+        TReading reading;
+        reader.Finish(reading);
+        const TFileFormat& record = *reading.Found.at(0);
+        FileId = record.FFileId;
+        std::string payload;
+        for (const std::string& chunk : record.FBlocks)
+            payload += chunk;
+        TRecoverySource source;
+        source.FileId = record.FFileId;
+        source.Payload = payload;
+        source.PageSize = static_cast<std::int32_t>(record.FBlocks[0].size());
+        source.Flags = record.FFlags;
+        source.Name = Base64Encode(record.FFileName);
+        source.OriginalSize = record.FOriginalSize;
+        Plan = PlanRecovery(record.BlockCount(), asked);
+        for (const std::string& block : MakeRecoveryBlocks(source, Plan))
+            RecoveryPages.push_back(PageText(block));
+    }
+};
