@@ -19,7 +19,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE] [-o DIR] FILE\n"
+    "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE]\n"
+    "                         [-r N | -r N% | --recovery N] [-o DIR] FILE\n"
     "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "       zolkattach --help | --version\n";
@@ -31,6 +32,9 @@ const char kHelp[] =
     "        -s, --page-size N   payload characters per page (default: the setting)\n"
     "        -c, --compress MODE auto (by extension), never or always (default: the\n"
     "                            setting)\n"
+    "        -r, --recovery N    N recovery pages after the data pages (N% of them with\n"
+    "                            %), from which a reader rebuilds lost pages; rounded up\n"
+    "                            so that every recovery group has as many (default 0)\n"
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
     "        current folder), printing each path written. Files that are incomplete are\n"
@@ -123,6 +127,27 @@ std::int32_t PageSizeOption(const std::string& text) {
     return *value;
 }
 
+// How many recovery pages -r asks for: a count, or with "%" a share of the data pages.
+struct TRecoveryAsk {
+    std::int32_t Value = 0;
+    bool Percent = false;
+    std::int32_t For(std::int32_t dataPages) const {
+        if (!Percent)
+            return Value;
+        return static_cast<std::int32_t>((std::int64_t(Value) * dataPages + 99) / 100);
+    }
+};
+
+TRecoveryAsk RecoveryOption(const std::string& text) {
+    TRecoveryAsk ask;
+    ask.Percent = !text.empty() && text.back() == '%';
+    ask.Value = ParseNumber(ask.Percent ? text.substr(0, text.size() - 1) : text,
+                            "number of recovery pages");
+    if (ask.Value < 0)
+        throw TUsageError("invalid number of recovery pages: " + text);
+    return ask;
+}
+
 // The compression decision: the -c mode when given, else the stored setting's rule.
 bool CompressionFor(const std::string& mode, const TSetting& setting, const std::string& fileName) {
     if (mode == "never")
@@ -154,6 +179,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 int Encode(TArgs& args, std::ostream& out) {
     std::optional<std::int32_t> pageSize;
+    TRecoveryAsk recovery;
     std::string mode, folder, file;
     bool haveFile = false;
     while (!args.Done()) {
@@ -164,6 +190,8 @@ int Encode(TArgs& args, std::ostream& out) {
             mode = args.ValueOf(arg);
         else if (arg == "-o")
             folder = args.ValueOf(arg);
+        else if (arg == "-r" || arg == "--recovery")
+            recovery = RecoveryOption(args.ValueOf(arg));
         else if (IsOption(arg))
             throw TUsageError("unknown option " + arg);
         else if (haveFile)
@@ -192,13 +220,25 @@ int Encode(TArgs& args, std::ostream& out) {
             out << PageText(block);
             CheckWritten(out);
         });
+        for (const std::string& block :
+             RecoveryBlocksOf(record, recovery.For(record.BlockCount()))) {
+            out << PageText(block);
+            CheckWritten(out);
+        }
         return kExitFound;
     }
     record.EncodeFile(pageSizeInForce);
-    for (std::int32_t i = 0; i < record.BlockCount(); ++i) {
+    // The recovery pages are numbered on after the data pages.
+    std::vector<std::string> recoveryBlocks =
+        RecoveryBlocksOf(record, recovery.For(record.BlockCount()));
+    std::vector<std::string> pages = std::move(record.FBlocks);
+    for (std::string& block : recoveryBlocks)
+        pages.push_back(std::move(block));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
         std::string path =
-            JoinPath(folder, PageFileName(BareName(file), i + 1, record.BlockCount()));
-        WriteFileAtomically(path, PageText(record.GetBlock(i)));
+            JoinPath(folder, PageFileName(BareName(file), static_cast<std::int32_t>(i + 1),
+                                          static_cast<std::int32_t>(pages.size())));
+        WriteFileAtomically(path, PageText(pages[i]));
         out << path << '\n';
         CheckWritten(out);
     }

@@ -21,6 +21,7 @@
 #include "MD5Op.h"
 #include "Names.h"
 #include "Parallel.h"
+#include "Recovery.h"
 #include "TError.h"
 #include "TextCodec.h"
 
@@ -269,6 +270,26 @@ TSourceReader SetSourceReader(TSourceReader reader) {
     TSourceReader before = gSourceReader;
     gSourceReader = reader;
     return before;
+}
+
+std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked) {
+    if (asked < 1 || encoded.FBlocks.empty())
+        return {};
+    // The chunks and block 0's fields, where the blocks' own layout places them.
+    TRecoverySource source;
+    source.FileId = encoded.FFileId;
+    for (const std::string& block : encoded.FBlocks) {
+        TBlockLayout layout = ReadLayout(block, 0);
+        source.Chunks.push_back(BlockFieldAt(block, layout.Chunk, layout.ChunkLength));
+    }
+    const std::string& first = encoded.FBlocks.front();
+    TBlockLayout layout = ReadLayout(first, 0);
+    source.PageSize = layout.ChunkLength;
+    source.Flags = encoded.FFlags;
+    source.ExtraField = encoded.FExtraField;
+    source.Name = std::string(BlockFieldAt(first, layout.Name, layout.NameLength));
+    source.OriginalSize = encoded.FOriginalSize;
+    return MakeRecoveryBlocks(source, PlanRecovery(encoded.BlockCount(), asked));
 }
 
 std::string PageText(std::string_view block) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileFormat.h"
 
@@ -20,6 +21,10 @@ using TSealedBlock = std::function<void(const std::string& block)>;
 // "文件太大了，不能超过100M" for a file of no bytes or above 100 MiB, "Cannot open file
 // "<full path>". <reason>" when it cannot be read whole.
 void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed);
+
+// The sealed recovery blocks for the data blocks of an encoded record (see Recovery.h),
+// at least asked of them, every group given as many; none when asked is below 1.
+std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked);
 
 // The text of one page as it is posted: the banner line, the block in lines of 80
 // characters and a closing line of 80 "=", every line ending in CR LF.

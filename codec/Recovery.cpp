@@ -262,18 +262,37 @@ TRecoveryPlan PlanRecovery(std::int32_t dataBlocks, std::int32_t asked) {
     return {dataBlocks, 1};
 }
 
+std::vector<std::string_view> CutPayload(std::string_view payload, std::int32_t pageSize) {
+    std::vector<std::string_view> chunks;
+    for (std::size_t at = 0; pageSize > 0 && at < payload.size();
+         at += static_cast<std::size_t>(pageSize))
+        chunks.push_back(payload.substr(at, static_cast<std::size_t>(pageSize)));
+    return chunks;
+}
+
 std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
                                             const TRecoveryPlan& plan) {
     std::vector<std::string> blocks;
-    if (plan.Blocks() < 1 || source.Payload.empty() || source.PageSize < 1)
+    std::int64_t payloadSize = 0;
+    for (std::string_view chunk : source.Chunks)
+        payloadSize += static_cast<std::int64_t>(chunk.size());
+    if (plan.Blocks() < 1 || payloadSize < 1 || payloadSize > 0x7FFFFFFF || source.PageSize < 1)
         return blocks;
-    const auto payloadSize = static_cast<std::int32_t>(source.Payload.size());
-    const auto dataBlocks = static_cast<std::int32_t>(
-        (std::int64_t(payloadSize) + source.PageSize - 1) / source.PageSize);
-    const TGeometry geometry{dataBlocks, source.PageSize, payloadSize, plan.Groups};
+    const auto dataBlocks = static_cast<std::int32_t>(source.Chunks.size());
+    const TGeometry geometry{dataBlocks, source.PageSize, static_cast<std::int32_t>(payloadSize),
+                             plan.Groups};
+    for (std::int32_t i = 0; i < dataBlocks; ++i)
+        if (static_cast<std::int64_t>(source.Chunks[static_cast<std::size_t>(i)].size()) !=
+            geometry.ChunkLength(i))
+            return blocks;
     const std::size_t bytes = geometry.SymbolBytes();
+    TDigestStream payloadDigest;
+    for (std::string_view chunk : source.Chunks)
+        payloadDigest.Update(chunk);
+    TDigest digest;
+    payloadDigest.Final(digest);
     // Everything between the row and the chunk is the same in every block.
-    std::string fileFields = DigestHex(source.Payload) + Hex(source.Flags, kFlagsWidth);
+    std::string fileFields = DigestToHex(digest) + Hex(source.Flags, kFlagsWidth);
     if (source.Flags & 2)
         fileFields += source.ExtraField;
     fileFields +=
@@ -286,10 +305,7 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
         std::vector<std::string> symbols;
         std::vector<unsigned char*> sources;
         for (std::int32_t index : members)
-            symbols.push_back(PackChunk(
-                source.Payload.substr(static_cast<std::size_t>(index) * source.PageSize,
-                                      static_cast<std::size_t>(geometry.ChunkLength(index))),
-                bytes));
+            symbols.push_back(PackChunk(source.Chunks[static_cast<std::size_t>(index)], bytes));
         for (std::string& symbol : symbols)
             sources.push_back(reinterpret_cast<unsigned char*>(symbol.data()));
         std::vector<std::string> parity(static_cast<std::size_t>(plan.Rows),

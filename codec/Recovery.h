@@ -59,7 +59,7 @@ TRecoveryPlan PlanRecovery(std::int32_t dataBlocks, std::int32_t asked);
 // its block 0.
 struct TRecoverySource {
     std::string FileId;
-    std::string_view Payload; // the whole data payload text
+    std::vector<std::string_view> Chunks; // the data chunks, in order: the payload text
     std::int32_t PageSize = 0;
     std::int32_t Flags = 0;
     std::string ExtraField; // 32 characters, when flag bit 1
@@ -67,7 +67,11 @@ struct TRecoverySource {
     std::int32_t OriginalSize = 0;
 };
 
-// The sealed recovery blocks of the source, group by group, row by row.
+// The source's chunks: payload cut into pieces of pageSize characters.
+std::vector<std::string_view> CutPayload(std::string_view payload, std::int32_t pageSize);
+
+// The sealed recovery blocks of the source, group by group, row by row; none when its
+// chunks are not those of one payload cut at its page size.
 std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
                                             const TRecoveryPlan& plan);
 

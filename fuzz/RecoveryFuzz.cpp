@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string payload = Base64Encode(bytes).substr(0, payloadSize);
     TRecoverySource source;
     source.FileId = std::string(32, 'F');
-    source.Payload = payload;
+    source.Chunks = CutPayload(payload, pageSize);
     source.PageSize = pageSize;
     source.Flags = program.Choose(4);
     source.ExtraField = std::string(32, 'E');

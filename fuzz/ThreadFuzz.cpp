@@ -12,6 +12,7 @@
 // - the thread saved as a page of the web (HTML in UTF-16, or in quoted-printable MHTML),
 //   read tolerantly in pieces, finds every complete file that the characters a block may
 //   hold of the thread give, and only files that match their ids;
+// - recovery blocks, true, lost or lying, rebuild only files that match their ids;
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
@@ -215,12 +216,43 @@ std::string Posted(const std::string& block, TFuzzProgram& program) {
     return program.Choose(2) == 0 ? PageText(block) : block;
 }
 
+// The recovery blocks of the encoding, for a plan the program chooses; one of them may be
+// sealed again with one field lying (offsets from the marker).
+std::string RecoveryBlocks(const TEncoding& encoding, TFuzzProgram& program) {
+    TRecoverySource source;
+    source.FileId = encoding.File->FileId;
+    source.PageSize = static_cast<std::int32_t>(encoding.PageSize);
+    source.Chunks = CutPayload(encoding.Payload(), source.PageSize);
+    source.Flags = encoding.Compressed ? 1 : 0;
+    source.Name = encoding.Name;
+    source.OriginalSize = static_cast<std::int32_t>(encoding.File->Content.size());
+    auto count = static_cast<std::int32_t>(encoding.Count());
+    std::vector<std::string> blocks = MakeRecoveryBlocks(
+        source, PlanRecovery(count, 1 + static_cast<std::int32_t>(program.Choose(8))));
+    std::string text;
+    for (std::string& block : blocks) {
+        if (program.Choose(4) == 0)
+            continue; // lost
+        if (program.Choose(4) == 0) {
+            std::size_t at = program.Pick<std::size_t>({50, 58, 66, 74, 82, 84, 92, 94, 126, 130});
+            std::string field = program.Pick<std::string>({"0", "1", "F", "00000001", "FF"});
+            if (at + field.size() + 32 <= block.size()) {
+                block.replace(at, field.size(), field);
+                std::string body = block.substr(8, block.size() - 40);
+                block = block.substr(0, 8) + body + DigestHex(body);
+            }
+        }
+        text += Posted(block, program) + Between(program);
+    }
+    return text;
+}
+
 std::string MakeThread(TFuzzProgram& program) {
     const std::vector<TEncoding> plan = PlanEncodings(program);
     std::string text;
     for (int steps = 0; steps < 48 && !program.Done(); ++steps) {
         const TEncoding& encoding = plan[program.Choose(plan.size())];
-        const std::size_t step = program.Choose(4);
+        const std::size_t step = program.Choose(5);
         if (step == 0) { // every page of the file, in order
             for (std::int64_t i = 0; i < encoding.Count() && i < 64; ++i)
                 text += Posted(Sealed(TrueBlock(encoding, i)), program) + Between(program);
@@ -232,8 +264,10 @@ std::string MakeThread(TFuzzProgram& program) {
             std::string block = Posted(Sealed(draft), program);
             for (std::size_t copies = 1 + program.Choose(2); copies > 0; --copies)
                 text += block + Between(program);
-        } else {
+        } else if (step == 3) {
             text += Between(program);
+        } else { // its recovery pages, some lost, some lying
+            text += RecoveryBlocks(encoding, program);
         }
     }
     return text;

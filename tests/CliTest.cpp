@@ -54,6 +54,10 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"encode", "--page-size=", file},
         {"encode", "-c", "sometimes", file},
         {"encode", "--bogus", file},
+        {"encode", "-r", "x", file},
+        {"encode", "-r", "-1", file},
+        {"encode", "-r", "5%%", file},
+        {"encode", file, "-r"},
         {"decode", "-x"},
         {"decode", "-o"},
     };
@@ -447,4 +451,59 @@ TEST_F(CliTest, DecodeRebuildsLostPagesFromRecoveryPages) {
               "zolkattach: incomplete file \"lost.bin\": missing pages 3, 10, 13; 1 more "
               "page of recovery group 1 (missing 3, 10, 13) would rebuild the file\n"
               "zolkattach: no complete file found\n");
+}
+
+// The pages of encode's output, each ending with its closing line.
+std::vector<std::string> SplitPages(const std::string& out) {
+    const std::string closing = "\r\n" + std::string(80, '=') + "\r\n";
+    std::vector<std::string> pages;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find(closing, at);
+        if (end == std::string::npos)
+            break;
+        pages.push_back(out.substr(at, end + closing.size() - at));
+        at = end + closing.size();
+    }
+    return pages;
+}
+
+// Recovery pages follow the data pages, as many as asked (a share with "%"), rounded up to
+// as many in every group; none asked leaves the output as it always was. Lost data pages
+// are rebuilt from them.
+TEST_F(CliTest, EncodeWritesRecoveryPagesThatRebuildLostOnes) {
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes += static_cast<char>(i * 7 % 256);
+    std::string file = MakeFile("data.bin", bytes);
+    std::string plain = RunProgram({"encode", "-c", "never", "-s", "1000", file}).Out;
+    EXPECT_EQ(RunProgram({"encode", "-c", "never", "-s", "1000", "-r", "0", file}).Out, plain);
+    const size_t dataPages = SplitPages(plain).size();
+    ASSERT_EQ(dataPages, 54u);
+    struct TCase {
+        std::string Ask;
+        size_t Recovery;
+    } const cases[] = {{"3", 3}, {"10%", 6}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Ask);
+        TRun run = RunProgram({"encode", "-c", "never", "-s", "1000", "-r", c.Ask, file});
+        std::vector<std::string> pages = SplitPages(run.Out);
+        ASSERT_EQ(pages.size(), dataPages + c.Recovery);
+        EXPECT_EQ(run.Out.substr(0, plain.size()), plain);
+        // As many data pages lost, in one run, as there are recovery pages.
+        std::string thread;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (i < 20 || i >= 20 + c.Recovery)
+                thread += "re:\r\n" + pages[i];
+        std::string folder = FFolder.Path("out" + c.Ask.substr(0, c.Ask.size() - 1));
+        std::filesystem::create_directory(folder);
+        TRun decoded = RunProgram({"decode", "-o", folder}, thread);
+        EXPECT_EQ(decoded.Status, kExitFound) << decoded.Err;
+        EXPECT_TRUE(ReadTestFile(folder + "/data.bin") == bytes);
+    }
+    // Written into a folder, the recovery pages are numbered on.
+    std::filesystem::create_directory(FFolder.Path("pages"));
+    TRun written = RunProgram({"encode", "-c", "never", "-s", "1000", "--recovery", "2", "-o",
+                               FFolder.Path("pages"), file});
+    EXPECT_EQ(written.Status, kExitFound);
+    EXPECT_NE(written.Out.find("data.bin.page-056.txt"), std::string::npos) << written.Out;
 }

@@ -42,8 +42,8 @@ struct TPostedFile {
             payload += chunk;
         TRecoverySource source;
         source.FileId = record.FFileId;
-        source.Payload = payload;
         source.PageSize = static_cast<std::int32_t>(record.FBlocks[0].size());
+        source.Chunks = CutPayload(payload, source.PageSize);
         source.Flags = record.FFlags;
         source.Name = Base64Encode(record.FFileName);
         source.OriginalSize = record.FOriginalSize;

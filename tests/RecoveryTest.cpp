@@ -30,7 +30,7 @@ struct TEncoding {
             byte = static_cast<char>(random());
         Payload = Base64Encode(bytes).substr(0, size);
         Source.FileId = std::string(32, 'A');
-        Source.Payload = Payload;
+        Source.Chunks = CutPayload(Payload, pageSize);
         Source.PageSize = pageSize;
         Source.Flags = 1;
         Source.Name = "YS50eHQ"; // a.txt
