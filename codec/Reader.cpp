@@ -188,12 +188,18 @@ void TThreadReader::Finish(TReading& reading) {
     // The tolerant reading needs the text that the collector gives back as it goes: its
     // alphabet is kept first, when the text needs it at all.
     std::string alphabetOnly;
-    bool tolerant =
-        !FStrict && (FTolerant.AnyRawForm() || NeedsTolerance(std::string_view(working, size)));
-    // Recovery blocks hold only the alphabet too: they stand whole in its text.
+    const std::string_view text(working, size);
+    bool rawForm = !FStrict && FTolerant.AnyRawForm();
+    TToleranceNeed need = FStrict ? TToleranceNeed() : ToleranceNeed(text);
+    // Pages missing from a text that is otherwise whole: its recovery blocks stand whole
+    // in it too, and when it has some, they rebuild the pages without a second reading.
     std::vector<TRecoveryBlock> recovery;
+    if (!rawForm && !need.Damaged && need.PagesMissing)
+        recovery = FindRecoveryBlocks(text);
+    bool tolerant = rawForm || need.Damaged || (need.PagesMissing && recovery.empty());
+    // Recovery blocks hold only the alphabet too: they stand whole in its text.
     if (tolerant) {
-        alphabetOnly = FTolerant.Take(std::string_view(working, size));
+        alphabetOnly = FTolerant.Take(text);
         recovery = FindRecoveryBlocks(alphabetOnly);
     }
     FTolerant = TTolerantTexts();

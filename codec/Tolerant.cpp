@@ -46,7 +46,8 @@ bool SomePageUnseen(std::vector<TPageSeen>& seen) {
 
 } // namespace
 
-bool NeedsTolerance(std::string_view working) {
+TToleranceNeed ToleranceNeed(std::string_view working) {
+    TToleranceNeed need;
     // The magics inside a candidate's length are the collector's to judge, and a clean
     // thread's are all candidates: the search goes from one to the end of the next, and
     // touches little more than the fields it reads.
@@ -62,8 +63,10 @@ bool NeedsTolerance(std::string_view working) {
         }
         std::string_view body;
         std::int32_t length = 0;
-        if (!BlockCandidate(working, at, body, length))
-            return true;
+        if (!BlockCandidate(working, at, body, length)) {
+            need.Damaged = true;
+            return need;
+        }
         seen.push_back({BlockFieldAt(working, magic, kFileIdField),
                         BlockNumberAt(working, magic, kCountField),
                         BlockNumberAt(working, magic, kIndexField)});
@@ -71,16 +74,25 @@ bool NeedsTolerance(std::string_view working) {
     }
     // A text without a single block may still hold some that every line break, blank or
     // markup cut apart.
-    if (seen.empty())
-        return !working.empty();
-    if (SomePageUnseen(seen))
-        return true;
+    if (seen.empty()) {
+        need.Damaged = !working.empty();
+        return need;
+    }
+    // Sorted by file id from here on.
+    bool pageUnseen = SomePageUnseen(seen);
     // A file known by its recovery blocks alone lost every data page.
-    return std::any_of(recoveryFiles.begin(), recoveryFiles.end(), [&](std::string_view id) {
-        return !std::binary_search(
-            seen.begin(), seen.end(), TPageSeen{id, 0, -1},
-            [](const TPageSeen& a, const TPageSeen& b) { return a.FileId < b.FileId; });
-    });
+    bool recoveryAlone =
+        std::any_of(recoveryFiles.begin(), recoveryFiles.end(), [&](std::string_view id) {
+            return !std::binary_search(
+                seen.begin(), seen.end(), TPageSeen{id, 0, -1},
+                [](const TPageSeen& a, const TPageSeen& b) { return a.FileId < b.FileId; });
+        });
+    need.PagesMissing = pageUnseen || recoveryAlone;
+    return need;
+}
+
+bool NeedsTolerance(std::string_view working) {
+    return ToleranceNeed(working).Any();
 }
 
 std::string AlphabetOnly(std::string_view text) {

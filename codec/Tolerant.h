@@ -17,11 +17,23 @@
 #include "Collector.h"
 #include "TextForms.h"
 
-// Whether the working text needs the tolerant reading: it holds a block marker that the
-// standard reading cannot use (outside the length of the one before it, whose length field
-// does not fit a block or whose digest field is no digest), a file with fewer pages among
-// its markers than their count, a file known by its recovery blocks alone, or no marker at
-// all. A complete thread whose blocks all stand whole never does.
+// What the working text shows that the standard reading cannot read whole.
+struct TToleranceNeed {
+    // A block marker that the standard reading cannot use (outside the length of the one
+    // before it, whose length field does not fit a block or whose digest field is no
+    // digest), or no marker at all.
+    bool Damaged = false;
+    // A file with fewer pages among its markers than their count, or one known by its
+    // recovery blocks alone.
+    bool PagesMissing = false;
+    bool Any() const { return Damaged || PagesMissing; }
+};
+
+// What the working text needs; a complete thread whose blocks all stand whole needs
+// nothing.
+TToleranceNeed ToleranceNeed(std::string_view working);
+
+// Whether the working text needs the tolerant reading at all: ToleranceNeed(...).Any().
 bool NeedsTolerance(std::string_view working);
 
 // The characters of text that a block may hold, in order.

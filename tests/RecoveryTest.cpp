@@ -283,6 +283,11 @@ TEST_F(RecoveryReading, RebuildsLostPagesOfAThread) {
             ASSERT_EQ(report->Shortfall.size(), 1u);
             EXPECT_EQ(report->Shortfall[0].More, 1);
         }
+        // Quoted in a reply, the thread needs the second reading, which finds them too.
+        std::string quoted = "> ";
+        for (char ch : thread)
+            quoted += ch == '\n' ? std::string("\n> ") : std::string(1, ch);
+        EXPECT_EQ(ReadThread(quoted).Found.size(), reading.Found.size());
         // The standard reading alone passes over recovery pages as it always did.
         TReading strict = ReadThread(thread, true);
         EXPECT_EQ(strict.Found.size(), c.Lost.empty() ? 2u : 1u);
