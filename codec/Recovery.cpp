@@ -8,6 +8,7 @@
 
 #include "BlockLayout.h"
 #include "MagicSearch.h"
+#include "MD5Lanes.h"
 #include "MD5Op.h"
 #include "TextCodec.h"
 
@@ -211,13 +212,19 @@ bool RebuildGroup(std::vector<std::string>& chunks, const TGeometry& geometry,
     return true;
 }
 
+// The payload digest: the block digest of the chunks' own digests, 16 bytes each, in
+// order. The chunks are digested side by side, so the payload costs a fraction of one
+// serial pass over it, when writing and when checking a rebuilt file alike.
+std::string PayloadDigest(const std::vector<std::string_view>& chunks) {
+    std::vector<TDigest> digests(chunks.size());
+    DigestMany(chunks.data(), chunks.size(), digests.data());
+    std::string list(reinterpret_cast<const char*>(digests.data()),
+                     digests.size() * sizeof(TDigest));
+    return DigestHex(list);
+}
+
 std::string PayloadDigest(const std::vector<std::string>& chunks) {
-    TDigestStream stream;
-    for (const std::string& chunk : chunks)
-        stream.Update(chunk);
-    TDigest digest;
-    stream.Final(digest);
-    return DigestToHex(digest);
+    return PayloadDigest(std::vector<std::string_view>(chunks.begin(), chunks.end()));
 }
 
 // Rebuilds what the blocks of one encoding can; undoes it when the payload does not then
@@ -286,19 +293,7 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
             geometry.ChunkLength(i))
             return blocks;
     const std::size_t bytes = geometry.SymbolBytes();
-    TDigestStream payloadDigest;
-    for (std::string_view chunk : source.Chunks)
-        payloadDigest.Update(chunk);
-    TDigest digest;
-    payloadDigest.Final(digest);
-    // Everything between the row and the chunk is the same in every block.
-    std::string fileFields = DigestToHex(digest) + Hex(source.Flags, kFlagsWidth);
-    if (source.Flags & 2)
-        fileFields += source.ExtraField;
-    fileFields +=
-        Hex(static_cast<std::int64_t>(source.Name.size()), kNameLengthWidth) + source.Name;
-    if (source.Flags & 1)
-        fileFields += Hex(source.OriginalSize, kOriginalSizeWidth);
+    std::vector<std::string> rows; // the rows' Base64, group by group
     for (std::int32_t group = 0; group < plan.Groups; ++group) {
         const std::vector<std::int32_t> members = geometry.Members(group);
         const auto k = static_cast<std::int32_t>(members.size());
@@ -316,17 +311,36 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
         std::vector<unsigned char> code = CodeMatrix(k, plan.Rows);
         code.erase(code.begin(), code.begin() + std::ptrdiff_t(k) * k);
         ApplyCode(code, parity.size(), sources, outputs, bytes);
+        for (const std::string& row : parity)
+            rows.push_back(Base64Encode(row));
+    }
+    // Everything between the row and the chunk is the same in every block.
+    std::string fileFields = PayloadDigest(source.Chunks) + Hex(source.Flags, kFlagsWidth);
+    if (source.Flags & 2)
+        fileFields += source.ExtraField;
+    fileFields +=
+        Hex(static_cast<std::int64_t>(source.Name.size()), kNameLengthWidth) + source.Name;
+    if (source.Flags & 1)
+        fileFields += Hex(source.OriginalSize, kOriginalSizeWidth);
+    for (std::int32_t group = 0; group < plan.Groups; ++group)
         for (std::int32_t row = 0; row < plan.Rows; ++row) {
-            std::string chunk = Base64Encode(parity[static_cast<std::size_t>(row)]);
+            const std::string& chunk = rows[static_cast<std::size_t>(group * plan.Rows + row)];
             std::string rest = Hex(1, 2) + source.FileId + Hex(dataBlocks, 8) +
                                Hex(source.PageSize, 8) + Hex(payloadSize, 8) + Hex(plan.Groups, 8) +
                                Hex(plan.Rows, 2) + Hex(group, 8) + Hex(row, 2) + fileFields +
                                Hex(static_cast<std::int64_t>(chunk.size()), 8) + chunk;
-            std::string body =
-                Hex(static_cast<std::int64_t>(8 + rest.size() + kDigestHexWidth), 8) + rest;
-            blocks.push_back(std::string(kRecoveryMagic) + body + DigestHex(body));
+            blocks.push_back(std::string(kRecoveryMagic) +
+                             Hex(static_cast<std::int64_t>(8 + rest.size() + kDigestHexWidth), 8) +
+                             rest);
         }
-    }
+    // Each block's digest, of everything after its marker, made side by side.
+    std::vector<std::string_view> bodies;
+    for (const std::string& block : blocks)
+        bodies.push_back(std::string_view(block).substr(kRecoveryMagic.size()));
+    std::vector<TDigest> digests(blocks.size());
+    DigestMany(bodies.data(), bodies.size(), digests.data());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] += DigestToHex(digests[i]);
     return blocks;
 }
 

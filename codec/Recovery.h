@@ -25,7 +25,8 @@
 //   rows           2  R, recovery blocks in each group
 //   group          8  g, this block's group
 //   row            2  j, this block's row in it
-//   payload digest 32 the block digest of the whole data payload text
+//   payload digest 32 the block digest of the data chunks' block digests (16 bytes
+//                     each, in order)
 //   flags          2  block 0's flags, and after them block 0's extra field (32, when
 //                     flag bit 1), name length (2), name and original size (8, when flag
 //                     bit 0), so that a lost block 0 is rebuilt whole

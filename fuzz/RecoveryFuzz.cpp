@@ -72,6 +72,17 @@ std::string Lie(const std::string& block, TFuzzProgram& program) {
     }
 }
 
+// The payload digest of chunks as the format defines it, made one chunk at a time.
+std::string PayloadDigestOf(const std::vector<std::string>& chunks) {
+    std::string list;
+    for (const std::string& chunk : chunks) {
+        TDigest digest;
+        DigestString(chunk, digest);
+        list.append(reinterpret_cast<const char*>(digest), sizeof digest);
+    }
+    return DigestHex(list);
+}
+
 void CheckRead(const TRecoveryBlock& block) {
     FUZZ_CHECK(block.Plan.Groups >= 1 && block.Plan.Rows >= 1);
     FUZZ_CHECK(block.Group >= 0 && block.Group < block.Plan.Groups);
@@ -137,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rebuilt.empty()) {
         FUZZ_CHECK(atHand == before);
     } else {
-        std::string joined;
         for (std::size_t i = 0; i < atHand.size(); ++i) {
             bool wasMissing = before[i].empty();
             bool isRebuilt =
@@ -145,12 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(wasMissing == isRebuilt);
             FUZZ_CHECK(!atHand[i].empty());
             FUZZ_CHECK(isRebuilt || atHand[i] == before[i]);
-            joined += atHand[i];
         }
-        std::string digest = DigestHex(joined);
+        std::string digest = PayloadDigestOf(atHand);
         FUZZ_CHECK(std::any_of(read.begin(), read.end(),
                                [&](const TRecoveryBlock& b) { return b.PayloadDigest == digest; }));
-        if (digest == DigestHex(payload))
+        if (digest == PayloadDigestOf(chunks))
             FUZZ_CHECK(atHand == chunks);
     }
     // The true blocks alone rebuild every group that lost no more than its rows.

@@ -152,7 +152,14 @@ TEST(Recovery, CarriesBlockZerosFields) {
     EXPECT_EQ(blocks[0].ExtraField, std::string(32, 'X'));
     EXPECT_EQ(blocks[0].Name, "YS50eHQ");
     EXPECT_EQ(blocks[0].OriginalSize, 12345);
-    EXPECT_EQ(blocks[0].PayloadDigest, DigestHex(encoding.Payload));
+    // The digest of the chunks' digests, made one by one here.
+    std::string list;
+    for (const std::string& chunk : encoding.Chunks()) {
+        TDigest digest;
+        DigestString(chunk, digest);
+        list.append(reinterpret_cast<const char*>(digest), sizeof digest);
+    }
+    EXPECT_EQ(blocks[0].PayloadDigest, DigestHex(list));
 }
 
 // The text of a block with one field put in place of another, sealed again.
