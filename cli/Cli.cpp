@@ -23,6 +23,7 @@ const char kUsage[] =
     "                         [-r N | -r N% | --recovery N] [-o DIR] FILE\n"
     "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
+    "                           [--recovery N | --recovery N%]\n"
     "       zolkattach --help | --version\n";
 
 const char kHelp[] =
@@ -34,7 +35,8 @@ const char kHelp[] =
     "                            setting)\n"
     "        -r, --recovery N    N recovery pages after the data pages (N% of them with\n"
     "                            %), from which a reader rebuilds lost pages; rounded up\n"
-    "                            so that every recovery group has as many (default 0)\n"
+    "                            so that every recovery group has as many (default: the\n"
+    "                            setting)\n"
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
     "        current folder), printing each path written. Files that are incomplete are\n"
@@ -50,6 +52,8 @@ const char kHelp[] =
     "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
     "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
     "        --page-size TEXT    payload characters per page (decimal, or hex after $ or 0x)\n"
+    "        --recovery N        recovery pages encode writes when -r is not given: N, or\n"
+    "                            N% of the data pages (default 0)\n"
     "        The settings live in $XDG_CONFIG_HOME/zolkattach/user.reg (~/.config when\n"
     "        XDG_CONFIG_HOME is not set).\n"
     "\n"
@@ -127,25 +131,12 @@ std::int32_t PageSizeOption(const std::string& text) {
     return *value;
 }
 
-// How many recovery pages -r asks for: a count, or with "%" a share of the data pages.
-struct TRecoveryAsk {
-    std::int32_t Value = 0;
-    bool Percent = false;
-    std::int32_t For(std::int32_t dataPages) const {
-        if (!Percent)
-            return Value;
-        return static_cast<std::int32_t>((std::int64_t(Value) * dataPages + 99) / 100);
-    }
-};
-
-TRecoveryAsk RecoveryOption(const std::string& text) {
-    TRecoveryAsk ask;
-    ask.Percent = !text.empty() && text.back() == '%';
-    ask.Value = ParseNumber(ask.Percent ? text.substr(0, text.size() - 1) : text,
-                            "number of recovery pages");
-    if (ask.Value < 0)
+// The recovery pages -r asks for.
+TRecoveryPages RecoveryOption(const std::string& text) {
+    std::optional<TRecoveryPages> pages = ReadRecoveryPages(text);
+    if (!pages)
         throw TUsageError("invalid number of recovery pages: " + text);
-    return ask;
+    return *pages;
 }
 
 // The compression decision: the -c mode when given, else the stored setting's rule.
@@ -179,7 +170,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 int Encode(TArgs& args, std::ostream& out) {
     std::optional<std::int32_t> pageSize;
-    TRecoveryAsk recovery;
+    std::optional<TRecoveryPages> recovery;
     std::string mode, folder, file;
     bool haveFile = false;
     while (!args.Done()) {
@@ -208,8 +199,14 @@ int Encode(TArgs& args, std::ostream& out) {
 
     // The stored settings decide what the command line leaves open.
     TSetting setting;
-    if (!pageSize || (mode != "never" && mode != "always"))
+    if (!pageSize || !recovery || (mode != "never" && mode != "always"))
         setting.Load();
+    if (!recovery) {
+        recovery = ReadRecoveryPages(setting.FRecoveryPages);
+        if (!recovery)
+            throw TError("The stored number of recovery pages does not read: " +
+                         setting.FRecoveryPages);
+    }
     TFileFormat record;
     record.FFileName = file;
     record.SetCompressed(CompressionFor(mode, setting, file));
@@ -221,7 +218,7 @@ int Encode(TArgs& args, std::ostream& out) {
             CheckWritten(out);
         });
         for (const std::string& block :
-             RecoveryBlocksOf(record, recovery.For(record.BlockCount()))) {
+             RecoveryBlocksOf(record, recovery->For(record.BlockCount()))) {
             out << PageText(block);
             CheckWritten(out);
         }
@@ -230,7 +227,7 @@ int Encode(TArgs& args, std::ostream& out) {
     record.EncodeFile(pageSizeInForce);
     // The recovery pages are numbered on after the data pages.
     std::vector<std::string> recoveryBlocks =
-        RecoveryBlocksOf(record, recovery.For(record.BlockCount()));
+        RecoveryBlocksOf(record, recovery->For(record.BlockCount()));
     std::vector<std::string> pages = std::move(record.FBlocks);
     for (std::string& block : recoveryBlocks)
         pages.push_back(std::move(block));
@@ -363,7 +360,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
 
 void PrintSettings(const TSetting& setting, std::ostream& out) {
     out << "ZipMode=" << setting.FZipMode << "\nNoZipExts=" << setting.FNoZipExts
-        << "\nPageSize=" << setting.FPageSize << '\n';
+        << "\nPageSize=" << setting.FPageSize << "\nRecoveryPages=" << setting.FRecoveryPages
+        << '\n';
 }
 
 // Shows the settings in force; saves only the settings given, so that another program
@@ -371,7 +369,7 @@ void PrintSettings(const TSetting& setting, std::ostream& out) {
 // read is refused before anything changes.
 int Settings(TArgs& args, std::ostream& out) {
     std::optional<std::int32_t> zipMode, pageSize;
-    std::optional<std::string> noZipExts;
+    std::optional<std::string> noZipExts, recovery;
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "--zip-mode")
@@ -380,9 +378,13 @@ int Settings(TArgs& args, std::ostream& out) {
             noZipExts = args.ValueOf(arg);
         else if (arg == "--page-size")
             pageSize = PageSizeFromText(args.ValueOf(arg));
+        else if (arg == "--recovery")
+            recovery = args.ValueOf(arg);
         else
             throw TUsageError(IsOption(arg) ? "unknown option " + arg : "settings takes no FILE");
     }
+    if (recovery)
+        RecoveryOption(*recovery); // refused before anything changes
     TSetting setting;
     setting.Load();
     if (pageSize == -1)
@@ -399,6 +401,10 @@ int Settings(TArgs& args, std::ostream& out) {
     if (pageSize) {
         setting.FPageSize = *pageSize;
         changed.push_back("PageSize");
+    }
+    if (recovery) {
+        setting.FRecoveryPages = *recovery;
+        changed.push_back("RecoveryPages");
     }
     if (!changed.empty())
         setting.SaveOnly(changed);

@@ -1,5 +1,8 @@
 #include "uSetting.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "Hex.h"
 
 namespace {
@@ -23,6 +26,7 @@ TSetting::TSetting() {
     SetZipMode(kDefaultZipMode);
     SetNoZipExts(kDefaultNoZipExts);
     SetPageSize(kDefaultPageSize);
+    SetRecoveryPages(kDefaultRecoveryPages);
     FRegistryKey = kSettingKey;
     FAutoLoad = false;
 }
@@ -33,7 +37,9 @@ const TClassInfo& TSetting::StaticClassInfo() {
         &TBaseSettings::StaticClassInfo(),
         {MakeProp("ZipMode", TTypeKind::Integer, &TSetting::FZipMode, &TSetting::SetZipMode),
          MakeProp("NoZipExts", TTypeKind::LString, &TSetting::FNoZipExts, &TSetting::SetNoZipExts),
-         MakeProp("PageSize", TTypeKind::Integer, &TSetting::FPageSize, &TSetting::SetPageSize)}};
+         MakeProp("PageSize", TTypeKind::Integer, &TSetting::FPageSize, &TSetting::SetPageSize),
+         MakeProp("RecoveryPages", TTypeKind::LString, &TSetting::FRecoveryPages,
+                  &TSetting::SetRecoveryPages)}};
     return info;
 }
 const TClassInfo& TSetting::ClassType() const {
@@ -52,6 +58,17 @@ bool TSetting::ShouldCompress(const std::string& fileName) const {
         return true;
     std::string extension = LowerAscii(fileName.substr(dot + 1));
     return LowerAscii(FNoZipExts + "|").find(extension + "|") == std::string::npos;
+}
+
+std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text) {
+    TRecoveryPages pages;
+    pages.Percent = !text.empty() && text.back() == '%';
+    std::string_view digits(text.data(), text.size() - (pages.Percent ? 1 : 0));
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pages.Value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        pages.Value < 0)
+        return std::nullopt;
+    return pages;
 }
 
 std::optional<std::int32_t> ReadPageSize(const std::string& text) {

@@ -1,6 +1,6 @@
-// The application's settings: compression mode, the extensions never compressed, and the
-// page size of the encoder. They live in the main window's module; this half holds the
-// settings class, which programs without a window use too.
+// The application's settings: compression mode, the extensions never compressed, the
+// page size of the encoder, and how many recovery pages it writes. They live in the main window's
+// module; this half holds the settings class, which programs without a window use too.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,22 @@ inline constexpr char kSettingKey[] = "Software\\ZOLK attachment\\setting";
 inline constexpr std::int32_t kDefaultZipMode = 1;
 inline constexpr char kDefaultNoZipExts[] = "zip|rar|jpg|jpeg|gif|png|7z";
 inline constexpr std::int32_t kDefaultPageSize = 7600;
+inline constexpr char kDefaultRecoveryPages[] = "0";
+
+// Recovery pages asked for: a number of pages, or with Percent a share of the data pages.
+struct TRecoveryPages {
+    std::int32_t Value = 0;
+    bool Percent = false;
+    // The recovery pages for that many data pages (a share rounded up).
+    std::int32_t For(std::int32_t dataPages) const {
+        if (!Percent)
+            return Value;
+        return static_cast<std::int32_t>((std::int64_t(Value) * dataPages + 99) / 100);
+    }
+};
+
+// Reads "N" or "N%" (decimal, 0 or more, nothing around it); nothing when it does not read.
+std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text);
 
 class TSetting : public TBaseSettings {
 public:
@@ -25,6 +41,7 @@ public:
     void SetZipMode(std::int32_t value) { FZipMode = value; }
     void SetNoZipExts(std::string value) { FNoZipExts = std::move(value); }
     void SetPageSize(std::int32_t value) { FPageSize = value; }
+    void SetRecoveryPages(std::string value) { FRecoveryPages = std::move(value); }
 
     // Whether the file at that path is compressed before encoding. Mode 0 never, 2 always;
     // any other mode decides by extension: a file without one is compressed, and one whose
@@ -36,6 +53,7 @@ public:
     std::int32_t FZipMode = 0;  // 0 never, 1 by extension, 2 always
     std::int32_t FPageSize = 0; // Base64 payload characters per page
     std::string FNoZipExts;     // extensions without dot, separated by "|"
+    std::string FRecoveryPages; // recovery pages encode writes by default: "N" or "N%"
 };
 
 // Reads a page size as the settings tab does: leading blanks, an optional sign, then

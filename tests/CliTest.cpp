@@ -203,7 +203,8 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
 TEST_F(CliTest, SettingsShowDefaultsAndCreateTheStore) {
     TRun run = RunProgram({"settings"});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Out, "ZipMode=1\nNoZipExts=zip|rar|jpg|jpeg|gif|png|7z\nPageSize=7600\n");
+    EXPECT_EQ(run.Out, "ZipMode=1\nNoZipExts=zip|rar|jpg|jpeg|gif|png|7z\nPageSize=7600\n"
+                       "RecoveryPages=0\n");
     EXPECT_TRUE(StoreExists());
 }
 
@@ -211,7 +212,7 @@ TEST_F(CliTest, ChangedSettingsAreStoredAndUsedByEncode) {
     TRun run = RunProgram(
         {"settings", "--page-size", " $64", "--zip-mode", "0", "--no-zip-exts", "ZIP|Rar"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out, "ZipMode=0\nNoZipExts=ZIP|Rar\nPageSize=100\n");
+    EXPECT_EQ(run.Out, "ZipMode=0\nNoZipExts=ZIP|Rar\nPageSize=100\nRecoveryPages=0\n");
     EXPECT_EQ(RunProgram({"settings"}).Out, run.Out);
     EXPECT_EQ(StoredValues(kSettingKey).size(), 3u);
 
@@ -265,7 +266,7 @@ TEST_F(CliTest, DamagedStoreIsReportedAndKept) {
     }
     EXPECT_EQ(ReadTestFile(StorePath()), cut);
     // What the command line settles needs no settings.
-    EXPECT_EQ(RunProgram({"encode", "-s", "7600", "-c", "never", file}).Status, 0);
+    EXPECT_EQ(RunProgram({"encode", "-s", "7600", "-c", "never", "-r", "0", file}).Status, 0);
 }
 
 } // namespace
@@ -506,4 +507,23 @@ TEST_F(CliTest, EncodeWritesRecoveryPagesThatRebuildLostOnes) {
                                FFolder.Path("pages"), file});
     EXPECT_EQ(written.Status, kExitFound);
     EXPECT_NE(written.Out.find("data.bin.page-056.txt"), std::string::npos) << written.Out;
+}
+
+// The stored number of recovery pages is what encode writes when -r is not given; one
+// that does not read is refused before anything changes.
+TEST_F(CliTest, RecoverySettingIsStoredAndUsedByEncode) {
+    std::string file = MakeFile("r.bin", std::string(5000, 'r'));
+    size_t plain = SplitPages(RunProgram({"encode", "-c", "never", "-s", "1000", file}).Out).size();
+    TRun set = RunProgram({"settings", "--recovery", "50%"});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_NE(set.Out.find("RecoveryPages=50%\n"), std::string::npos);
+    EXPECT_EQ(SplitPages(RunProgram({"encode", "-c", "never", "-s", "1000", file}).Out).size(),
+              plain + (plain + 1) / 2);
+    EXPECT_EQ(
+        SplitPages(RunProgram({"encode", "-c", "never", "-s", "1000", "-r", "0", file}).Out).size(),
+        plain);
+    TRun wrong = RunProgram({"settings", "--recovery", "half", "--page-size", "100"});
+    EXPECT_EQ(wrong.Status, kExitUsage);
+    EXPECT_NE(RunProgram({"settings"}).Out.find("PageSize=7600\nRecoveryPages=50%"),
+              std::string::npos);
 }

@@ -57,13 +57,37 @@ TRegValue Sz(const std::string& name, const std::string& value) {
 
 TEST(PropertyTable, AncestorsFirstThenDeclarationOrder) {
     TSetting setting;
-    ASSERT_EQ(GetPropCount(setting), 7);
+    ASSERT_EQ(GetPropCount(setting), 8);
     const char* names[] = {"Name",    "Tag",       "AutoLoad", "RegistryKey",
-                           "ZipMode", "NoZipExts", "PageSize"};
-    for (std::int32_t i = 0; i < 7; ++i)
+                           "ZipMode", "NoZipExts", "PageSize", "RecoveryPages"};
+    for (std::int32_t i = 0; i < 8; ++i)
         EXPECT_EQ(GetPropName(setting, i), names[i]);
     EXPECT_EQ(FindProp(setting, "autoload")->Kind, TTypeKind::Enumeration);
     EXPECT_EQ(GetPropCount(TTestSettings()), 13);
+}
+
+TEST(Setting, RecoveryPagesReadAsACountOrAShare) {
+    struct TCase {
+        const char* Text;
+        bool Reads;
+        std::int32_t Value;
+        bool Percent;
+    };
+    const TCase cases[] = {{"0", true, 0, false},    {"12", true, 12, false},
+                           {"10%", true, 10, true},  {"", false, 0, false},
+                           {"%", false, 0, false},   {"-1", false, 0, false},
+                           {" 3", false, 0, false},  {"3 %", false, 0, false},
+                           {"1e3", false, 0, false}, {"99999999999", false, 0, false}};
+    for (const TCase& c : cases) {
+        std::optional<TRecoveryPages> pages = ReadRecoveryPages(c.Text);
+        ASSERT_EQ(pages.has_value(), c.Reads) << "'" << c.Text << "'";
+        if (pages) {
+            EXPECT_EQ(pages->Value, c.Value);
+            EXPECT_EQ(pages->Percent, c.Percent);
+        }
+    }
+    EXPECT_EQ(ReadRecoveryPages("10%")->For(54), 6);
+    EXPECT_EQ(ReadRecoveryPages("7")->For(54), 7);
 }
 
 TEST(Setting, DefaultsAfterCreate) {
@@ -71,6 +95,7 @@ TEST(Setting, DefaultsAfterCreate) {
     EXPECT_EQ(setting.FZipMode, 1);
     EXPECT_EQ(setting.FNoZipExts, "zip|rar|jpg|jpeg|gif|png|7z");
     EXPECT_EQ(setting.FPageSize, 7600);
+    EXPECT_EQ(setting.FRecoveryPages, "0");
     EXPECT_FALSE(setting.FAutoLoad);
     EXPECT_EQ(setting.FRegistryKey, "Software\\ZOLK attachment\\setting");
 }
@@ -195,7 +220,7 @@ TEST_F(SettingsStoreTest, SaveWritesExactlyTheThreeSettings) {
     setting.FNoZipExts = "ZIP|Rar";
     setting.Save();
     std::vector<TRegValue> values = StoredValues(kSettingKey);
-    ASSERT_EQ(values.size(), 8u);
+    ASSERT_EQ(values.size(), 9u);
     EXPECT_EQ(values[5].Name, "ZipMode");
     EXPECT_EQ(values[5].Type, TRegDataType::Dword);
     EXPECT_EQ(values[6].Name, "NoZipExts");
@@ -203,6 +228,9 @@ TEST_F(SettingsStoreTest, SaveWritesExactlyTheThreeSettings) {
     EXPECT_EQ(values[6].Data, "ZIP|Rar");
     EXPECT_EQ(values[7].Name, "PageSize");
     EXPECT_EQ(values[7].Dword, 0xFFFFFFFBu);
+    EXPECT_EQ(values[8].Name, "RecoveryPages");
+    EXPECT_EQ(values[8].Type, TRegDataType::String);
+    EXPECT_EQ(values[8].Data, "0");
 
     TSetting again;
     again.Load();
