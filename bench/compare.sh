@@ -81,3 +81,17 @@ Compare "decode text pages / gzip -dc" 1.2 "$textSize" -- \
     "$program" decode -f -o out text.pages -- gzip -dc text.gz
 cmp random.bin out/random.bin
 cmp text.txt out/text.txt
+
+# Recovery pages: writing a tenth more against writing none, and decoding with as many
+# consecutive data pages lost as there are recovery pages against decoding all of them.
+mkdir recovered pages
+"$program" encode -c never -r 10% -o pages random.bin > page-list.txt
+recoveryPages=$(grep -l ZOLKRcvM pages/* | wc -l)
+awk -v from=5001 -v count="$recoveryPages" 'NR < from || NR >= from + count' page-list.txt |
+    xargs cat > lost.pages
+sync
+Compare "encode -c never -r 10%, 100 MiB / without -r" 1.5 "$randomSize" -- \
+    "$program" encode -c never -r 10% random.bin -- "$program" encode -c never random.bin
+Compare "decode, 10 % of pages lost in a run / none lost" 2.0 "$randomSize" -- \
+    "$program" decode -f -o recovered lost.pages -- "$program" decode -f -o out random.pages
+cmp random.bin recovered/random.bin
