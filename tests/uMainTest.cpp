@@ -21,6 +21,7 @@
 
 #include "BlockBuilder.h"
 #include "FakeDialogs.h"
+#include "RecoveryPages.h"
 #include "TApplication.h"
 #include "TestFiles.h"
 #include "uMain.h"
@@ -451,6 +452,32 @@ private slots:
         Click("bEnFromClipbrd");
         QCOMPARE(Items(), names);
         QVERIFY(SavesTheThreadsFiles(thread, "copied"));
+    }
+
+    // Pages lost and rebuilt from recovery pages are named beside the list; with one lost
+    // too many, so is what would still rebuild the file.
+    void recoveryPagesAreShownBesideTheList() {
+        std::string bytes = RandomBytes(9000, 21);
+        TPostedFile file(FFolder->Path(), "lost.bin", bytes, 1000, 2);
+        auto thread = [&](std::size_t lost) {
+            std::string text;
+            for (std::size_t i = 0; i < file.DataPages.size(); ++i)
+                if (i < 3 || i >= 3 + lost)
+                    text += file.DataPages[i];
+            for (const std::string& page : file.RecoveryPages)
+                text += page;
+            return text;
+        };
+        DecodeClipboard(thread(2));
+        QCOMPARE(Items(), QStringList({"lost.bin"}));
+        QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("由恢复页重建：\nlost.bin\n  第 4-5 页")),
+                 qPrintable(shown));
+        DecodeClipboard(thread(3));
+        QCOMPARE(Items(), QStringList());
+        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("缺第 4-6 页\n  恢复组 1 还差 1 页")),
+                 qPrintable(shown));
     }
 
     void emptyClipboardFindsNothingAndTheButtonsDoNothing() {

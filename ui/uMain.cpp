@@ -396,17 +396,38 @@ void TForm1::bCopyAndNextClick() {
 
 namespace {
 
-QString DescribeIncomplete(const TFoundFiles& incomplete) {
-    if (incomplete.empty())
-        return QString();
-    QString text = QStringLiteral("不完整的文件：\n");
+QString FileLabel(const TFileFormat& record) {
+    return HasName(record) ? QString::fromStdString(DisplayName(record))
+                           : QStringLiteral("(文件名未知，标识 %1)")
+                                 .arg(QString::fromStdString(record.FFileId.substr(0, 8)));
+}
+
+// The files seen with pages missing, and for each what its recovery pages still lack; then
+// the files whose lost pages recovery pages rebuilt.
+QString DescribeIncomplete(const TFoundFiles& incomplete, const TReading& reading) {
+    QString text;
+    if (!incomplete.empty())
+        text = QStringLiteral("不完整的文件：\n");
     for (const auto& record : incomplete) {
-        text += HasName(*record) ? QString::fromStdString(DisplayName(*record))
-                                 : QStringLiteral("(文件名未知，标识 %1)")
-                                       .arg(QString::fromStdString(record->FFileId.substr(0, 8)));
+        text += FileLabel(*record);
         text += QStringLiteral("\n  缺第 %1 页\n")
                     .arg(QString::fromStdString(PageRanges(MissingPages(*record))));
+        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
+            for (const TGroupShortfall& group : recovery->Shortfall)
+                text +=
+                    QStringLiteral("  恢复组 %1 还差 %2 页\n").arg(group.Group + 1).arg(group.More);
     }
+    QString rebuilt;
+    for (const auto& record : reading.Found)
+        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
+            if (!recovery->Rebuilt.empty())
+                rebuilt +=
+                    FileLabel(*record) +
+                    QStringLiteral("\n  第 %1 页\n")
+                        .arg(QString::fromStdString(PageRanges(PageNumbers(recovery->Rebuilt))));
+    if (!rebuilt.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QStringLiteral("由恢复页重建：\n") + rebuilt;
     return text;
 }
 
@@ -478,7 +499,7 @@ void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
         lbFiles->clearSelection();
         lbFiles->setCurrentRow(0);
     }
-    mMissing->setPlainText(DescribeIncomplete(incomplete));
+    mMissing->setPlainText(DescribeIncomplete(incomplete, *FReading));
 }
 
 QListWidgetItem* TForm1::SelectedItem() const {
