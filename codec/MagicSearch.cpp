@@ -22,16 +22,7 @@ bool HaveAvx2() {
 
 std::size_t FindMagic(std::string_view text, std::size_t from) {
     static_assert(kBlockMagic.size() == 8);
-#if ZOLK_KERNELS
-    static const bool kHaveAvx2 = ProcessorFeatures().FAvx2;
-    if (kHaveAvx2) {
-        if (from >= text.size())
-            return std::string_view::npos;
-        size_t found = FindMagicAvx2(text.data(), text.size(), from, kBlockMagic.data());
-        return found == text.size() ? std::string_view::npos : found;
-    }
-#endif
-    return text.find(kBlockMagic, from);
+    return FindMarker(text, from, kBlockMagic);
 }
 
 std::size_t FindMarker(std::string_view text, std::size_t from, std::string_view marker) {

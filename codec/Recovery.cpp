@@ -344,13 +344,6 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
     return blocks;
 }
 
-bool TRecoveryBlock::SameEncoding(const TRecoveryBlock& other) const {
-    return std::tie(FileId, PayloadDigest, DataBlocks, PageSize, PayloadSize, Plan.Groups,
-                    Plan.Rows) == std::tie(other.FileId, other.PayloadDigest, other.DataBlocks,
-                                           other.PageSize, other.PayloadSize, other.Plan.Groups,
-                                           other.Plan.Rows);
-}
-
 bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock& block) {
     constexpr std::size_t kMagic = kRecoveryMagic.size();
     if (offset > text.size() || text.size() - offset < kMagic + 8 ||

@@ -86,9 +86,6 @@ struct TRecoveryBlock {
     std::string ExtraField, Name;
     std::int32_t OriginalSize = 0;
     std::string Chunk;
-
-    // Whether two blocks were made for the same encoding of one file.
-    bool SameEncoding(const TRecoveryBlock& other) const;
 };
 
 // Reads the recovery block whose marker stands at offset in text: false unless its length

@@ -15,6 +15,7 @@
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
+#include "SameFiles.h"
 #include "TError.h"
 #include "TextForms.h"
 #include "TextLines.h"
@@ -29,15 +30,6 @@ std::string Summary(const TFoundFiles& files) {
     for (const auto& record : files)
         summary += record->FFileId + ":" + std::to_string(record->BlockCount()) + ";";
     return summary;
-}
-
-bool SameFiles(const TFoundFiles& a, const TFoundFiles& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i]->FFileId != b[i]->FFileId || a[i]->FBlocks != b[i]->FBlocks)
-            return false;
-    return true;
 }
 
 // Reads text through the pipeline: given up whole, or in pieces of pieceSize.

@@ -25,6 +25,7 @@
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
 #include "MD5Op.h"
+#include "SameFiles.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "WebFormsOf.h"
@@ -335,16 +336,8 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     }
     TReading reading;
     reader.Finish(reading);
-    auto same = [](const TFoundFiles& a, const TFoundFiles& b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i]->FFileId != b[i]->FFileId || a[i]->FBlocks != b[i]->FBlocks)
-                return false;
-        return true;
-    };
-    FUZZ_CHECK(same(reading.Found, expected));
-    FUZZ_CHECK(same(reading.Incomplete, expectedIncomplete));
+    FUZZ_CHECK(SameFiles(reading.Found, expected));
+    FUZZ_CHECK(SameFiles(reading.Incomplete, expectedIncomplete));
     if (reading.Digest)
         CheckFollowedDigest(*reading.Digest, reading.Found);
 }
