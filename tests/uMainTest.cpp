@@ -176,6 +176,8 @@ private slots:
              "tabSetting",
              {232, 180, 276, 12},
              "ZOLK上设置7600比较合适，如果太大，帖子发不上。"},
+            {"lRecoveryPages", "tabSetting", {8, 212, 60, 12}, "恢复页："},
+            {"eRecoveryPages", "tabSetting", {80, 208, 121, 20}, ""},
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
@@ -658,6 +660,61 @@ private slots:
             QCOMPARE(Stored().FZipMode, 1);
             ShowTab("tabHelp");
         }
+    }
+
+    // Recovery pages are numbered on after the data pages, and the window's pages, copied
+    // one by one, rebuild the file with as many data pages lost as recovery pages written.
+    void recoveryPagesSettingIsStoredAndEncodedAfterTheDataPages() {
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("eRecoveryPages")->text(), QStringLiteral("0"));
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
+        Find<QLineEdit>("ePageSize")->setText("100");
+        Find<QLineEdit>("eRecoveryPages")->setText("50%");
+        Click("bSaveSetting");
+        QCOMPARE(Stored().FRecoveryPages, std::string("50%"));
+        ShowTab("tabEncode");
+        std::string bytes = RandomBytes(300, 5);
+        Encode(MakeFile("a.bin", bytes));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共6页，当前1页"));
+        QStringList copied;
+        for (int page = 1; page <= 6; ++page) {
+            Click("bCopyAndNext");
+            copied << ClipboardText();
+        }
+        QCOMPARE(Label("lInfo"), QStringLiteral("共6页，当前6页"));
+        QVERIFY(copied[4].contains("ZOLKRcvM") && !copied[3].contains("ZOLKRcvM"));
+        QByteArray thread = (copied[5] + copied[2] + copied[4] + copied[3]).toUtf8();
+        FForm->DecodeText(thread.data(), static_cast<std::size_t>(thread.size()));
+        std::string saved = FFolder->Path("saved.bin");
+        FDialogs->Answers << QString::fromStdString(saved);
+        Click("bSave");
+        QVERIFY(ReadTestFile(saved) == bytes);
+    }
+
+    void recoveryPagesThatDoNotReadAreRefused() {
+        for (const char* text : {"-1", "x", "10 %", "%", ""}) {
+            FDialogs->Messages.clear();
+            ShowTab("tabSetting");
+            Find<QLineEdit>("ePageSize")->setText("100");
+            Find<QLineEdit>("eRecoveryPages")->setText(text);
+            Click("bSaveSetting");
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("恢复页设置错误"));
+            QCOMPARE(Stored().FPageSize, 7600);
+            ShowTab("tabHelp");
+        }
+        // A stored value that does not read (edited by hand) stops the encoding with the
+        // same message.
+        TSetting edited;
+        edited.FRecoveryPages = "many";
+        edited.Save();
+        Stop();
+        Start();
+        FDialogs->Messages.clear();
+        Encode(MakeFile("a.txt", "abc"));
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("恢复页设置错误"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
     }
 
     void unsavedEditsAreDroppedOnLeavingTheTabAndOnClosing() {

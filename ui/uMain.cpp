@@ -241,13 +241,21 @@ void TForm1::CreateSettingTab() {
     Label3 = PlaceLabel(tabSetting, "Label3",
                         QStringLiteral("ZOLK上设置7600比较合适，如果太大，帖子发不上。"), 232, 180,
                         276, 12);
+    // Below the page size, in the free part of the tab, in the same look.
+    lRecoveryPages =
+        PlaceLabel(tabSetting, "lRecoveryPages", QStringLiteral("恢复页："), 8, 212, 60, 12);
+    eRecoveryPages = Place<QLineEdit>(tabSetting, "eRecoveryPages", 80, 208, 121, 20);
+    lRecoveryPages->setBuddy(eRecoveryPages);
+    lRecoveryHint = PlaceLabel(tabSetting, "lRecoveryHint",
+                               QStringLiteral("页数（如 2）或数据页的百分比（如 10%），0 为不写。"),
+                               232, 212, 345, 12);
 }
 
 void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
         {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
         {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen},
-        {cbZipMode, eZipExcept, ePageSize, bSaveSetting}};
+        {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
             setTabOrder(chain[i], chain[i + 1]);
@@ -346,16 +354,36 @@ void TForm1::bEncodeClick() {
     FEncoded->FFileName = path;
     FEncoded->SetCompressed(FSetting->ShouldCompress(path));
     std::int32_t pageSize = FSetting->FPageSize;
+    std::optional<TRecoveryPages> recovery = ReadRecoveryPages(FSetting->FRecoveryPages);
+    if (!recovery) {
+        ShowError(QStringLiteral("恢复页设置错误"));
+        return;
+    }
     bool encoded = false;
-    RunLong(QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
-            [&] { encoded = FEncoded->EncodeFile(pageSize); });
+    RunLong(QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()), [&] {
+        encoded = FEncoded->EncodeFile(pageSize);
+        if (!encoded)
+            return;
+        // The last file's recovery pages never stand behind this file's data pages.
+        FRecoveryBlocks.clear();
+        FRecoveryBlocks = RecoveryBlocksOf(*FEncoded, recovery->For(FEncoded->BlockCount()));
+    });
     if (encoded)
         ShowPage(1);
 }
 
+std::int32_t TForm1::PageCount() const {
+    return FEncoded->BlockCount() + static_cast<std::int32_t>(FRecoveryBlocks.size());
+}
+
+const std::string& TForm1::BlockOfPage(std::int32_t page) const {
+    std::int32_t data = FEncoded->BlockCount();
+    return page <= data ? FEncoded->GetBlock(page - 1) : FRecoveryBlocks.at(page - 1 - data);
+}
+
 void TForm1::ShowPage(std::int32_t page) {
-    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded->BlockCount()).arg(page));
-    QString text = ToDisplay(PageText(FEncoded->GetBlock(page - 1)));
+    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(PageCount()).arg(page));
+    QString text = ToDisplay(PageText(BlockOfPage(page)));
     {
         TUpdateGuard quiet(mText);
         mText->setPlainText(text);
@@ -364,7 +392,7 @@ void TForm1::ShowPage(std::int32_t page) {
 }
 
 void TForm1::bFirstClick() {
-    if (FEncoded->BlockCount() > 0)
+    if (PageCount() > 0)
         ShowPage(1);
 }
 
@@ -374,13 +402,13 @@ void TForm1::bPrevClick() {
 }
 
 void TForm1::bNextClick() {
-    if (FCurrentPage < FEncoded->BlockCount())
+    if (FCurrentPage < PageCount())
         ShowPage(FCurrentPage + 1);
 }
 
 void TForm1::bLastClick() {
-    if (FEncoded->BlockCount() > 0)
-        ShowPage(FEncoded->BlockCount());
+    if (PageCount() > 0)
+        ShowPage(PageCount());
 }
 
 void TForm1::bCopyClick() {
@@ -581,6 +609,7 @@ void TForm1::PagesChange(int index) {
         FSetting->FZipMode >= 0 && FSetting->FZipMode <= 2 ? FSetting->FZipMode : -1);
     eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
     ePageSize->setText(QString::number(FSetting->FPageSize));
+    eRecoveryPages->setText(QString::fromStdString(FSetting->FRecoveryPages));
 }
 
 void TForm1::bSaveSettingClick() {
@@ -589,6 +618,12 @@ void TForm1::bSaveSettingClick() {
         ShowError(QStringLiteral("分页大小设置错误"));
         return;
     }
+    std::string recovery = eRecoveryPages->text().toStdString();
+    if (!ReadRecoveryPages(recovery)) {
+        ShowError(QStringLiteral("恢复页设置错误"));
+        return;
+    }
+    FSetting->FRecoveryPages = recovery;
     FSetting->FPageSize = pageSize;
     FSetting->FZipMode = cbZipMode->currentIndex();
     FSetting->FNoZipExts = eZipExcept->text().toStdString();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QWidget>
@@ -84,6 +86,9 @@ private:
     void RunLong(const QString& label, const std::function<void()>& work);
     // Shows the found files (and the incomplete ones) as the list now holds them.
     void RefreshFoundFiles(const TFoundFiles& incomplete);
+    // Pages of the encoded file: its data pages, then its recovery pages.
+    std::int32_t PageCount() const;
+    const std::string& BlockOfPage(std::int32_t page) const;
     // The selected item of the list, or nullptr.
     QListWidgetItem* SelectedItem() const;
     static TFileFormat& RecordOf(const QListWidgetItem* item);
@@ -115,8 +120,11 @@ private:
     QLineEdit* eZipExcept;
     QLabel *Label2, *Label3;
     QLineEdit* ePageSize;
+    QLabel *lRecoveryPages, *lRecoveryHint;
+    QLineEdit* eRecoveryPages;
 
     std::unique_ptr<TFileFormat> FEncoded;
+    std::vector<std::string> FRecoveryBlocks; // posted after the encoded file's data blocks
     std::int32_t FCurrentPage = 0;
     std::unique_ptr<TReading> FReading;
     std::unique_ptr<TSetting> FSetting;
