@@ -17,6 +17,13 @@ namespace {
 // little, small enough that little of the buffer is held besides the working text.
 constexpr std::size_t kReleasePiece = std::size_t(4) << 20;
 
+void TakeBlockZeroFields(const TRecoveryBlock& block, TFileFormat& record) {
+    record.FFlags = static_cast<std::uint8_t>(block.Flags);
+    record.FExtraField = block.ExtraField;
+    record.FFileName = Base64Decode(block.Name);
+    record.FOriginalSize = block.OriginalSize;
+}
+
 // The recovery blocks of each file id, in the order they came.
 std::map<std::string, std::vector<TRecoveryBlock>> ByFile(std::vector<TRecoveryBlock> blocks) {
     std::map<std::string, std::vector<TRecoveryBlock>> byFile;
@@ -25,63 +32,70 @@ std::map<std::string, std::vector<TRecoveryBlock>> ByFile(std::vector<TRecoveryB
     return byFile;
 }
 
-// A record for a file that no data block named, when the recovery blocks of one of its
-// encodings are as many as its data blocks (fewer could never rebuild it all).
+// A record for a file that no data block named, shaped by the encoding with the most
+// recovery blocks and named by their block-0 fields, so that what is missing can be told.
+// Nothing when its data blocks would take the entries of such records past the budget:
+// claimed counts never drive allocation past what the text could fill.
 std::unique_ptr<TFileFormat> RecordFromRecovery(const std::string& fileId,
-                                                const std::vector<TRecoveryBlock>& blocks) {
+                                                const std::vector<TRecoveryBlock>& blocks,
+                                                std::int64_t& budget) {
     std::map<std::tuple<std::string_view, std::int32_t, std::int32_t, std::int32_t>, std::int64_t>
         counts;
+    const TRecoveryBlock* best = nullptr;
+    std::int64_t most = 0;
     for (const TRecoveryBlock& block : blocks) {
         std::int64_t count =
             ++counts[{block.PayloadDigest, block.DataBlocks, block.PageSize, block.PayloadSize}];
-        if (count >= block.DataBlocks) {
-            auto record = std::make_unique<TFileFormat>();
-            record->FFileId = fileId;
-            record->FBlocks.resize(static_cast<std::size_t>(block.DataBlocks));
-            return record;
-        }
+        if (count > most)
+            best = &block, most = count;
     }
-    return nullptr;
+    if (best == nullptr || best->DataBlocks > budget)
+        return nullptr;
+    budget -= best->DataBlocks;
+    auto record = std::make_unique<TFileFormat>();
+    record->FFileId = fileId;
+    record->FBlocks.resize(static_cast<std::size_t>(best->DataBlocks));
+    TakeBlockZeroFields(*best, *record);
+    return record;
 }
 
 // Rebuilds what the recovery blocks can of the incomplete files, and of files known by
-// their recovery blocks alone; a file made whole moves to the found ones.
-void ApplyRecovery(std::vector<TRecoveryBlock> blocks, TReading& reading) {
+// their recovery blocks alone; a file made whole moves to the found ones. textSize is the
+// working text's, which bounds the records made for files known by recovery blocks alone.
+void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TReading& reading) {
     auto byFile = ByFile(std::move(blocks));
     std::unordered_set<std::string> known;
     for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
         for (const auto& record : *files)
             known.insert(record->FFileId);
+    // An entry (32 bytes) for every 8 characters of text: at most four times the text's
+    // memory, and room for the data pages of any file whose recovery pages are a hundredth
+    // of its data pages or more.
+    std::int64_t budget = static_cast<std::int64_t>(textSize / 8);
     for (const auto& [fileId, own] : byFile)
         if (known.count(fileId) == 0)
-            if (auto record = RecordFromRecovery(fileId, own))
+            if (auto record = RecordFromRecovery(fileId, own, budget))
                 reading.Incomplete.push_back(std::move(record));
-    // Files made whole or given up leave an empty place, all taken out at the end.
+    // Files made whole leave an empty place, all taken out at the end.
     for (auto& entry : reading.Incomplete) {
         TFileFormat& record = *entry;
         auto own = byFile.find(record.FFileId);
         if (own == byFile.end())
             continue;
-        bool named = HasName(record);
-        bool anySeen = std::any_of(record.FBlocks.begin(), record.FBlocks.end(),
-                                   [](const std::string& chunk) { return !chunk.empty(); });
+        // Block 0's fields come with every recovery block; those of the blocks that
+        // rebuilt the file stand for block 0 when no data block 0 was read.
+        bool blockZeroRead = !record.FBlocks.empty() && !record.FBlocks[0].empty();
         const TRecoveryBlock* used = nullptr;
         std::vector<std::int32_t> rebuilt = RebuildChunks(record.FBlocks, own->second, &used);
         if (rebuilt.empty()) {
-            if (anySeen)
-                reading.Recovery.push_back(
-                    {record.FFileId, {}, RecoveryShortfall(record.FBlocks, own->second)});
-            else
-                entry.reset(); // made above, and nothing came of it
+            if (!HasName(record)) // only to name the file in what is reported
+                TakeBlockZeroFields(own->second.front(), record);
+            reading.Recovery.push_back(
+                {record.FFileId, {}, RecoveryShortfall(record.FBlocks, own->second)});
             continue;
         }
-        if (!named) {
-            // Block 0 was rebuilt: its fields come with every recovery block.
-            record.FFlags = static_cast<std::uint8_t>(used->Flags);
-            record.FExtraField = used->ExtraField;
-            record.FFileName = Base64Decode(used->Name);
-            record.FOriginalSize = used->OriginalSize;
-        }
+        if (!blockZeroRead)
+            TakeBlockZeroFields(*used, record);
         std::sort(rebuilt.begin(), rebuilt.end());
         reading.Recovery.push_back({record.FFileId, std::move(rebuilt), {}});
         reading.Found.push_back(std::move(entry));
@@ -208,5 +222,5 @@ void TThreadReader::Finish(TReading& reading) {
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);
     if (!recovery.empty())
-        ApplyRecovery(std::move(recovery), reading);
+        ApplyRecovery(std::move(recovery), size, reading);
 }

@@ -15,7 +15,7 @@ std::string PageRanges(const std::vector<std::int32_t>& pages) {
 }
 
 bool HasName(const TFileFormat& record) {
-    return !record.FBlocks.empty() && !record.FBlocks[0].empty();
+    return !record.FFileName.empty() || (!record.FBlocks.empty() && !record.FBlocks[0].empty());
 }
 
 std::vector<std::int32_t> PageNumbers(std::vector<std::int32_t> indices) {

@@ -13,7 +13,8 @@
 // row become "first-last", the parts are joined by ", " ("2, 5-9, 12"). No pages give "".
 std::string PageRanges(const std::vector<std::int32_t>& pages);
 
-// Whether block 0 of the collected record has been loaded, so that the file's name is known.
+// Whether the file's name is known: block 0 of the collected record has been loaded, or
+// recovery blocks gave block 0's fields.
 bool HasName(const TFileFormat& record);
 
 // Page numbers as people count them (block index + 1), for the block indices given.

@@ -364,7 +364,11 @@ void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
         } catch (const TError&) {
         }
     }
-    FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters));
+    // Each reading fills at most what the text could hold: the standard one, the tolerant
+    // one, and the records of files known by their recovery blocks alone.
+    for (const auto& record : reading.Incomplete)
+        entries += record->FBlocks.size();
+    FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters) + text.size() / 8);
 }
 
 // The thread as the web may hand it over, in a form the reading undoes exactly: whatever

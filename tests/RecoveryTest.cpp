@@ -11,6 +11,7 @@
 #include "MD5Op.h"
 #include "Recovery.h"
 #include "RecoveryPages.h"
+#include "Report.h"
 #include "TestFiles.h"
 #include "TextCodec.h"
 #include "uCodes.h"
@@ -310,6 +311,37 @@ TEST_F(RecoveryReading, RebuildsAOnePageFileWhoseOnlyPageWasLost) {
     EXPECT_EQ(DisplayName(*reading.Found[1]), "\xE4\xB8\xAD.txt");
     EXPECT_EQ(reading.Found[1]->GetContent(), "one page");
     EXPECT_TRUE(reading.Incomplete.empty());
+}
+
+// A thread that holds too few of a file's recovery pages and none of its data pages still
+// names the file and says what would make it whole; a claimed count the text could never
+// fill makes no record at all.
+TEST_F(RecoveryReading, ReportsAFileKnownOnlyByItsRecoveryPages) {
+    TPostedFile file(FFolder.Path(), "photo.jpg", RandomBytes(4500, 3), 1000, 2);
+    ASSERT_EQ(file.DataPages.size(), 6u);
+    TReading reading = ReadThread("first\r\n" + file.RecoveryPages[1] + file.RecoveryPages[0] +
+                                  file.RecoveryPages[1]);
+    EXPECT_TRUE(reading.Found.empty());
+    ASSERT_EQ(reading.Incomplete.size(), 1u);
+    EXPECT_TRUE(HasName(*reading.Incomplete[0]));
+    EXPECT_EQ(DisplayName(*reading.Incomplete[0]), "photo.jpg");
+    EXPECT_EQ(MissingPages(*reading.Incomplete[0]), std::vector<std::int32_t>({1, 2, 3, 4, 5, 6}));
+    const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->Shortfall.size(), 1u);
+    EXPECT_EQ(report->Shortfall[0].More, 4);
+
+    // One character a page: 20,000 pages claimed by a block of a few hundred characters
+    // are told only in a text that could hold as many data blocks.
+    TEncoding many(20000, 1);
+    std::vector<std::string> blocks = MakeRecoveryBlocks(many.Source, PlanRecovery(20000, 1));
+    ASSERT_FALSE(blocks.empty());
+    TReading forged = ReadThread(blocks[0]);
+    EXPECT_TRUE(forged.Incomplete.empty());
+    TReading padded = ReadThread(blocks[0] + std::string(20000 * 8, ' '));
+    ASSERT_EQ(padded.Incomplete.size(), 1u);
+    EXPECT_EQ(padded.Incomplete[0]->BlockCount(), 20000);
+    EXPECT_TRUE(forged.Found.empty());
 }
 
 } // namespace
