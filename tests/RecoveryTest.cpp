@@ -344,4 +344,42 @@ TEST_F(RecoveryReading, ReportsAFileKnownOnlyByItsRecoveryPages) {
     EXPECT_TRUE(forged.Found.empty());
 }
 
+// A file of 18,000 pages with a tenth more as recovery pages, posted shuffled and in part
+// twice: a run of lost pages as long as all recovery pages is rebuilt byte for byte; one
+// page more leaves one group a page short.
+TEST_F(RecoveryReading, RebuildsARunOfLostPagesOfAnEighteenThousandPageFile) {
+    const std::int32_t pageSize = 100;
+    TPostedFile file(FFolder.Path(), "big.bin", RandomBytes(18000 * 75 - 40, 8), pageSize, 1800);
+    ASSERT_EQ(file.DataPages.size(), 18000u);
+    const std::int32_t all = file.Plan.Blocks();
+    for (std::int32_t lost : {all, all + 1}) {
+        SCOPED_TRACE(lost);
+        std::vector<const std::string*> pages;
+        for (std::int32_t i = 0; i < 18000; ++i)
+            if (i < 5000 || i >= 5000 + lost)
+                pages.push_back(&file.DataPages[static_cast<std::size_t>(i)]);
+        for (const std::string& page : file.RecoveryPages)
+            pages.push_back(&page);
+        pages.insert(pages.end(), pages.begin(), pages.begin() + 3000);
+        std::shuffle(pages.begin(), pages.end(), std::mt19937(lost));
+        std::string thread;
+        for (const std::string* page : pages)
+            thread += *page;
+        TReading reading = ReadThread(thread);
+        const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
+        ASSERT_NE(report, nullptr);
+        if (lost == all) {
+            ASSERT_EQ(reading.Found.size(), 1u);
+            EXPECT_TRUE(reading.Found[0]->GetContent() == file.Content);
+            EXPECT_EQ(report->Rebuilt.size(), static_cast<std::size_t>(all));
+            continue;
+        }
+        EXPECT_TRUE(reading.Found.empty());
+        ASSERT_EQ(report->Shortfall.size(), 1u);
+        EXPECT_EQ(report->Shortfall[0].More, 1);
+        EXPECT_EQ(report->Shortfall[0].Missing.size(),
+                  static_cast<std::size_t>(file.Plan.Rows + 1));
+    }
+}
+
 } // namespace
