@@ -8,6 +8,7 @@
 
 #include "FileIo.h"
 #include "Report.h"
+#include "TError.h"
 #include "TextCodec.h"
 #include "Tolerant.h"
 
@@ -125,7 +126,13 @@ void TThreadReader::NextText() {
     FTextEnded = true;
 }
 
+void TThreadReader::CheckCancel() const {
+    if (FCancelled != nullptr && FCancelled->load(std::memory_order_relaxed))
+        throw TCancelled();
+}
+
 void TThreadReader::StartPiece() {
+    CheckCancel();
     if (FGiven != nullptr)
         AddGiven();
     if (FTextEnded) {
@@ -171,6 +178,7 @@ void TThreadReader::CopyReleasing(char* text, std::size_t size) {
     FWorking.Reserve(FWorking.Size() + size, false);
     for (std::size_t at = 0; at < size;) {
         std::size_t piece = std::min(kReleasePiece, size - at);
+        CheckCancel();
         AddPiece(std::string_view(text + at, piece));
         ReleasePages(text + at, text + at + piece);
         at += piece;
@@ -178,6 +186,7 @@ void TThreadReader::CopyReleasing(char* text, std::size_t size) {
 }
 
 void TThreadReader::Finish(TReading& reading) {
+    CheckCancel();
     reading.Incomplete.clear();
     reading.Digest.reset();
     // The working text, in the memory of a given-up text or in the one built from pieces;
@@ -212,15 +221,19 @@ void TThreadReader::Finish(TReading& reading) {
         recovery = FindRecoveryBlocks(text);
     bool tolerant = rawForm || need.Damaged || (need.PagesMissing && recovery.empty());
     // Recovery blocks hold only the alphabet too: they stand whole in its text.
+    CheckCancel();
     if (tolerant) {
         alphabetOnly = FTolerant.Take(text);
         recovery = FindRecoveryBlocks(alphabetOnly);
     }
     FTolerant = TTolerantTexts();
     reading.Recovery.clear();
+    CheckCancel();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
+    CheckCancel();
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);
+    CheckCancel();
     if (!recovery.empty())
         ApplyRecovery(std::move(recovery), size, reading);
 }

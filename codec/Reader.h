@@ -13,6 +13,7 @@
 // A stage that works on the whole working text goes in Finish.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -56,6 +57,10 @@ public:
     // strict reads with the standard rule alone, without the tolerant reading.
     explicit TThreadReader(bool strict = false) : FStrict(strict) {}
 
+    // A flag that another thread may raise to stop the reading: every piece added and every
+    // stage of Finish first looks at it and throws TCancelled when it is up. The flag
+    // outlives the reader.
+    void SetCancel(const std::atomic<bool>* cancelled) { FCancelled = cancelled; }
     // The length of the whole text, when it is known beforehand: the working text is made
     // room for once, and the room made ready on the second core ahead of the writing.
     void Reserve(std::size_t size);
@@ -84,8 +89,10 @@ private:
     // The given-up text joins the working text being built, when more text follows it.
     void AddGiven();
     void CopyReleasing(char* text, std::size_t size);
+    void CheckCancel() const;
 
     bool FStrict;
+    const std::atomic<bool>* FCancelled = nullptr;
     TWorkingTextBuilder FWorking;
     TTolerantTexts FTolerant;
     bool FBuilding = false;  // text has gone into FWorking

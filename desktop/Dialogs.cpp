@@ -10,6 +10,11 @@ public:
     QString OpenFileName(QWidget* parent, const QString& current) override {
         return QFileDialog::getOpenFileName(parent, QString(), current);
     }
+    QStringList OpenThreadFiles(QWidget* parent, const QString& folder) override {
+        return QFileDialog::getOpenFileNames(
+            parent, QString(), folder,
+            QStringLiteral("文本和网页 (*.txt *.html *.htm *.mht *.mhtml *.eml);;所有文件 (*)"));
+    }
     QString SaveFileName(QWidget* parent, const QString& proposed) override {
         return QFileDialog::getSaveFileName(parent, QString(), proposed, QString(), nullptr,
                                             QFileDialog::DontConfirmOverwrite);

@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWidget;
@@ -14,6 +15,9 @@ public:
     virtual ~TDialogs() = default;
     // The file-open dialog proposing current; an empty text when the person cancels.
     virtual QString OpenFileName(QWidget* parent, const QString& current) = 0;
+    // The file-open dialog for one or more files of a thread (text and saved web pages),
+    // opening in folder; an empty list when the person cancels.
+    virtual QStringList OpenThreadFiles(QWidget* parent, const QString& folder) = 0;
     // The file-save dialog proposing the name; it never asks before replacing a file.
     virtual QString SaveFileName(QWidget* parent, const QString& proposed) = 0;
     // The folder picker with title, opening at start; an empty text when cancelled.

@@ -16,7 +16,8 @@ public:
     };
 
     QStringList Answers; // next answers of the file and folder dialogs; "" cancels
-    QStringList Asked;   // "open:<current>", "save:<proposed>", "folder:<title>|<start>"
+    // "open:<current>", "open files:<folder>", "save:<proposed>", "folder:<title>|<start>"
+    QStringList Asked;
     std::vector<TMessage> Messages;
     std::vector<bool> Confirmations; // next answers of Confirm; empty means no
     QStringList Confirmed;           // the texts Confirm was asked
@@ -25,6 +26,12 @@ public:
     QString OpenFileName(QWidget*, const QString& current) override {
         Asked << "open:" + current;
         return NextAnswer();
+    }
+    // The answer holds the files chosen, separated by "|".
+    QStringList OpenThreadFiles(QWidget*, const QString& folder) override {
+        Asked << "open files:" + folder;
+        QString answer = NextAnswer();
+        return answer.isEmpty() ? QStringList() : answer.split('|');
     }
     QString SaveFileName(QWidget*, const QString& proposed) override {
         Asked << "save:" + proposed;

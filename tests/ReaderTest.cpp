@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BlockBuilder.h"
+#include "TError.h"
 #include "TestFiles.h"
 #include "uCodes.h"
 #include "WebForms.h"
@@ -115,6 +117,36 @@ TEST(ThreadReader, FindsWhatTheCollectorFindsHoweverTheTextComes) {
             reader.Finish(reading);
             EXPECT_EQ(Names(reading.Found, reading.Incomplete), expected);
         }
+    }
+}
+
+// A raised flag stops the reading at the next piece or stage, however the text came; a
+// reading whose flag stays down finds what any reading finds.
+TEST(ThreadReader, StopsWhenTheCancelFlagIsRaised) {
+    const std::string text = Thread("\r\n");
+    const std::vector<THandOver> handOvers = {
+        {"a piece", [](TThreadReader& r, std::string& t) { r.Add(t); }},
+        {"given up", [](TThreadReader& r, std::string& t) { r.AddReleasing(t.data(), t.size()); }},
+    };
+    for (const THandOver& handOver : handOvers) {
+        SCOPED_TRACE(handOver.Name);
+        std::atomic<bool> cancel{false};
+        std::string given = text;
+        TThreadReader reader;
+        reader.SetCancel(&cancel);
+        handOver.Feed(reader, given);
+        cancel = true;
+        TReading reading;
+        EXPECT_THROW(reader.Finish(reading), TCancelled);
+        EXPECT_THROW(reader.Add("more"), TCancelled);
+
+        std::string again = text;
+        std::atomic<bool> down{false};
+        TThreadReader whole;
+        whole.SetCancel(&down);
+        handOver.Feed(whole, again);
+        whole.Finish(reading);
+        EXPECT_EQ(Names(reading.Found, reading.Incomplete), Expected(text));
     }
 }
 

@@ -8,10 +8,14 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
 constexpr int kQuietMilliseconds = 1000;
+
+int gDelay = kQuietMilliseconds;
+std::function<void(QProgressDialog&)> gShown;
 
 class TBusyCursor {
 public:
@@ -21,19 +25,96 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drops the person's input while work runs, but for the progress box: what was clicked
+// during the work is not done afterwards.
+class TInputGate : public QObject {
+public:
+    explicit TInputGate(const std::unique_ptr<QProgressDialog>& progress) : FProgress(progress) {
+        qApp->installEventFilter(this);
+    }
+    ~TInputGate() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsUserInput(event->type()))
+            return false;
+        if (!FProgress)
+            return true;
+        // Input reaches the window system's window first, then the widget in it.
+        if (auto* window = qobject_cast<QWindow*>(watched))
+            return window != FProgress->windowHandle();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        return widget == nullptr || widget->window() != FProgress.get();
+    }
+
+private:
+    const std::unique_ptr<QProgressDialog>& FProgress;
+};
+
+std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& label,
+                                              std::atomic<bool>* cancel) {
+    auto progress = std::make_unique<QProgressDialog>(
+        label, cancel != nullptr ? QStringLiteral("取消") : QString(), 0, 0, parent);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    if (cancel != nullptr)
+        QObject::connect(progress.get(), &QProgressDialog::canceled, progress.get(),
+                         [cancel, dialog = progress.get()] {
+                             cancel->store(true);
+                             dialog->setLabelText(QStringLiteral("正在取消 ..."));
+                         });
+    return progress;
+}
+
 } // namespace
 
-void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work) {
+void SetProgressWatcher(int delay, std::function<void(QProgressDialog&)> shown) {
+    gDelay = shown ? delay : kQuietMilliseconds;
+    gShown = std::move(shown);
+}
+
+void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
+                     std::atomic<bool>* cancel) {
     TBusyCursor busy;
     QEventLoop loop;
     std::unique_ptr<QProgressDialog> progress;
-    QTimer::singleShot(kQuietMilliseconds, &loop, [&] {
-        // No cancel button: the work cannot be stopped half-way.
-        progress = std::make_unique<QProgressDialog>(label, QString(), 0, 0, parent);
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setMinimumDuration(0);
+    TInputGate gate(progress);
+    auto show = [&] {
+        progress = MakeProgress(parent, label, cancel);
         progress->show();
-    });
+        if (gShown)
+            gShown(*progress);
+    };
+    if (gDelay == 0)
+        show();
+    else
+        QTimer::singleShot(gDelay, &loop, show);
 
     std::exception_ptr error;
     // The worker reads what this scope owns: it is waited for on every way out, an
@@ -53,8 +134,7 @@ void RunWithProgress(QWidget* parent, const QString& label, const std::function<
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     })};
-    // Paint and timer events go on; clicks and keys are held back until the work is done.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     worker.Thread.join();
     if (error)
         std::rethrow_exception(error);

@@ -1,14 +1,23 @@
 // Long work inside a handler, with the person kept informed.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include <QString>
 
+class QProgressDialog;
 class QWidget;
 
 // Runs work on a second thread while the handler waits for it as it would for a modal
-// dialog: the person's input waits in the queue, the busy cursor shows, and work that
-// takes longer than a second gets a progress box with the label. An error that work
-// raises is raised again here, in the handler.
-void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work);
+// dialog: the busy cursor shows, and work that takes longer than a second gets a progress
+// box with the label. Clicks and keys given meanwhile are dropped, not kept for later,
+// except those for the progress box. With a cancel flag, the box has a cancel button that
+// raises the flag; the work is to look at it and stop (throwing TCancelled). An error that
+// work raises is raised again here, in the handler.
+void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
+                     std::atomic<bool>* cancel = nullptr);
+
+// For tests: the progress box shows after delay milliseconds (0: before the work starts),
+// and shown is called with it as it shows. An empty shown brings back the usual second.
+void SetProgressWatcher(int delay, std::function<void(QProgressDialog&)> shown);

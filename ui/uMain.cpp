@@ -1,8 +1,10 @@
 #include "uMain.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -14,10 +16,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "Dialogs.h"
+#include "FileIo.h"
 #include "HelpText.h"
+#include "MagicSearch.h"
 #include "Progress.h"
 #include "Report.h"
 #include "TApplication.h"
@@ -132,6 +138,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Pages->setCurrentWidget(tabHelp);
     SetTabOrder();
     ConnectHandlers();
+    // Drops are the window's: no control takes a dropped file's address as text.
+    setAcceptDrops(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{eFileName, mText, mMissing, Memo1})
+        control->setAcceptDrops(false);
 }
 
 TForm1::~TForm1() = default;
@@ -189,6 +199,15 @@ void TForm1::CreateDecodeTab() {
     palette.setColor(QPalette::Base, Qt::transparent);
     mMissing->setPalette(palette);
     mMissing->setFocusPolicy(Qt::NoFocus);
+    // Beside the clipboard button, in the free part of the tab, in the same look.
+    bDecodeFiles =
+        PlaceButton(TabDecode, "bDecodeFiles", QStringLiteral("从文件解码..."), 152, 16, 137, 25);
+    cbGather = Place<QCheckBox>(TabDecode, "cbGather", 304, 20, 150, 17);
+    cbGather->setText(QStringLiteral("累积多次解码"));
+    cbGather->setToolTip(QStringLiteral("跨多个网页的帖子：每次解码的内容都加到已收集的内容上，"
+                                        "复制含有附件页的文本时也自动加入"));
+    bStartOver = PlaceButton(TabDecode, "bStartOver", QStringLiteral("重新开始"), 464, 16, 105, 25);
+    bStartOver->setEnabled(false);
 }
 
 void TForm1::CreateHelpTab() {
@@ -254,7 +273,7 @@ void TForm1::CreateSettingTab() {
 void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
         {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
-        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen},
+        {bEnFromClipbrd, bDecodeFiles, cbGather, bStartOver, lbFiles, bSave, bSaveAll, bOpen},
         {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
@@ -271,6 +290,10 @@ void TForm1::ConnectHandlers() {
     connect(bCopy, &QPushButton::clicked, this, &TForm1::bCopyClick);
     connect(bCopyAndNext, &QPushButton::clicked, this, &TForm1::bCopyAndNextClick);
     connect(bEnFromClipbrd, &QPushButton::clicked, this, &TForm1::bEnFromClipbrdClick);
+    connect(bDecodeFiles, &QPushButton::clicked, this, &TForm1::bDecodeFilesClick);
+    connect(cbGather, &QCheckBox::toggled, this, &TForm1::cbGatherClick);
+    connect(bStartOver, &QPushButton::clicked, this, &TForm1::bStartOverClick);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TForm1::ClipboardChange);
     connect(bSave, &QPushButton::clicked, this, &TForm1::bSaveClick);
     connect(bSaveAll, &QPushButton::clicked, this, &TForm1::bSaveAllClick);
     connect(bOpen, &QPushButton::clicked, this, &TForm1::bOpenClick);
@@ -323,10 +346,11 @@ void TForm1::ShowError(const QString& message) {
     Dialogs().Message(this, TApplication::Title(), message, QMessageBox::Critical);
 }
 
-void TForm1::RunLong(const QString& label, const std::function<void()>& work) {
+void TForm1::RunLong(const QString& label, const std::function<void()>& work,
+                     std::atomic<bool>* cancel) {
     FBusy = true;
     try {
-        RunWithProgress(this, label, work);
+        RunWithProgress(this, label, work, cancel);
     } catch (...) {
         FBusy = false;
         throw;
@@ -412,7 +436,10 @@ void TForm1::bLastClick() {
 }
 
 void TForm1::bCopyClick() {
+    // A page the window copies is not gathered as if copied from a thread.
+    FCopying = true;
     QGuiApplication::clipboard()->setText(FromDisplay(mText->toPlainText()));
+    FCopying = false;
 }
 
 void TForm1::bCopyAndNextClick() {
@@ -424,63 +451,94 @@ void TForm1::bCopyAndNextClick() {
 
 namespace {
 
+// Pieces in which files are read: small enough to stay in the processor's cache.
+constexpr std::size_t kReadPiece = std::size_t(1) << 20;
+
 QString FileLabel(const TFileFormat& record) {
     return HasName(record) ? QString::fromStdString(DisplayName(record))
                            : QStringLiteral("(文件名未知，标识 %1)")
                                  .arg(QString::fromStdString(record.FFileId.substr(0, 8)));
 }
 
-// The files seen with pages missing, and for each what its recovery pages still lack; then
-// the files whose lost pages recovery pages rebuilt.
-QString DescribeIncomplete(const TFoundFiles& incomplete, const TReading& reading) {
+QString PagesText(const std::vector<std::int32_t>& pages) {
+    return QString::fromStdString(PageRanges(pages));
+}
+
+// Every file seen, with the pages at hand of all: first the incomplete ones, with what
+// they miss and what their recovery pages still lack; then the complete ones, with the
+// pages that recovery pages rebuilt.
+QString DescribeFiles(const TFoundFiles& incomplete, const TReading& reading) {
     QString text;
-    if (!incomplete.empty())
-        text = QStringLiteral("不完整的文件：\n");
     for (const auto& record : incomplete) {
-        text += FileLabel(*record);
-        text += QStringLiteral("\n  缺第 %1 页\n")
-                    .arg(QString::fromStdString(PageRanges(MissingPages(*record))));
+        std::vector<std::int32_t> missing = MissingPages(*record);
+        text += QStringLiteral("%1: %2/%3 页\n  缺第 %4 页\n")
+                    .arg(FileLabel(*record))
+                    .arg(record->BlockCount() - static_cast<std::int32_t>(missing.size()))
+                    .arg(record->BlockCount())
+                    .arg(PagesText(missing));
         if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
             for (const TGroupShortfall& group : recovery->Shortfall)
                 text +=
                     QStringLiteral("  恢复组 %1 还差 %2 页\n").arg(group.Group + 1).arg(group.More);
     }
-    QString rebuilt;
-    for (const auto& record : reading.Found)
+    for (const auto& record : reading.Found) {
+        text += QStringLiteral("%1: %2/%2 页\n").arg(FileLabel(*record)).arg(record->BlockCount());
         if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
             if (!recovery->Rebuilt.empty())
-                rebuilt +=
-                    FileLabel(*record) +
-                    QStringLiteral("\n  第 %1 页\n")
-                        .arg(QString::fromStdString(PageRanges(PageNumbers(recovery->Rebuilt))));
-    if (!rebuilt.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
-                QStringLiteral("由恢复页重建：\n") + rebuilt;
+                text += QStringLiteral("  第 %1 页由恢复页重建\n")
+                            .arg(PagesText(PageNumbers(recovery->Rebuilt)));
+    }
     return text;
+}
+
+// Asked for as bytes where the system hands them over as they are (the UTF-8 string of X11,
+// the UTF-8 text of Wayland, a drop's text): a text of pages held as 16-bit characters as
+// well would take three times the room of the bytes.
+QByteArray MimeText(const QMimeData& data) {
+    for (const char* format : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        QByteArray bytes = data.data(QString::fromLatin1(format));
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return data.text().toUtf8();
+}
+
+// The HTML as the program that copied it wrote it: UTF-8 or UTF-16, which the reading tells.
+QByteArray MimeHtml(const QMimeData& data) {
+    return data.hasHtml() ? data.data(QStringLiteral("text/html")) : QByteArray();
+}
+
+bool HoldsMarkers(const QByteArray& text) {
+    return FindAnyMarker(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                         0) != std::string_view::npos;
+}
+
+// The local files among the addresses a drop holds.
+QStringList LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+std::size_t SizesOf(const QStringList& paths) {
+    std::size_t total = 0;
+    for (const QString& path : paths)
+        total += static_cast<std::size_t>(std::max<qint64>(0, QFileInfo(path).size()));
+    return total;
 }
 
 } // namespace
 
-// Asked for as bytes where the system hands them over as they are (the UTF-8 string of X11,
-// the UTF-8 text of Wayland): a text of pages held as 16-bit characters as well would take
-// three times the room of the bytes.
 QByteArray ClipboardBytes() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr)
-        return QByteArray();
-    for (const char* format : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
-        QByteArray bytes = data->data(QString::fromLatin1(format));
-        if (!bytes.isEmpty())
-            return bytes;
-    }
-    return QGuiApplication::clipboard()->text().toUtf8();
+    return data == nullptr ? QByteArray() : MimeText(*data);
 }
 
 QByteArray ClipboardHtml() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (data == nullptr || !data->hasHtml())
-        return QByteArray();
-    return data->data(QStringLiteral("text/html"));
+    return data == nullptr ? QByteArray() : MimeHtml(*data);
 }
 
 void TForm1::bEnFromClipbrdClick() {
@@ -492,27 +550,184 @@ void TForm1::bEnFromClipbrdClick() {
                static_cast<std::size_t>(html.size()));
 }
 
+void TForm1::DecodeMime(const QMimeData& data) {
+    QByteArray text = MimeText(data);
+    QByteArray html = MimeHtml(data);
+    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+               static_cast<std::size_t>(html.size()));
+}
+
 void TForm1::DecodeText(char* text, std::size_t size, char* second, std::size_t secondSize) {
-    // The items refer to the records that the collection is about to free.
-    lbFiles->clear();
-    *FReading = TReading(); // the last reading's records go before the new text is read
-    try {
-        RunLong(QStringLiteral("正在解码 ..."), [&] {
-            TThreadReader reader;
-            reader.AddReleasing(text, size);
-            if (secondSize > 0) {
-                reader.NextText();
-                reader.AddReleasing(second, secondSize);
-            }
-            reader.Finish(*FReading);
+    if (cbGather->isChecked()) {
+        Gather([&] {
+            std::vector<std::string> texts{std::string(text, size)};
+            if (secondSize > 0)
+                texts.emplace_back(second, secondSize);
+            return texts;
         });
+        return;
+    }
+    ReadThread([&](TThreadReader& reader) {
+        reader.AddReleasing(text, size);
+        if (secondSize > 0) {
+            reader.NextText();
+            reader.AddReleasing(second, secondSize);
+        }
+    });
+}
+
+void TForm1::DecodeFiles(const QStringList& paths) {
+    if (cbGather->isChecked()) {
+        Gather([&] {
+            std::vector<std::string> texts;
+            for (const QString& path : paths)
+                texts.push_back(ReadWholeFile(path.toStdString()));
+            return texts;
+        });
+        return;
+    }
+    std::size_t total = SizesOf(paths);
+    ReadThread([&](TThreadReader& reader) {
+        reader.Reserve(total);
+        // Each file tells its own form: one may be a saved page, the next UTF-16 text.
+        for (const QString& path : paths) {
+            reader.NextText();
+            ReadFilePieces(path.toStdString(), kReadPiece,
+                           [&](std::string_view piece) { reader.Add(piece); });
+        }
+    });
+}
+
+void TForm1::Gather(const std::function<std::vector<std::string>()>& load) {
+    std::vector<std::string> added;
+    bool read = ReadThread([&](TThreadReader& reader) {
+        added = load();
+        // A text gathered before (the same copy decoded twice) is not kept twice.
+        std::erase_if(added, [&](const std::string& text) {
+            return std::find(FGathered.begin(), FGathered.end(), text) != FGathered.end();
+        });
+        std::size_t total = 0;
+        for (const auto* texts : {&FGathered, &added})
+            for (const std::string& text : *texts)
+                total += text.size();
+        reader.Reserve(total);
+        for (const auto* texts : {&FGathered, &added})
+            for (const std::string& text : *texts) {
+                reader.NextText();
+                reader.Add(text);
+            }
+    });
+    if (read)
+        for (std::string& text : added)
+            FGathered.push_back(std::move(text));
+}
+
+bool TForm1::ReadThread(const std::function<void(TThreadReader&)>& feed) {
+    auto reading = std::make_unique<TReading>();
+    std::atomic<bool> cancel{false};
+    bool finishing = false;
+    try {
+        RunLong(
+            QStringLiteral("正在解码 ..."),
+            [&] {
+                TThreadReader reader;
+                reader.SetCancel(&cancel);
+                feed(reader);
+                finishing = true;
+                reader.Finish(*reading);
+            },
+            &cancel);
+    } catch (const TCancelled&) {
+        return false;
     } catch (...) {
-        // A run cut short leaves the records it met; the complete ones are listed.
-        FReading->Digest.reset();
-        RefreshFoundFiles(PruneIncomplete(FReading->Found));
+        // A run cut short while collecting leaves the records it met; the complete ones are
+        // listed. One cut short before (a file that cannot be read) leaves the list as it was.
+        if (finishing) {
+            reading->Digest.reset();
+            TFoundFiles incomplete = PruneIncomplete(reading->Found);
+            lbFiles->clear(); // the items refer to the records about to be freed
+            FReading = std::move(reading);
+            RefreshFoundFiles(incomplete);
+        }
         throw;
     }
+    lbFiles->clear();
+    FReading = std::move(reading);
     RefreshFoundFiles(FReading->Incomplete);
+    return true;
+}
+
+void TForm1::bDecodeFilesClick() {
+    QStringList paths = Dialogs().OpenThreadFiles(this, FLastThreadFolder);
+    if (paths.isEmpty())
+        return;
+    FLastThreadFolder = QFileInfo(paths.first()).absolutePath();
+    DecodeFiles(paths);
+}
+
+void TForm1::cbGatherClick(bool gathering) {
+    bStartOver->setEnabled(gathering);
+    if (!gathering)
+        FGathered = std::vector<std::string>(); // its memory goes back too
+}
+
+void TForm1::bStartOverClick() {
+    FGathered = std::vector<std::string>();
+    lbFiles->clear();
+    *FReading = TReading();
+    RefreshFoundFiles(FReading->Incomplete);
+}
+
+void TForm1::ClipboardChange() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Nothing is read while the window is not gathering, nor the window's own copies.
+    if (!cbGather->isChecked() || FCopying || clipboard->ownsClipboard())
+        return;
+    if (FBusy) {
+        // Copied while a reading runs: gathered once it is done.
+        QTimer::singleShot(200, this, &TForm1::ClipboardChange);
+        return;
+    }
+    QByteArray text = ClipboardBytes();
+    QByteArray html = ClipboardHtml();
+    if (!HoldsMarkers(text) && !HoldsMarkers(html))
+        return;
+    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+               static_cast<std::size_t>(html.size()));
+}
+
+QWidget* TForm1::TabAt(const QPoint& point) const {
+    QTabBar* bar = Pages->tabBar();
+    int index = bar->tabAt(bar->mapFrom(this, point));
+    return index >= 0 ? Pages->widget(index) : Pages->currentWidget();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!FBusy && (!LocalFiles(*data).isEmpty() || data->hasText() || data->hasHtml()))
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    QStringList files = LocalFiles(*data);
+    QWidget* tab = TabAt(event->position().toPoint());
+    event->acceptProposedAction();
+    if (!files.isEmpty() && tab != TabDecode) {
+        OpenFileArgument(files.first());
+        return;
+    }
+    Pages->setCurrentWidget(TabDecode);
+    // Read once the drop is over, so that the program it came from is not kept waiting.
+    if (!files.isEmpty()) {
+        QTimer::singleShot(0, this, [this, files] { DecodeFiles(files); });
+        return;
+    }
+    QByteArray text = MimeText(*data), html = MimeHtml(*data);
+    QTimer::singleShot(0, this, [this, text, html]() mutable {
+        DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+                   static_cast<std::size_t>(html.size()));
+    });
 }
 
 void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
@@ -527,7 +742,7 @@ void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
         lbFiles->clearSelection();
         lbFiles->setCurrentRow(0);
     }
-    mMissing->setPlainText(DescribeIncomplete(incomplete, *FReading));
+    mMissing->setPlainText(DescribeFiles(incomplete, *FReading));
 }
 
 QListWidgetItem* TForm1::SelectedItem() const {

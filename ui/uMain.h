@@ -3,24 +3,31 @@
 // life; every action runs in one of its handlers, one at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
+#include <QStringList>
 #include <QWidget>
 
 #include "uCodes.h"
 #include "uSetting.h"
 
+class QCheckBox;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -53,11 +60,22 @@ public:
     // Decode tab.
     void bEnFromClipbrdClick();
     // Collects the files in the text, which it takes over, and lists the complete ones by
-    // name, the first one selected; the files seen with pages missing are named beside the
-    // list. A second text (the HTML that a browser's copy offers beside its plain text) is
-    // taken over and read with it, as a text of its own form.
+    // name, the first one selected; every file seen is named beside the list with the
+    // pages it has, and what it misses. A second text (the HTML that a browser's copy
+    // offers beside its plain text) is taken over and read with it, as a text of its own
+    // form. While gathering, the texts are kept and read with every text gathered before.
+    // The reading runs on a worker thread; when the person cancels it, the list stays.
     void DecodeText(char* text, std::size_t size, char* second = nullptr,
                     std::size_t secondSize = 0);
+    // The same for files (text files, saved web pages), read as one thread.
+    void DecodeFiles(const QStringList& paths);
+    // The same for what a drop or the clipboard holds: its text, and its HTML beside it.
+    void DecodeMime(const QMimeData& data);
+    void bDecodeFilesClick();
+    void cbGatherClick(bool gathering);
+    void bStartOverClick();
+    // While gathering, a text copied elsewhere that holds blocks is gathered as it comes.
+    void ClipboardChange();
     void bSaveClick();
     void bSaveAllClick();
     void bOpenClick();
@@ -72,6 +90,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files and text dropped on the decode tab are decoded; a file dropped anywhere else
+    // goes into the encode tab's file field.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,7 +105,16 @@ private:
     void ConnectHandlers();
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
-    void RunLong(const QString& label, const std::function<void()>& work);
+    void RunLong(const QString& label, const std::function<void()>& work,
+                 std::atomic<bool>* cancel = nullptr);
+    // Reads a thread that feed hands to the reader on the worker thread, and shows what it
+    // found; false, with nothing changed, when the person cancelled.
+    bool ReadThread(const std::function<void(TThreadReader&)>& feed);
+    // Reads the texts gathered so far with those that load gives (on the worker thread);
+    // they join the gathered ones when the reading was not cancelled.
+    void Gather(const std::function<std::vector<std::string>()>& load);
+    // The tab under a point of the window: the tab of a tab-bar label, or the one shown.
+    QWidget* TabAt(const QPoint& point) const;
     // Shows the found files (and the incomplete ones) as the list now holds them.
     void RefreshFoundFiles(const TFoundFiles& incomplete);
     // Pages of the encoded file: its data pages, then its recovery pages.
@@ -110,7 +141,10 @@ private:
     QLabel* lFoundFiles;
     QListWidget* lbFiles;
     QPushButton *bOpen, *bSave, *bSaveAll;
-    QPlainTextEdit* mMissing; // the files seen with pages missing
+    QPlainTextEdit* mMissing; // every file seen, its pages and what it misses
+    QPushButton* bDecodeFiles;
+    QCheckBox* cbGather;
+    QPushButton* bStartOver;
     QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
     QPlainTextEdit* Memo1;
     QPushButton* bSaveSetting;
@@ -129,8 +163,12 @@ private:
     std::unique_ptr<TReading> FReading;
     std::unique_ptr<TSetting> FSetting;
 
-    QString FLastOpened; // the file-open dialog proposes the file chosen last time
-    bool FBusy = false;  // long work is running
+    QString FLastOpened;       // the file-open dialog proposes the file chosen last time
+    QString FLastThreadFolder; // where the thread files were opened from last time
+    // While gathering: every text read so far, each read as a text of its own form.
+    std::vector<std::string> FGathered;
+    bool FBusy = false;    // long work is running
+    bool FCopying = false; // the window is putting a page on the clipboard
 };
 
 // The clipboard's text as UTF-8, held once.
