@@ -13,6 +13,7 @@
 #include <string>
 
 #include <QListWidget>
+#include <QTimer>
 
 #include "Startup.h"
 #include "TApplication.h"
@@ -54,17 +55,36 @@ int main(int argc, char** argv) {
     ResetPeak();
     auto start = std::chrono::steady_clock::now();
     // As the decode button does: the text, and the HTML when the clipboard offers any.
-    QByteArray text = ClipboardBytes();
-    QByteArray html = ClipboardHtml();
+    QByteArray text, html;
+    if (argc < 3) {
+        text = ClipboardBytes();
+        html = ClipboardHtml();
+    }
     const double fetch = SecondsSince(start);
     const double fetchGrowth = (StatusKiB("VmHWM") - before) * 1024.0 / fileSize;
+    // The event loop's ticks while the reading runs: the longest gap between two is the
+    // longest the window could not repaint.
+    double longestGap = 0;
+    auto lastTick = std::chrono::steady_clock::now();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, SecondsSince(lastTick));
+        lastTick = std::chrono::steady_clock::now();
+    });
     ResetPeak();
     start = std::chrono::steady_clock::now();
-    form.DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
-                    static_cast<std::size_t>(html.size()));
+    ticks.start(10);
+    lastTick = start;
+    if (argc >= 3)
+        form.DecodeFiles({QString::fromLocal8Bit(argv[2])});
+    else
+        form.DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
+                        static_cast<std::size_t>(html.size()));
+    ticks.stop();
     const double decode = SecondsSince(start);
     const double decodeGrowth = (StatusKiB("VmHWM") - before) * 1024.0 / fileSize;
     const int found = form.findChild<QListWidget*>("lbFiles")->count();
-    std::printf("%.3f %.2f %.3f %.2f %d\n", fetch, fetchGrowth, decode, decodeGrowth, found);
+    std::printf("%.3f %.2f %.3f %.2f %d %.3f\n", fetch, fetchGrowth, decode, decodeGrowth, found,
+                longestGap);
     return found > 0 ? 0 : 1;
 }

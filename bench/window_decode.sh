@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Decodes the pages of a 100 MiB file twice: with the command line from the file of pages,
-# and in the window from the clipboard, where xclip serves the same pages (under Xvfb), and
-# prints each one's time and peak memory against the file's size.
+# Decodes the pages of a 100 MiB file three ways: with the command line from the file of
+# pages, in the window from the same file (its "decode from files" button), and in the
+# window from the clipboard, where xclip serves the same pages (under Xvfb); prints each
+# one's time and peak memory against the file's size, and for the window the longest time
+# its event loop went without running.
 #   bench/window_decode.sh [BUILD_DIR] [ROUNDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,7 +32,8 @@ done
 cat > window.sh <<SCRIPT
 xclip -selection clipboard -i random.pages
 for _ in \$(seq $rounds); do
-    "\$WINDOW_BENCH" $size | awk '{ printf "window: clipboard handed over in %.3fs (peak growth %.2f x file); decode %.3fs, peak %.2f x file, %d file(s)\\n", \$1, \$2, \$3, \$4, \$5 }'
+    "\$WINDOW_BENCH" $size random.pages | awk '{ printf "window, from the file: decode %.3fs, peak %.2f x file, %d file(s), event loop idle at most %.3fs\\n", \$3, \$4, \$5, \$6 }'
+    "\$WINDOW_BENCH" $size | awk '{ printf "window, from the clipboard: handed over in %.3fs (peak growth %.2f x file); decode %.3fs, peak %.2f x file, %d file(s), event loop idle at most %.3fs\\n", \$1, \$2, \$3, \$4, \$5, \$6 }'
 done
 SCRIPT
 WINDOW_BENCH="$build/bench/WindowDecodeBench" xvfb-run -a bash window.sh
