@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The window on a real X server (Xvfb), driven as a person would with xdotool and a real
+# X clipboard (xclip): a thread of three files over three forum pages, the last one copied
+# from a browser as HTML, is gathered page by page as each is copied, and every file is
+# saved through the folder dialog and compared byte for byte. Then the same thread is read
+# from its three files through the file dialog and saved again. Leaves a screenshot of the
+# decode tab with the pages gathered so far beside the list, taken after two forum pages.
+#   tests/window_xvfb.sh [BUILD_DIR] [SCREENSHOT]
+# Needs xvfb-run, xdotool, xclip and ImageMagick's import.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+shot=$(realpath -m "${2:-decode-tab.png}")
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
+fi
+work=$(mktemp -d)
+trap 'kill "${gui:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"
+cd "$work"
+
+# Three files, their pages, and the thread's three forum pages.
+head -c 16000 /dev/urandom > a.bin
+printf 'the second file\n' > b.txt
+head -c 9000 /dev/urandom > c.bin
+for file in a.bin b.txt c.bin; do
+    mkdir -p "pages-$file"
+    "$build/cli/zolkattach" encode -s 7600 -c never -o "pages-$file" "$file" > /dev/null
+done
+reply=$'\r\nThanks!\r\n'
+{ cat pages-a.bin/a.bin.page-001.txt; printf '%s' "$reply"; cat pages-b.txt/*.txt; } > forum-1.txt
+{ printf '%s' "$reply"; cat pages-a.bin/a.bin.page-002.txt; cat pages-c.bin/c.bin.page-001.txt; } \
+    > forum-2.txt
+{
+    printf '<html><body><div class="post"><pre>'
+    cat pages-c.bin/c.bin.page-002.txt pages-a.bin/a.bin.page-003.txt
+    printf '</pre></div></body></html>'
+} > forum-3.html
+
+"$build/ui/zolkattach-gui" > gui.log 2>&1 &
+gui=$!
+window=$(xdotool search --sync --name "ZOLK 附件工具" | head -1)
+sleep 1
+# Places inside the window, as designed: the decode tab's label, the gathering box and
+# "全部保存到...".
+read -r left top < <(xdotool getwindowgeometry "$window" |
+    awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+Click() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
+Click 117 22  # 解码
+Click 322 64  # 累积多次解码
+
+xclip -selection clipboard -i forum-1.txt; sleep 1
+xclip -selection clipboard -i forum-2.txt; sleep 1
+import -window root -crop "619x587+$left+$top" +repage "$shot"
+xclip -selection clipboard -t text/html -i forum-3.html; sleep 2
+
+status=0
+# Saves every file listed into the folder through the folder dialog and compares them.
+SaveAll() {
+    mkdir "$1"
+    Click 526 208 # 全部保存到...
+    sleep 1
+    xdotool type --delay 20 "$work/$1"
+    xdotool key Return
+    sleep 2
+    for file in a.bin b.txt c.bin; do
+        if cmp -s "$file" "$1/$file"; then
+            echo "window_xvfb: $file $2, saved byte for byte"
+        else
+            echo "window_xvfb: $file $2, not saved as it was" >&2
+            status=1
+        fi
+    done
+}
+SaveAll gathered "gathered from three copies"
+
+Click 728 64  # 重新开始
+Click 322 64  # gathering off
+Click 442 64  # 从文件解码...
+sleep 1
+xdotool type --delay 20 '"forum-1.txt" "forum-2.txt" "forum-3.html"'
+xdotool key Return
+sleep 2
+SaveAll opened "read from three files"
+exit "$status"
