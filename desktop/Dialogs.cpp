@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -27,11 +28,33 @@ public:
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
     }
+    TReplace AskReplace(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, title, text,
+                        QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No |
+                            QMessageBox::NoToAll,
+                        parent);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("替换"));
+        box.button(QMessageBox::YesToAll)->setText(QStringLiteral("全部替换"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("跳过"));
+        box.button(QMessageBox::NoToAll)->setText(QStringLiteral("全部跳过"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return TReplace::Replace;
+        case QMessageBox::YesToAll:
+            return TReplace::ReplaceAll;
+        case QMessageBox::NoToAll:
+            return TReplace::SkipAll;
+        default:
+            return TReplace::Skip;
+        }
+    }
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) == QMessageBox::Yes;
     }
-    void OpenUrl(const QUrl& url) override { QDesktopServices::openUrl(url); }
+    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
 TRealDialogs gRealDialogs;

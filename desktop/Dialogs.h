@@ -25,10 +25,15 @@ public:
     // A modal message box with one OK button.
     virtual void Message(QWidget* parent, const QString& title, const QString& text,
                          QMessageBox::Icon icon) = 0;
+    // Asks whether to replace an existing file: replace it, skip it, or the same for every
+    // file after it. Skipping is the default.
+    enum class TReplace { Replace, Skip, ReplaceAll, SkipAll };
+    virtual TReplace AskReplace(QWidget* parent, const QString& title, const QString& text) = 0;
     // A warning that the person answers with yes or no; no is the default.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
-    // Hands a file or web address to the desktop's default application.
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // Hands a file or web address to the desktop's default application; false when no
+    // application could be started for it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 // The dialogs in use.

@@ -41,10 +41,10 @@ void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& bu
     preRelease = false;
 }
 
-void ShellOpen(const QString& fileName, const QString& /*parameters*/) {
+bool ShellOpen(const QString& fileName, const QString& /*parameters*/) {
     QUrl url =
         fileName.contains(QLatin1String("://")) ? QUrl(fileName) : QUrl::fromLocalFile(fileName);
-    Dialogs().OpenUrl(url);
+    return Dialogs().OpenUrl(url);
 }
 
 bool SelectFolder(QWidget* owner, const QString& title, const QString& rootFolder,

@@ -24,10 +24,11 @@ void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& bu
 void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& build,
                    bool& preRelease);
 
-// Opens the file, or the web address, with the desktop's default application. What the
-// desktop makes of it is not examined. Parameters cannot be passed this way; every caller
-// passes none.
-void ShellOpen(const QString& fileName, const QString& parameters = QString());
+// Opens the file, or the web address, with the desktop's default application; false when
+// the desktop has no application to start for it (no desktop environment, or a type that
+// nothing is registered for). Parameters cannot be passed this way; every caller passes
+// none.
+bool ShellOpen(const QString& fileName, const QString& parameters = QString());
 
 // Lets the person pick a folder. A directory that names no existing folder is cleared
 // first; the picker opens at it, or at rootFolder when it is empty. True and directory set

@@ -46,6 +46,23 @@ const TClassInfo& TSetting::ClassType() const {
     return StaticClassInfo();
 }
 
+TFolders::TFolders() {
+    FRegistryKey = kFolderKey;
+    FAutoLoad = false;
+}
+
+const TClassInfo& TFolders::StaticClassInfo() {
+    static const TClassInfo info{"TFolders",
+                                 &TBaseSettings::StaticClassInfo(),
+                                 {MakeProp("SaveFolder", TTypeKind::LString, &TFolders::FSaveFolder,
+                                           &TFolders::SetSaveFolder)}};
+    return info;
+}
+
+const TClassInfo& TFolders::ClassType() const {
+    return StaticClassInfo();
+}
+
 bool TSetting::ShouldCompress(const std::string& fileName) const {
     if (FZipMode == 0)
         return false;

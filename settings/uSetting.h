@@ -56,6 +56,23 @@ public:
     std::string FRecoveryPages; // recovery pages encode writes by default: "N" or "N%"
 };
 
+inline constexpr char kFolderKey[] = "Software\\ZOLK attachment\\folders";
+
+// The folder the window's save dialogs start in, remembered across runs under a key of its
+// own: the folder where a file was saved last.
+class TFolders : public TBaseSettings {
+public:
+    // Empty, the folders key and AutoLoad off; reads nothing (the caller loads).
+    TFolders();
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassInfo();
+
+    void SetSaveFolder(std::string value) { FSaveFolder = std::move(value); }
+
+    std::string FSaveFolder; // empty until a file was saved
+};
+
 // Reads a page size as the settings tab does: leading blanks, an optional sign, then
 // decimal digits or hex digits after "$", "0x", "0X", "x" or "X", and nothing after.
 // Anything else, a decimal value outside 32 bits or more than 32 bits of hex gives -1,

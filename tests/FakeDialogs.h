@@ -45,6 +45,16 @@ public:
                  QMessageBox::Icon icon) override {
         Messages.push_back({title, text, icon});
     }
+    std::vector<TReplace> Replies; // next answers of AskReplace; empty means skip
+    QStringList AskedReplace;      // the texts AskReplace was asked
+    TReplace AskReplace(QWidget*, const QString&, const QString& text) override {
+        AskedReplace << text;
+        if (Replies.empty())
+            return TReplace::Skip;
+        TReplace answer = Replies.front();
+        Replies.erase(Replies.begin());
+        return answer;
+    }
     bool Confirm(QWidget*, const QString&, const QString& text) override {
         Confirmed << text;
         if (Confirmations.empty())
@@ -53,7 +63,11 @@ public:
         Confirmations.erase(Confirmations.begin());
         return answer;
     }
-    void OpenUrl(const QUrl& url) override { Opened.push_back(url); }
+    bool OpenUrl(const QUrl& url) override {
+        Opened.push_back(url);
+        return OpenWorks;
+    }
+    bool OpenWorks = true; // whether the desktop has an application for what is opened
 
 private:
     QString NextAnswer() { return Answers.isEmpty() ? QString() : Answers.takeFirst(); }

@@ -93,12 +93,18 @@ protected:
         if (!FFolder) {
             FFolder = std::make_unique<TTempFolder>();
             qputenv("XDG_CONFIG_HOME", FFolder->Path("config").c_str());
+            // The person's download folder, where saving starts the first time.
+            std::filesystem::create_directories(Downloads().toStdString());
+            std::filesystem::create_directories(FFolder->Path("config"));
+            WriteTestFile(FFolder->Path("config/user-dirs.dirs"),
+                          "XDG_DOWNLOAD_DIR=\"" + Downloads().toStdString() + "\"\n");
             FDialogs = std::make_unique<TFakeDialogs>();
             SetDialogs(FDialogs.get());
             QGuiApplication::clipboard()->setText("clipboard before the test");
         }
         StartForm();
     }
+    QString Downloads() const { return QString::fromStdString(FFolder->Path("下载")); }
     // Closes the window; FFolder and the dialogs stay for a later Start until Finish.
     void Stop() { FForm.reset(); }
     void Finish() {
@@ -498,7 +504,7 @@ private slots:
         QVERIFY(FDialogs->Asked.isEmpty());
         FDialogs->Answers << QString::fromStdString(FFolder->Path());
         Click("bSaveAll"); // the picker shows all the same
-        QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|"}));
+        QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|" + Downloads()}));
         QVERIFY(FDialogs->Opened.empty());
         QVERIFY(FDialogs->Messages.empty());
     }
@@ -510,10 +516,88 @@ private slots:
         WriteTestFile(target, "replaced without a question");
         FDialogs->Answers << QString::fromStdString(target) << "";
         Click("bSave");
-        QCOMPARE(FDialogs->Asked, QStringList({"save:second.txt"}));
+        QCOMPARE(FDialogs->Asked, QStringList({"save:" + Downloads() + "/second.txt"}));
         QVERIFY(ReadTestFile(target) == FSecond);
         Click("bSave"); // cancelled
         QVERIFY(ReadTestFile(target) == FSecond);
+    }
+
+    // The save dialogs start where a file was saved last, also after a restart; the first
+    // time in the download folder.
+    void saveDialogsStartInTheFolderUsedLast() {
+        DecodeThread();
+        QString other = QString::fromStdString(FFolder->Path("别处"));
+        std::filesystem::create_directory(other.toStdString());
+        FDialogs->Answers << other + "/saved.bin";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked.last(), "save:" + Downloads() + "/first.bin");
+        QVERIFY(ReadTestFile(other.toStdString() + "/saved.bin") == FFirst);
+        FDialogs->Answers << "";
+        Click("bSaveAll");
+        QCOMPARE(FDialogs->Asked.last(), "folder:ZOLK 附件工具 1.0|" + other);
+        Stop();
+        Start();
+        DecodeThread();
+        FDialogs->Answers << "";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked.last(), "save:" + other + "/first.bin");
+    }
+
+    // An existing file with other content is replaced only as the person answers; one with
+    // the same content counts as saved without a question.
+    void saveAllAsksBeforeReplacingADifferentFile() {
+        using TReplace = TDialogs::TReplace;
+        struct TCase {
+            const char* Name;
+            bool FirstSame; // first.bin already holds its content
+            std::vector<TReplace> Replies;
+            bool FirstReplaced, SecondReplaced;
+            int Questions;
+        };
+        const TCase cases[] = {
+            {"same content", true, {TReplace::Skip}, true, false, 1},
+            {"replace all", false, {TReplace::ReplaceAll}, true, true, 1},
+            {"skip all", false, {TReplace::SkipAll}, false, false, 1},
+            {"one by one", false, {TReplace::Replace, TReplace::Skip}, true, false, 2},
+        };
+        DecodeThread();
+        int row = 0;
+        for (const TCase& c : cases) {
+            std::string folder = FFolder->Path("replace" + std::to_string(++row));
+            std::filesystem::create_directory(folder);
+            WriteTestFile(folder + "/first.bin", c.FirstSame ? FFirst : "older");
+            WriteTestFile(folder + "/second.txt", "older");
+            FDialogs->AskedReplace.clear();
+            FDialogs->Replies = c.Replies;
+            FDialogs->Answers << QString::fromStdString(folder);
+            Click("bSaveAll");
+            QVERIFY2(FDialogs->AskedReplace.size() == c.Questions, c.Name);
+            QVERIFY2(FDialogs->AskedReplace[0].contains(c.FirstSame ? "second.txt" : "first.bin"),
+                     c.Name);
+            QVERIFY2((ReadTestFile(folder + "/first.bin") == FFirst) == c.FirstReplaced, c.Name);
+            QVERIFY2((ReadTestFile(folder + "/second.txt") == FSecond) == c.SecondReplaced, c.Name);
+            QVERIFY(FDialogs->Messages.empty());
+        }
+    }
+
+    // Without an application for it, the opened file's place is given and it may be saved
+    // elsewhere; a web address that no browser opens is put on the clipboard.
+    void openingWithoutAnApplicationSaysSoAndOffersToSave() {
+        qputenv("XDG_CACHE_HOME", FFolder->Path("cache").c_str());
+        DecodeThread();
+        FDialogs->OpenWorks = false;
+        FDialogs->Confirmations = {true};
+        std::string target = FFolder->Path("kept.bin");
+        FDialogs->Answers << QString::fromStdString(target);
+        Click("bOpen");
+        QCOMPARE(FDialogs->Confirmed.size(), 1);
+        QVERIFY2(FDialogs->Confirmed[0].contains(QStringLiteral("没有能打开“first.bin”的程序")),
+                 qPrintable(FDialogs->Confirmed[0]));
+        QVERIFY(ReadTestFile(target) == FFirst);
+        FForm->Label9Click();
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(ZOLK_HOMEPAGE));
+        QCOMPARE(ClipboardText(), QStringLiteral(ZOLK_HOMEPAGE));
     }
 
     void saveAllWritesEveryFileIntoTheChosenFolder() {
@@ -904,7 +988,7 @@ private slots:
         Click("bDecodeFiles"); // cancelled: the list stays
         QCOMPARE(Items(), FAll);
         QCOMPARE(FDialogs->Asked.mid(0, 3),
-                 QStringList({"open files:", "folder:ZOLK 附件工具 1.0|",
+                 QStringList({"open files:", "folder:ZOLK 附件工具 1.0|" + Downloads(),
                               "open files:" + QString::fromStdString(FFolder->Path())}));
         // A file that cannot be read is named, and the list stays as it was.
         FDialogs->Answers << QString::fromStdString(paths[0] + "|" + FFolder->Path("gone.txt"));

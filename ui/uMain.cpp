@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -320,7 +322,9 @@ void TForm1::FormCreate() {
     FEncoded = std::make_unique<TFileFormat>();
     FReading = std::make_unique<TReading>();
     FSetting = std::make_unique<TSetting>();
+    FFolders = std::make_unique<TFolders>();
     FSetting->Load();
+    FFolders->Load();
     lVersion->setText(version);
     // Start-up's own choice of page is no switch by the person: no page handler runs.
     QSignalBlocker quiet(Pages);
@@ -331,6 +335,7 @@ void TForm1::FormClose() {
     FEncoded.reset();
     FReading.reset();
     FSetting.reset();
+    FFolders.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -759,20 +764,71 @@ void TForm1::SaveRecord(const TFileFormat& record, const QString& path) {
             [&] { FReading->Save(record, path.toStdString(), TFileFormat::TSaveMode::Replace); });
 }
 
+QString TForm1::SaveFolder() const {
+    QString folder = QString::fromStdString(FFolders->FSaveFolder);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    for (auto location : {QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation}) {
+        QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return path;
+    }
+    return QDir::homePath();
+}
+
+void TForm1::RememberSaveFolder(const QString& folder) {
+    FFolders->FSaveFolder = folder.toStdString();
+    FFolders->Save();
+}
+
+bool TForm1::SaveWithDialog(const TFileFormat& record, const QString& name) {
+    QString path = Dialogs().SaveFileName(this, AddTrailingBackslash(SaveFolder()) + name);
+    if (path.isEmpty())
+        return false;
+    SaveRecord(record, path);
+    RememberSaveFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+bool TForm1::MayReplace(const TFileFormat& record, const QString& path,
+                        std::optional<bool>& forAll) {
+    QFileInfo existing(path);
+    bool same = false;
+    if (existing.isFile() && existing.size() <= kMaxFileSize)
+        RunLong(QStringLiteral("正在比较 %1 ...").arg(existing.fileName()),
+                [&] { same = record.GetContent() == ReadWholeFile(path.toStdString()); });
+    if (same)
+        return false; // saved already
+    if (forAll)
+        return *forAll;
+    switch (Dialogs().AskReplace(this, TApplication::Title(),
+                                 QStringLiteral("“%1”已存在，内容不同。要替换它吗？").arg(path))) {
+    case TDialogs::TReplace::Replace:
+        return true;
+    case TDialogs::TReplace::ReplaceAll:
+        forAll = true;
+        return true;
+    case TDialogs::TReplace::SkipAll:
+        forAll = false;
+        return false;
+    default:
+        return false;
+    }
+}
+
 void TForm1::bSaveClick() {
     QListWidgetItem* item = SelectedItem();
     if (item == nullptr)
         return;
-    QString path = Dialogs().SaveFileName(this, item->text());
-    if (path.isEmpty())
-        return;
-    SaveRecord(RecordOf(item), path);
+    SaveWithDialog(RecordOf(item), item->text());
 }
 
 void TForm1::bSaveAllClick() {
-    QString folder;
+    QString folder = SaveFolder();
     if (!SelectFolder(this, TApplication::Title(), QString(), folder))
         return;
+    RememberSaveFolder(folder);
+    std::optional<bool> replaceAll; // the person's answer for every file after this one
     // A file that cannot be saved keeps none of the others from being saved; every failure
     // is listed once all have been tried.
     QStringList failures, saved;
@@ -785,7 +841,10 @@ void TForm1::bSaveAllClick() {
                 throw TError("Cannot create file \"" + path.toStdString() +
                              "\". An earlier file of the same text has this name");
             saved << name;
-            SaveRecord(RecordOf(lbFiles->item(i)), path);
+            const TFileFormat& record = RecordOf(lbFiles->item(i));
+            if (QFileInfo::exists(path) && !MayReplace(record, path, replaceAll))
+                continue;
+            SaveRecord(record, path);
         } catch (const TError& error) {
             failures << name + QStringLiteral("：") + QString::fromStdString(error.what());
         } catch (const std::bad_alloc&) {
@@ -812,7 +871,15 @@ void TForm1::bOpenClick() {
                                           "代码。只有在您信任发帖人时才应打开。\n\n仍然要打开吗？")
                                .arg(item->text())))
         return;
-    ShellOpen(path);
+    if (ShellOpen(path))
+        return;
+    // No desktop environment, or nothing registered for the type: the copy stays where it
+    // is, and the person may keep it somewhere else.
+    if (Dialogs().Confirm(this, TApplication::Title(),
+                          QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2\n\n"
+                                         "要把它另存到别处吗？")
+                              .arg(item->text(), path)))
+        SaveWithDialog(RecordOf(item), item->text());
 }
 
 // ---- Settings and help tabs ---------------------------------------------------------
@@ -846,7 +913,15 @@ void TForm1::bSaveSettingClick() {
 }
 
 void TForm1::Label9Click() {
-    ShellOpen(QStringLiteral(ZOLK_HOMEPAGE));
+    if (ShellOpen(QStringLiteral(ZOLK_HOMEPAGE)))
+        return;
+    FCopying = true;
+    QGuiApplication::clipboard()->setText(QStringLiteral(ZOLK_HOMEPAGE));
+    FCopying = false;
+    Dialogs().Message(this, TApplication::Title(),
+                      QStringLiteral("没有能打开网页的浏览器。网址已复制到剪贴板：\n%1")
+                          .arg(QStringLiteral(ZOLK_HOMEPAGE)),
+                      QMessageBox::Information);
 }
 
 void TForm1::OpenFileArgument(const QString& path) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,16 @@ private:
     QListWidgetItem* SelectedItem() const;
     static TFileFormat& RecordOf(const QListWidgetItem* item);
     void SaveRecord(const TFileFormat& record, const QString& path);
+    // The folder the save dialogs start in: where a file was saved last, else the user's
+    // download or desktop folder, else the home folder.
+    QString SaveFolder() const;
+    void RememberSaveFolder(const QString& folder);
+    // Saves the record where the person says in the save dialog; false when cancelled.
+    bool SaveWithDialog(const TFileFormat& record, const QString& name);
+    // Whether the existing file at path is to be replaced by the record: not when it holds
+    // the same content already (it counts as saved), else as the person answers; an answer
+    // for every file after it goes into forAll.
+    bool MayReplace(const TFileFormat& record, const QString& path, std::optional<bool>& forAll);
 
     // Controls, named as designed.
     QTabWidget* Pages;
@@ -162,6 +173,7 @@ private:
     std::int32_t FCurrentPage = 0;
     std::unique_ptr<TReading> FReading;
     std::unique_ptr<TSetting> FSetting;
+    std::unique_ptr<TFolders> FFolders;
 
     QString FLastOpened;       // the file-open dialog proposes the file chosen last time
     QString FLastThreadFolder; // where the thread files were opened from last time
