@@ -48,6 +48,30 @@ constexpr size_t kReadPiece = size_t(2) << 20;
 
 TSourceReader gSourceReader = read;
 
+// Reads a file whose size the system does not tell (it says 0) to its end, refusing it as
+// soon as it holds more than the encoder takes; the content's buffer is made once, at the end.
+void ReadToEnd(const std::string& path, int fd, std::string& content) {
+    std::string read;
+    char piece[64 << 10];
+    for (;;) {
+        ssize_t got = gSourceReader(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailOpen(path, SystemReason(errno));
+        if (got == 0)
+            break;
+        read.append(piece, static_cast<size_t>(got));
+        if (static_cast<std::int64_t>(read.size()) > kMaxFileSize)
+            throw TError("文件太大了，不能超过100M");
+    }
+    if (read.empty())
+        throw TError("文件不能为空！");
+    content.clear();
+    content.reserve(read.size());
+    content = read;
+}
+
 // Reads the whole file into content with the encoder's checks: it must exist, hold at least
 // one byte and at most 100 MiB. Nothing is read before the size has passed; progress hears
 // how much has been read after every piece. The content's buffer is reserved once and never
@@ -62,8 +86,11 @@ void ReadSourceFile(const std::string& path, std::string& content,
         FailOpen(path, SystemReason(errno));
     if (S_ISDIR(info.st_mode))
         FailOpen(path, SystemReason(EISDIR));
-    if (info.st_size == 0)
-        throw TError("文件不能为空！");
+    if (info.st_size == 0) {
+        ReadToEnd(path, file.Fd(), content);
+        progress(content, content.size());
+        return;
+    }
     if (info.st_size > kMaxFileSize)
         throw TError("文件太大了，不能超过100M");
     const auto size = static_cast<size_t>(info.st_size);
@@ -97,8 +124,9 @@ std::string NameFieldBytes(const std::string& path) {
 
 // What the blocks of one encoding share.
 struct TBlockFields {
-    const TFileFormat* Record = nullptr; // version, id, flags, original size
+    const TFileFormat* Record = nullptr; // version, flags
     std::string Name;                    // the name field text
+    std::int32_t OriginalSize = 0;       // of a compressed file
     std::string_view Data;               // the bytes whose Base64 is the payload
     std::int64_t PayloadSize = 0;        // characters of that Base64
     std::int32_t PageSize = 0;
@@ -142,7 +170,7 @@ std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& s
         block += number(static_cast<std::int32_t>(fields.Name.size()), kNameLengthWidth); /* n */
         block += fields.Name;                                                             /* name */
         if (record.IsCompressed())
-            block += number(record.FOriginalSize, kOriginalSizeWidth); /* original size */
+            block += number(fields.OriginalSize, kOriginalSizeWidth); /* original size */
     }
     block += number(chunkLength, kChunkLengthWidth);                /* c */
     AppendPayload(fields.Data, first, chunkLength, block, scratch); /* chunk */
@@ -225,10 +253,31 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
 
 } // namespace
 
-void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed) {
+void CheckSourceFile(const std::string& path) {
+    std::error_code failed;
+    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (failed || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        throw TError("文件未找到");
+    if (!std::filesystem::is_regular_file(status))
+        throw TError("“" + BareName(path) + "”不是普通文件，不能编码");
+}
+
+void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
+                  const TEncodeWatch& watch) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
+    auto check = [&] {
+        if (watch.Cancelled != nullptr && watch.Cancelled->load(std::memory_order_relaxed))
+            throw TCancelled();
+    };
+    auto report = [&](int percent) {
+        if (watch.Progress)
+            watch.Progress(percent);
+    };
+    // Shares of the whole: reading (with the id's digest beside it), compressing, building
+    // the pages, sealing them.
+    const int readShare = record.IsCompressed() ? 30 : 50;
     // The file id is one long serial digest: the second core makes it as the file is read,
     // while this one compresses and builds the pages with room for the id. The content is
     // declared first, so that whatever ends the encoding, the digest has stopped before the
@@ -239,15 +288,21 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
         if (!digest)
             digest = std::make_unique<TFollowingDigest>(buffer.data());
         digest->Advance(done);
+        check();
+        report(static_cast<int>(readShare * done / buffer.capacity()));
     });
     TBlockFields fields;
     fields.Name = Base64Encode(NameFieldBytes(record.FFileName));
     std::string compressed;
+    std::int32_t originalSize = record.FOriginalSize;
     if (record.IsCompressed()) {
-        record.FOriginalSize = static_cast<std::int32_t>(content.size());
+        originalSize = static_cast<std::int32_t>(content.size());
         compressed = CompressText(content);
+        check();
+        report(60);
     }
     fields.Record = &record;
+    fields.OriginalSize = originalSize;
     fields.Data = record.IsCompressed() ? std::string_view(compressed) : std::string_view(content);
     fields.PayloadSize = (static_cast<std::int64_t>(fields.Data.size()) * 8 + 5) / 6;
     fields.PageSize = pageSize;
@@ -256,13 +311,28 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
     std::string scratch;
     for (size_t i = 0; i < blocks.size(); ++i)
         blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
-    record.FFileId = digest->Finish(content.size());
-    if (sealed)
-        SealInOrder(record.FFileId, blocks, sealed);
-    else
-        ParallelFor(blocks.size(), [&](size_t begin, size_t end) {
-            SealBlocks(record.FFileId, blocks, begin, end);
-        });
+    check();
+    report(70);
+    std::string fileId = digest->Finish(content.size());
+    if (sealed) {
+        SealInOrder(fileId, blocks, sealed);
+    } else {
+        // In slices, so that progress is heard and a raised flag stops the sealing soon.
+        constexpr size_t kSlices = 20;
+        const size_t slice = (blocks.size() + kSlices - 1) / kSlices;
+        for (size_t start = 0; start < blocks.size(); start += slice) {
+            check();
+            const size_t end = std::min(blocks.size(), start + slice);
+            ParallelFor(end - start, [&](size_t begin, size_t stop) {
+                SealBlocks(fileId, blocks, start + begin, start + stop);
+            });
+            report(static_cast<int>(70 + 30 * end / blocks.size()));
+        }
+    }
+    // The record changes only now, when nothing can stop the encoding any more.
+    if (record.IsCompressed())
+        record.FOriginalSize = originalSize;
+    record.FFileId = std::move(fileId);
     record.FBlocks = std::move(blocks);
 }
 

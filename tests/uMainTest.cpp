@@ -1,6 +1,7 @@
 // The main window on real widgets (offscreen platform), with a real clipboard and the
 // dialogs answered by a script.
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 
@@ -498,7 +499,7 @@ private slots:
         Click("bEnFromClipbrd");
         QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
         QVERIFY(Items().isEmpty());
-        QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText(), QString());
+        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().startsWith("剪贴板是空的。"));
         Click("bSave");
         Click("bOpen");
         QVERIFY(FDialogs->Asked.isEmpty());
@@ -507,6 +508,49 @@ private slots:
         QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|" + Downloads()}));
         QVERIFY(FDialogs->Opened.empty());
         QVERIFY(FDialogs->Messages.empty());
+    }
+
+    // A clipboard that yields no file says what it holds, and what to copy instead.
+    void clipboardWithNothingUsableSaysWhatItHolds() {
+        struct TCase {
+            const char* Name;
+            std::function<QMimeData*()> Data; // nullptr: the clipboard cleared
+            const char* Shown;
+        };
+        const TCase cases[] = {
+            {"empty", nullptr, "剪贴板是空的。"},
+            {"image",
+             [] {
+                 auto* data = new QMimeData;
+                 QImage image(4, 4, QImage::Format_RGB32);
+                 image.fill(Qt::red);
+                 data->setImageData(image);
+                 return data;
+             },
+             "剪贴板里是图片，不是文字。"},
+            {"text",
+             [] {
+                 auto* data = new QMimeData;
+                 data->setText("楼主辛苦了");
+                 return data;
+             },
+             "剪贴板里的文字中没有附件页。"},
+        };
+        for (const TCase& c : cases) {
+            DecodeThread();
+            if (c.Data)
+                QGuiApplication::clipboard()->setMimeData(c.Data());
+            else
+                QGuiApplication::clipboard()->clear();
+            Click("bEnFromClipbrd");
+            QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+            QVERIFY2(shown.startsWith(QString::fromUtf8(c.Shown)), c.Name);
+            QVERIFY2(shown.contains("Ctrl+A"), c.Name);
+        }
+        // A text whose file misses pages is no text without pages.
+        DecodeClipboard(PagesOf(MakeFile("big.bin", RandomBytes(16000, 4)))[1]);
+        QVERIFY(
+            Find<QPlainTextEdit>("mMissing")->toPlainText().contains(": 1/3 页\n  缺第 1, 3 页"));
     }
 
     void saveWritesTheSelectedFileWhereThePersonSays() {

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "TApplication.h"
+
 namespace {
 
 constexpr int kQuietMilliseconds = 1000;
@@ -75,10 +77,21 @@ private:
 };
 
 std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& label,
-                                              std::atomic<bool>* cancel) {
+                                              std::atomic<bool>* cancel,
+                                              const std::atomic<int>* percent) {
     auto progress = std::make_unique<QProgressDialog>(
-        label, cancel != nullptr ? QStringLiteral("取消") : QString(), 0, 0, parent);
+        label, cancel != nullptr ? QStringLiteral("取消") : QString(), 0, percent ? 100 : 0,
+        parent);
     progress->setObjectName(QStringLiteral("progress"));
+    progress->setWindowTitle(TApplication::Title());
+    if (percent != nullptr) {
+        progress->setValue(percent->load());
+        // Asked now and then: the work's thread never touches the box.
+        auto* timer = new QTimer(progress.get());
+        QObject::connect(timer, &QTimer::timeout, progress.get(),
+                         [dialog = progress.get(), percent] { dialog->setValue(percent->load()); });
+        timer->start(100);
+    }
     progress->setWindowModality(Qt::ApplicationModal);
     progress->setMinimumDuration(0);
     progress->setAutoClose(false);
@@ -100,13 +113,13 @@ void SetProgressWatcher(int delay, std::function<void(QProgressDialog&)> shown) 
 }
 
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel) {
+                     std::atomic<bool>* cancel, const std::atomic<int>* percent) {
     TBusyCursor busy;
     QEventLoop loop;
     std::unique_ptr<QProgressDialog> progress;
     TInputGate gate(progress);
     auto show = [&] {
-        progress = MakeProgress(parent, label, cancel);
+        progress = MakeProgress(parent, label, cancel, percent);
         progress->show();
         if (gShown)
             gShown(*progress);

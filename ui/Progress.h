@@ -13,10 +13,12 @@ class QWidget;
 // dialog: the busy cursor shows, and work that takes longer than a second gets a progress
 // box with the label. Clicks and keys given meanwhile are dropped, not kept for later,
 // except those for the progress box. With a cancel flag, the box has a cancel button that
-// raises the flag; the work is to look at it and stop (throwing TCancelled). An error that
-// work raises is raised again here, in the handler.
+// raises the flag; the work is to look at it and stop (throwing TCancelled). With percent,
+// which the work keeps up to date, the box shows how far the work is. The box bears the
+// application's title. An error that work raises is raised again here, in the handler.
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel = nullptr);
+                     std::atomic<bool>* cancel = nullptr,
+                     const std::atomic<int>* percent = nullptr);
 
 // For tests: the progress box shows after delay milliseconds (0: before the work starts),
 // and shown is called with it as it shows. An empty shown brings back the usual second.

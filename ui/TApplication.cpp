@@ -3,6 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include "Dialogs.h"
 
 namespace {
@@ -11,7 +15,14 @@ QString gTitle;
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's own dialogs and buttons speak the window's language, from the translations the
+    // system ships (qt6-translations-l10n); without them they speak English.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

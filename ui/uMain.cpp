@@ -1,5 +1,7 @@
 #include "uMain.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -285,6 +287,7 @@ void TForm1::SetTabOrder() {
 void TForm1::ConnectHandlers() {
     connect(bBrowse, &QPushButton::clicked, this, &TForm1::bBrowseClick);
     connect(bEncode, &QPushButton::clicked, this, &TForm1::bEncodeClick);
+    connect(eFileName, &QLineEdit::returnPressed, this, &TForm1::bEncodeClick);
     connect(bFirst, &QPushButton::clicked, this, &TForm1::bFirstClick);
     connect(bPrev, &QPushButton::clicked, this, &TForm1::bPrevClick);
     connect(bNext, &QPushButton::clicked, this, &TForm1::bNextClick);
@@ -352,10 +355,10 @@ void TForm1::ShowError(const QString& message) {
 }
 
 void TForm1::RunLong(const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel) {
+                     std::atomic<bool>* cancel, const std::atomic<int>* percent) {
     FBusy = true;
     try {
-        RunWithProgress(this, label, work, cancel);
+        RunWithProgress(this, label, work, cancel, percent);
     } catch (...) {
         FBusy = false;
         throw;
@@ -375,30 +378,43 @@ void TForm1::bBrowseClick() {
 
 void TForm1::bEncodeClick() {
     QString fileName = eFileName->text();
-    if (!QFileInfo(fileName).isFile()) {
-        ShowError(QStringLiteral("文件未找到"));
+    std::string path = fileName.toStdString();
+    try {
+        CheckSourceFile(path);
+    } catch (const TError& error) {
+        ShowError(QString::fromStdString(error.what()));
         return;
     }
-    std::string path = fileName.toStdString();
-    FEncoded->FFileName = path;
-    FEncoded->SetCompressed(FSetting->ShouldCompress(path));
-    std::int32_t pageSize = FSetting->FPageSize;
     std::optional<TRecoveryPages> recovery = ReadRecoveryPages(FSetting->FRecoveryPages);
     if (!recovery) {
         ShowError(QStringLiteral("恢复页设置错误"));
         return;
     }
-    bool encoded = false;
-    RunLong(QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()), [&] {
-        encoded = FEncoded->EncodeFile(pageSize);
-        if (!encoded)
-            return;
-        // The last file's recovery pages never stand behind this file's data pages.
-        FRecoveryBlocks.clear();
-        FRecoveryBlocks = RecoveryBlocksOf(*FEncoded, recovery->For(FEncoded->BlockCount()));
-    });
-    if (encoded)
-        ShowPage(1);
+    // Encoded aside: the pages shown stay until the new ones are complete, and stay when
+    // the encoding fails or is cancelled.
+    auto encoded = std::make_unique<TFileFormat>();
+    encoded->FFileName = path;
+    encoded->SetCompressed(FSetting->ShouldCompress(path));
+    std::int32_t pageSize = FSetting->FPageSize;
+    std::vector<std::string> recoveryBlocks;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{0};
+    TEncodeWatch watch{[&](int done) { percent = done; }, &cancel};
+    try {
+        RunLong(
+            QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
+            [&] {
+                EncodeRecord(*encoded, pageSize, nullptr, watch);
+                recoveryBlocks = RecoveryBlocksOf(*encoded, recovery->For(encoded->BlockCount()));
+            },
+            &cancel, &percent);
+    } catch (const TCancelled&) {
+        return;
+    }
+    FEncoded = std::move(encoded);
+    FRecoveryBlocks = std::move(recoveryBlocks);
+    FCopied.assign(static_cast<std::size_t>(PageCount()), false);
+    ShowPage(1);
 }
 
 std::int32_t TForm1::PageCount() const {
@@ -418,6 +434,23 @@ void TForm1::ShowPage(std::int32_t page) {
         mText->setPlainText(text);
     }
     FCurrentPage = page;
+    ShowCopied();
+}
+
+void TForm1::ShowCopied() {
+    bool copied = FCurrentPage > 0 && FCopied[static_cast<std::size_t>(FCurrentPage - 1)];
+    bCopy->setText(copied ? QStringLiteral("已拷贝") : QStringLiteral("拷贝"));
+    bCopyAndNext->setText(FCurrentPage > 0 && FCurrentPage == PageCount()
+                              ? QStringLiteral("拷贝（最后一页）")
+                              : QStringLiteral("拷贝并转下一页"));
+    std::vector<std::int32_t> pages;
+    for (std::size_t i = 0; i < FCopied.size(); ++i)
+        if (FCopied[i])
+            pages.push_back(static_cast<std::int32_t>(i + 1));
+    lInfo->setToolTip(pages.empty() ? QStringLiteral("尚未拷贝任何一页")
+                                    : QStringLiteral("已拷贝第 %1 页，共 %2 页")
+                                          .arg(QString::fromStdString(PageRanges(pages)))
+                                          .arg(pages.size()));
 }
 
 void TForm1::bFirstClick() {
@@ -445,6 +478,10 @@ void TForm1::bCopyClick() {
     FCopying = true;
     QGuiApplication::clipboard()->setText(FromDisplay(mText->toPlainText()));
     FCopying = false;
+    if (FCurrentPage > 0) {
+        FCopied[static_cast<std::size_t>(FCurrentPage - 1)] = true;
+        ShowCopied();
+    }
 }
 
 void TForm1::bCopyAndNextClick() {
@@ -513,6 +550,20 @@ QByteArray MimeHtml(const QMimeData& data) {
     return data.hasHtml() ? data.data(QStringLiteral("text/html")) : QByteArray();
 }
 
+// What the clipboard holds when no page was found in it, and what to copy instead.
+QString ClipboardHint(const QMimeData* data) {
+    QString what;
+    if (data == nullptr || data->formats().isEmpty())
+        what = QStringLiteral("剪贴板是空的。");
+    else if (!data->hasText() && !data->hasHtml())
+        what = data->hasImage() ? QStringLiteral("剪贴板里是图片，不是文字。")
+                                : QStringLiteral("剪贴板里没有文字。");
+    else
+        what = QStringLiteral("剪贴板里的文字中没有附件页。");
+    return what + QStringLiteral("\n\n请在浏览器里打开帖子，按 Ctrl+A 全选、Ctrl+C 复制整页，"
+                                 "再按“对剪贴板解码”。附件页以“========= ZOLK 附件”开头。");
+}
+
 bool HoldsMarkers(const QByteArray& text) {
     return FindAnyMarker(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                          0) != std::string_view::npos;
@@ -547,6 +598,7 @@ QByteArray ClipboardHtml() {
 }
 
 void TForm1::bEnFromClipbrdClick() {
+    FNothingFound = ClipboardHint(QGuiApplication::clipboard()->mimeData());
     // A browser's copy offers the page's HTML beside its text; blocks that the text lost
     // (to the layout, say) may stand in the HTML, so both are read.
     QByteArray text = ClipboardBytes();
@@ -556,6 +608,7 @@ void TForm1::bEnFromClipbrdClick() {
 }
 
 void TForm1::DecodeMime(const QMimeData& data) {
+    FNothingFound = QStringLiteral("拖入的内容中没有附件页。");
     QByteArray text = MimeText(data);
     QByteArray html = MimeHtml(data);
     DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
@@ -582,6 +635,7 @@ void TForm1::DecodeText(char* text, std::size_t size, char* second, std::size_t 
 }
 
 void TForm1::DecodeFiles(const QStringList& paths) {
+    FNothingFound = QStringLiteral("所选的文件中没有附件页。");
     if (cbGather->isChecked()) {
         Gather([&] {
             std::vector<std::string> texts;
@@ -730,6 +784,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     }
     QByteArray text = MimeText(*data), html = MimeHtml(*data);
     QTimer::singleShot(0, this, [this, text, html]() mutable {
+        FNothingFound = QStringLiteral("拖入的内容中没有附件页。");
         DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
                    static_cast<std::size_t>(html.size()));
     });
@@ -741,13 +796,18 @@ void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
     lbFiles->clear();
     for (const auto& record : FReading->Found) {
         auto* item = new QListWidgetItem(QString::fromStdString(DisplayName(*record)), lbFiles);
+        // Rows as high as designed, not as high as the style's default.
+        item->setSizeHint(QSize(lbFiles->fontMetrics().horizontalAdvance(item->text()) + 4, 12));
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(record.get())));
     }
     if (!FReading->Found.empty()) {
         lbFiles->clearSelection();
         lbFiles->setCurrentRow(0);
     }
-    mMissing->setPlainText(DescribeFiles(incomplete, *FReading));
+    bool nothing = FReading->Found.empty() && incomplete.empty();
+    mMissing->setPlainText(nothing ? std::exchange(FNothingFound, QString())
+                                   : DescribeFiles(incomplete, *FReading));
+    FNothingFound.clear();
 }
 
 QListWidgetItem* TForm1::SelectedItem() const {

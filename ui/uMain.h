@@ -107,7 +107,7 @@ private:
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
     void RunLong(const QString& label, const std::function<void()>& work,
-                 std::atomic<bool>* cancel = nullptr);
+                 std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr);
     // Reads a thread that feed hands to the reader on the worker thread, and shows what it
     // found; false, with nothing changed, when the person cancelled.
     bool ReadThread(const std::function<void(TThreadReader&)>& feed);
@@ -121,6 +121,9 @@ private:
     // Pages of the encoded file: its data pages, then its recovery pages.
     std::int32_t PageCount() const;
     const std::string& BlockOfPage(std::int32_t page) const;
+    // Marks the page shown as copied or not, the last page as having no next one, and
+    // names the pages copied so far (until the next encoding) in the page label's tip.
+    void ShowCopied();
     // The selected item of the list, or nullptr.
     QListWidgetItem* SelectedItem() const;
     static TFileFormat& RecordOf(const QListWidgetItem* item);
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<TFileFormat> FEncoded;
     std::vector<std::string> FRecoveryBlocks; // posted after the encoded file's data blocks
     std::int32_t FCurrentPage = 0;
+    std::vector<bool> FCopied; // for each page of the encoded file, whether it was copied
     std::unique_ptr<TReading> FReading;
     std::unique_ptr<TSetting> FSetting;
     std::unique_ptr<TFolders> FFolders;
@@ -179,6 +183,9 @@ private:
     QString FLastThreadFolder; // where the thread files were opened from last time
     // While gathering: every text read so far, each read as a text of its own form.
     std::vector<std::string> FGathered;
+    // Shown beside the list when the next reading finds no file at all: what the text
+    // read was, and what to read instead.
+    QString FNothingFound;
     bool FBusy = false;    // long work is running
     bool FCopying = false; // the window is putting a page on the clipboard
 };
