@@ -29,7 +29,8 @@ const char kUsage[] =
 const char kHelp[] =
     "\n"
     "encode  Turns FILE into pages of text, one per forum post. Without -o every page\n"
-    "        goes to standard output; with -o each page is written to a file in DIR.\n"
+    "        goes to standard output; with -o each page is written to a file in DIR\n"
+    "        (made when missing).\n"
     "        -s, --page-size N   payload characters per page (default: the setting)\n"
     "        -c, --compress MODE auto (by extension), never or always (default: the\n"
     "                            setting)\n"
@@ -39,7 +40,8 @@ const char kHelp[] =
     "                            setting)\n"
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
-    "        current folder), printing each path written. Files that are incomplete are\n"
+    "        current folder; made when missing), printing each path written. Files that are "
+    "incomplete are\n"
     "        reported with the pages they miss. An existing file is never replaced\n"
     "        (one with the same content counts as saved) unless -f is given; a file that\n"
     "        cannot be saved is reported by name and the others are still saved.\n"
@@ -162,6 +164,14 @@ std::string PageFileName(const std::string& name, std::int32_t page, std::int32_
     return name + ".page-" + std::string(width - number.size(), '0') + number + ".txt";
 }
 
+// Makes the folder pages or files are written into, with its parents, when it is missing.
+void MakeFolder(const std::string& folder) {
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed)
+        throw TError("Cannot create folder \"" + folder + "\". " + failed.message());
+}
+
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/')
         return folder + name;
@@ -193,9 +203,7 @@ int Encode(TArgs& args, std::ostream& out) {
     if (!haveFile)
         throw TUsageError("encode needs a FILE");
     CheckMode(mode);
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(file, ignored))
-        throw TError("文件未找到");
+    CheckSourceFile(file);
 
     // The stored settings decide what the command line leaves open.
     TSetting setting;
@@ -225,6 +233,7 @@ int Encode(TArgs& args, std::ostream& out) {
         return kExitFound;
     }
     record.EncodeFile(pageSizeInForce);
+    MakeFolder(folder);
     // The recovery pages are numbered on after the data pages.
     std::vector<std::string> recoveryBlocks =
         RecoveryBlocksOf(record, recovery->For(record.BlockCount()));
@@ -329,6 +338,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
         err << "zolkattach: no complete file found\n";
         return kExitFailed;
     }
+    if (!list)
+        MakeFolder(folder);
     // One file that cannot be saved (a forged one, say) keeps none of the others from it.
     bool allTaken = true;
     std::set<std::string> namesTaken;

@@ -113,12 +113,12 @@ TEST_F(CliTest, AutomaticCompressionGoesByExtension) {
 TEST_F(CliTest, PagesInFilesDecodeInAnyOrder) {
     std::string content = RandomBytes(20000);
     std::string source = MakeFile("中文 名字.bin", content);
-    std::filesystem::create_directory(FFolder.Path("pages"));
-    TRun encode = RunProgram({"encode", "-s", "3000", "-o", FFolder.Path("pages"), source});
+    // Folders that do not exist yet are made, with their parents.
+    TRun encode = RunProgram({"encode", "-s", "3000", "-o", FFolder.Path("made/pages"), source});
     ASSERT_EQ(encode.Status, 0) << encode.Err;
 
     std::vector<std::string> pages;
-    for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path("pages")))
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder.Path("made/pages")))
         pages.push_back(entry.path().filename().string());
     std::sort(pages.begin(), pages.end());
     ASSERT_EQ(pages.size(), 9u); // 26667 payload characters
@@ -126,19 +126,18 @@ TEST_F(CliTest, PagesInFilesDecodeInAnyOrder) {
     EXPECT_EQ(pages[8], "中文 名字.bin.page-009.txt");
     std::string listed;
     for (const std::string& page : pages)
-        listed += FFolder.Path("pages/" + page) + "\n";
+        listed += FFolder.Path("made/pages/" + page) + "\n";
     EXPECT_EQ(encode.Out, listed);
 
     // Pages in reverse order, one from standard input with Linux line breaks.
-    std::filesystem::create_directory(FFolder.Path("out"));
-    std::vector<std::string> args = {"decode", "-o", FFolder.Path("out")};
+    std::vector<std::string> args = {"decode", "-o", FFolder.Path("made/out")};
     for (auto page = pages.rbegin(); page != pages.rend() - 1; ++page)
-        args.push_back(FFolder.Path("pages/" + *page));
+        args.push_back(FFolder.Path("made/pages/" + *page));
     args.push_back("-");
-    TRun decode = RunProgram(args, WithoutCr(ReadTestFile(FFolder.Path("pages/" + pages[0]))));
+    TRun decode = RunProgram(args, WithoutCr(ReadTestFile(FFolder.Path("made/pages/" + pages[0]))));
     ASSERT_EQ(decode.Status, 0) << decode.Err;
-    EXPECT_EQ(decode.Out, FFolder.Path("out") + "/中文 名字.bin\n");
-    EXPECT_EQ(ReadTestFile(FFolder.Path("out/中文 名字.bin")), content);
+    EXPECT_EQ(decode.Out, FFolder.Path("made/out") + "/中文 名字.bin\n");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("made/out/中文 名字.bin")), content);
 }
 
 TEST_F(CliTest, ListShowsNameSizePagesAndId) {
@@ -184,6 +183,10 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"encode", FFolder.Path("missing")}, "zolkattach: 文件未找到\n"},
         {{"encode", FFolder.Path()}, "zolkattach: 文件未找到\n"},
+        {{"encode", "/dev/null"}, "zolkattach: “null”不是普通文件，不能编码\n"},
+        {{"encode", "-o", MakeFile("plain", "x") + "/pages", MakeFile("f", "x")},
+         "zolkattach: Cannot create folder \"" + FFolder.Path("plain/pages") +
+             "\". Not a directory\n"},
         {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
         {{"encode", "-s", "0", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
         {{"encode", "-s", "-1", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -138,6 +139,72 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     for (std::int32_t pageSize : {0, -1, -7600}) {
         EXPECT_EQ(ErrorOf(FFolder.Path("first.txt"), pageSize), "分页大小设置错误");
         EXPECT_EQ(FRecord.FBlocks, previous);
+    }
+}
+
+// The watch hears the encoding go up to 100 percent; a raised flag stops it, wherever it
+// is, with the record as it was.
+TEST_F(EncoderTest, WatchHearsProgressAndStopsWithTheRecordAsItWas) {
+    Encode("first.txt", "first file", 4, true);
+    const TFileFormat before = FRecord;
+    WriteTestFile(FFolder.Path("big.bin"), RandomBytes(3 << 20));
+    FRecord.FFileName = FFolder.Path("big.bin");
+    std::vector<int> heard;
+    std::atomic<bool> cancel{false};
+    TEncodeWatch watch{[&](int percent) { heard.push_back(percent); }, &cancel};
+    TFileFormat whole = FRecord;
+    EncodeRecord(whole, 7600, nullptr, watch);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_EQ(heard.back(), 100);
+    const std::size_t steps = heard.size();
+    // Raised on hearing a step (all but the last, which the encoding's end follows).
+    for (std::size_t stop = 0; stop + 1 < steps; stop += 3) {
+        SCOPED_TRACE(stop);
+        heard.clear();
+        cancel = false;
+        watch.Progress = [&](int percent) {
+            heard.push_back(percent);
+            cancel = heard.size() > stop;
+        };
+        TFileFormat record = FRecord;
+        EXPECT_THROW(EncodeRecord(record, 7600, nullptr, watch), TCancelled);
+        EXPECT_TRUE(record.FBlocks == before.FBlocks);
+        EXPECT_EQ(record.FFileId, before.FFileId);
+        EXPECT_EQ(record.FOriginalSize, before.FOriginalSize);
+    }
+}
+
+// A file whose size the system gives as 0 is read to its end; what is no regular file is
+// refused before anything is read, a pipe or a device by name.
+TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
+    FRecord.FFileName = "/proc/self/status";
+    FRecord.SetCompressed(false);
+    ASSERT_TRUE(FRecord.EncodeFile(7600));
+    std::string pages;
+    for (const std::string& block : FRecord.FBlocks)
+        pages += PageText(block);
+    TThreadReader reader;
+    reader.Add(pages);
+    TReading reading;
+    reader.Finish(reading);
+    ASSERT_EQ(reading.Found.size(), 1u);
+    EXPECT_EQ(reading.Found[0]->GetContent().rfind("Name:", 0), 0u);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {FFolder.Path("missing"), "文件未找到"},
+        {FFolder.Path(), "文件未找到"},
+        {"/dev/null", "“null”不是普通文件，不能编码"},
+        {"/proc/self/status", ""},
+    };
+    for (const auto& [path, message] : cases) {
+        std::string error;
+        try {
+            CheckSourceFile(path);
+        } catch (const TError& refused) {
+            error = refused.what();
+        }
+        EXPECT_EQ(error, message) << path;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -305,6 +306,96 @@ private slots:
         QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
     }
 
+    // The encode progress box bears the title, a percentage and a cancel button; cancelled,
+    // the tab stays as it was.
+    void cancelledEncodingLeavesTheTabAsItWas() {
+        Encode(MakeFile("data.bin", RandomBytes(16000)));
+        Click("bNext");
+        QString shown = PageShown();
+        QString title, button;
+        int maximum = 0;
+        SetProgressWatcher(0, [&](QProgressDialog& dialog) {
+            title = dialog.windowTitle();
+            maximum = dialog.maximum();
+            auto* cancel = dialog.findChild<QPushButton*>();
+            button = cancel->text();
+            cancel->click();
+        });
+        Encode(MakeFile("other.bin", RandomBytes(30000)));
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(title, QStringLiteral("ZOLK 附件工具 1.0"));
+        QCOMPARE(maximum, 100);
+        QCOMPARE(button, QStringLiteral("取消"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+        QCOMPARE(PageShown(), shown);
+        QVERIFY(FDialogs->Messages.empty());
+        Click("bNext");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+    }
+
+    // Clicks and keys given while the window works are dropped, not done afterwards.
+    void inputDuringWorkIsDropped() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Find<QLineEdit>("eFileName")->setText(QString::fromStdString(path));
+        Find<QTabWidget>("Pages")->setCurrentIndex(0);
+        int shown = 0;
+        SetProgressWatcher(0, [&](QProgressDialog&) {
+            if (++shown > 1)
+                return;
+            QTest::mouseClick(Find<QPushButton>("bEncode"), Qt::LeftButton);
+            QTest::mouseClick(Find<QTabWidget>("Pages")->tabBar(), Qt::LeftButton, {},
+                              Find<QTabWidget>("Pages")->tabBar()->tabRect(1).center());
+        });
+        Click("bEncode");
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(shown, 1); // the click during the work started no second encoding
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QCOMPARE(Find<QTabWidget>("Pages")->currentIndex(), 0);
+    }
+
+    // The page shown says whether it was copied, until the next encoding; the last page
+    // says that it has no next one; Enter in the file field encodes.
+    void copiedPagesAreMarked() {
+        Find<QLineEdit>("eFileName")
+            ->setText(QString::fromStdString(MakeFile("data.bin", RandomBytes(16000))));
+        QTest::keyClick(Find<QLineEdit>("eFileName"), Qt::Key_Return);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        auto copy = [&] { return Find<QPushButton>("bCopy")->text(); };
+        auto copyAndNext = [&] { return Find<QPushButton>("bCopyAndNext")->text(); };
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bCopyAndNext");
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bPrev");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        Click("bLast");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝（最后一页）"));
+        Click("bCopy");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("已拷贝第 1, 3 页，共 2 页"));
+        Click("bFirst");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝并转下一页"));
+        Encode(MakeFile("data.bin", RandomBytes(16000, 2)));
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("尚未拷贝任何一页"));
+    }
+
+    // A pipe is not a file to encode; a file whose size the system gives as 0 is read.
+    void specialFilesAreNamedOrRead() {
+        std::string fifo = FFolder->Path("pipe");
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        Encode(fifo);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("“pipe”不是普通文件，不能编码"));
+        Encode("/proc/self/status");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+    }
+
+    void qtsOwnDialogsSpeakTheWindowsLanguage() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != "Look in:");
+    }
+
     void browseProposesTheLastChoice() {
         FDialogs->Answers << "/first/choice"
                           << "";
@@ -467,6 +558,14 @@ private slots:
         Click("bEnFromClipbrd");
         QCOMPARE(Items(), names);
         QVERIFY(SavesTheThreadsFiles(thread, "copied"));
+    }
+
+    void listRowsAreAsHighAsDesigned() {
+        DecodeThread();
+        auto* list = Find<QListWidget>("lbFiles");
+        QCOMPARE(list->visualItemRect(list->item(0)).height(), 12);
+        QCOMPARE(list->visualItemRect(list->item(1)).top(),
+                 list->visualItemRect(list->item(0)).bottom() + 1);
     }
 
     // Pages lost and rebuilt from recovery pages are named beside the list; with one lost
