@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
-          fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev)
+          fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
