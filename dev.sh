@@ -5,11 +5,14 @@
 #                         under AddressSanitizer and UndefinedBehaviorSanitizer, and each
 #                         fuzz target for a short while
 #   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
+#   ./dev.sh package      install what is missing, build, make the Debian package
+#                         (build/zolkattach_VERSION_ARCH.deb)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
-          fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n)
+          fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
+          scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -29,8 +32,15 @@ InstallMissing() {
 }
 
 Build() {
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_PACKAGE=ON
     cmake --build "$BUILD_DIR"
+}
+
+# The Debian package of what Build made; prints its path.
+Package() {
+    rm -f "$BUILD_DIR"/zolkattach_*.deb
+    (cd "$BUILD_DIR" && cpack -G DEB > cpack.log) || { cat "$BUILD_DIR/cpack.log" >&2; return 1; }
+    ls "$BUILD_DIR"/zolkattach_*.deb
 }
 
 # The whole suite once more with the sanitizers on; any report fails it.
@@ -86,6 +96,12 @@ test)
         echo "fuzzing $target for $FUZZ_SECONDS s"
         RunFuzzer "$target" "$FUZZ_SECONDS"
     done
+    tests/package_check.sh "$(Package)"
+    ;;
+package)
+    InstallMissing
+    Build
+    Package
     ;;
 fuzz)
     InstallMissing
@@ -93,7 +109,8 @@ fuzz)
     RunFuzzer "${2:?target}" "${3:-3600}"
     ;;
 *)
-    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh fuzz TARGET [SECONDS]" >&2
+    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh fuzz TARGET [SECONDS] |" \
+        "./dev.sh package" >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,11 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <istream>
 #include <iterator>
@@ -20,17 +24,18 @@ namespace {
 
 const char kUsage[] =
     "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE]\n"
-    "                         [-r N | -r N% | --recovery N] [-o DIR] FILE\n"
-    "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]\n"
+    "                         [-r N | -r N% | --recovery N] [-o DIR] [-q] [--] FILE\n"
+    "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [-q]\n"
+    "                         [--] [FILE ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "                           [--recovery N | --recovery N%]\n"
     "       zolkattach --help | --version\n";
 
 const char kHelp[] =
     "\n"
-    "encode  Turns FILE into pages of text, one per forum post. Without -o every page\n"
-    "        goes to standard output; with -o each page is written to a file in DIR\n"
-    "        (made when missing).\n"
+    "encode  Turns FILE (- for standard input, named \"stdin\" in the pages) into pages of\n"
+    "        text, one per forum post. Without -o every page goes to standard output;\n"
+    "        with -o each page is written to a file in DIR (made when missing).\n"
     "        -s, --page-size N   payload characters per page (default: the setting)\n"
     "        -c, --compress MODE auto (by extension), never or always (default: the\n"
     "                            setting)\n"
@@ -50,6 +55,9 @@ const char kHelp[] =
     "        --strict            read blocks only as they stand, line breaks aside; without\n"
     "                            it, blocks split by blanks, quoting or CR line ends are\n"
     "                            read too\n"
+    "Both:   -q, --quiet         no progress on standard error (shown only for work over\n"
+    "                            a second, and only when standard error is a terminal)\n"
+    "        --                  ends the options: what follows are FILEs\n"
     "settings  Prints the settings in force; with options, changes and saves them:\n"
     "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
     "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
@@ -70,13 +78,16 @@ public:
 };
 
 // The arguments of one subcommand, taken one at a time; "--name=value" counts as the
-// option followed by its value.
+// option followed by its value, and "--" ends the options.
 class TArgs {
 public:
     explicit TArgs(const std::vector<std::string>& args) {
         for (const std::string& arg : args) {
             size_t equals = arg.find('=');
-            if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            bool options = FArgs.size() < FFirstOperand;
+            if (options && arg == "--") {
+                FFirstOperand = FArgs.size();
+            } else if (options && arg.rfind("--", 0) == 0 && equals != std::string::npos) {
                 FArgs.push_back(arg.substr(0, equals));
                 FArgs.push_back(arg.substr(equals + 1));
             } else {
@@ -86,6 +97,11 @@ public:
     }
     bool Done() const { return FNext == FArgs.size(); }
     std::string Take() { return FArgs[FNext++]; }
+    // Whether the argument just taken is an option: it starts with "-" and is more than
+    // "-" (which stands for standard input), and no "--" came before it.
+    bool IsOption(const std::string& arg) const {
+        return FNext <= FFirstOperand && arg.size() > 1 && arg[0] == '-';
+    }
     std::string ValueOf(const std::string& option) {
         if (Done())
             throw TUsageError("option " + option + " needs a value");
@@ -95,6 +111,73 @@ public:
 private:
     std::vector<std::string> FArgs;
     size_t FNext = 0;
+    size_t FFirstOperand = SIZE_MAX; // where "--" stood
+};
+
+// Progress of long work on standard error, for a person watching a terminal: shown only
+// once the work has taken a second, at most ten times a second, and cleared at the end.
+class TProgressLine {
+public:
+    TProgressLine(std::ostream& err, bool enabled, std::string what)
+        : FErr(err), FEnabled(enabled), FWhat(std::move(what)),
+          FStart(std::chrono::steady_clock::now()), FLast(FStart) {}
+    ~TProgressLine() {
+        if (FShown)
+            FErr << "\r\033[K" << std::flush;
+    }
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
+
+    void Show(int percent) {
+        auto now = std::chrono::steady_clock::now();
+        if (!FEnabled || now - FStart < std::chrono::seconds(1) ||
+            (FShown && now - FLast < std::chrono::milliseconds(100)))
+            return;
+        FLast = now;
+        FShown = true;
+        FErr << "\r\033[Kzolkattach: " << FWhat << " " << percent << "%" << std::flush;
+    }
+
+private:
+    std::ostream& FErr;
+    bool FEnabled;
+    std::string FWhat;
+    std::chrono::steady_clock::time_point FStart, FLast;
+    bool FShown = false;
+};
+
+// Standard input as a file named "stdin" for the encoder, which reads files: copied into a
+// folder of its own, closed to others, that goes again with the copy.
+class TStdinFile {
+public:
+    explicit TStdinFile(std::istream& in) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zolkattach-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw TError("Cannot create a temporary folder. " + SystemReason(errno));
+        FFolder = pattern;
+        std::string content;
+        char piece[64 << 10];
+        while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+            content.append(piece, static_cast<size_t>(in.gcount()));
+            if (static_cast<std::int64_t>(content.size()) > kMaxFileSize)
+                throw TError("文件太大了，不能超过100M");
+        }
+        if (in.bad())
+            throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO));
+        WriteFileAtomically(Path(), content);
+    }
+    ~TStdinFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(FFolder, ignored);
+    }
+    TStdinFile(const TStdinFile&) = delete;
+    TStdinFile& operator=(const TStdinFile&) = delete;
+
+    std::string Path() const { return FFolder + "/stdin"; }
+
+private:
+    std::string FFolder;
 };
 
 // Standard output that cannot take what was written (a full disk, say) ends the work: the
@@ -109,10 +192,6 @@ void CheckWritten(std::ostream& out) {
         return;
     int error = errno != 0 ? errno : EIO;
     throw TOutputError("Cannot write standard output. " + SystemReason(error));
-}
-
-bool IsOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-';
 }
 
 // A decimal number given for the option; what is called for is named in the error.
@@ -178,14 +257,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-int Encode(TArgs& args, std::ostream& out) {
+int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
     std::optional<std::int32_t> pageSize;
     std::optional<TRecoveryPages> recovery;
     std::string mode, folder, file;
     bool haveFile = false;
     while (!args.Done()) {
         std::string arg = args.Take();
-        if (arg == "-s" || arg == "--page-size")
+        if (!args.IsOption(arg)) {
+            if (haveFile)
+                throw TUsageError("encode takes one FILE");
+            file = arg, haveFile = true;
+        } else if (arg == "-s" || arg == "--page-size")
             pageSize = PageSizeOption(args.ValueOf(arg));
         else if (arg == "-c" || arg == "--compress")
             mode = args.ValueOf(arg);
@@ -193,16 +276,19 @@ int Encode(TArgs& args, std::ostream& out) {
             folder = args.ValueOf(arg);
         else if (arg == "-r" || arg == "--recovery")
             recovery = RecoveryOption(args.ValueOf(arg));
-        else if (IsOption(arg))
-            throw TUsageError("unknown option " + arg);
-        else if (haveFile)
-            throw TUsageError("encode takes one FILE");
+        else if (arg == "-q" || arg == "--quiet")
+            progress = false;
         else
-            file = arg, haveFile = true;
+            throw TUsageError("unknown option " + arg);
     }
     if (!haveFile)
         throw TUsageError("encode needs a FILE");
     CheckMode(mode);
+    std::optional<TStdinFile> stdinFile;
+    if (file == "-") {
+        stdinFile.emplace(in);
+        file = stdinFile->Path();
+    }
     CheckSourceFile(file);
 
     // The stored settings decide what the command line leaves open.
@@ -219,12 +305,17 @@ int Encode(TArgs& args, std::ostream& out) {
     record.FFileName = file;
     record.SetCompressed(CompressionFor(mode, setting, file));
     std::int32_t pageSizeInForce = pageSize.value_or(setting.FPageSize);
+    TProgressLine line(err, progress, "encoding " + BareName(file));
+    TEncodeWatch watch{[&](int percent) { line.Show(percent); }, nullptr};
     if (folder.empty()) {
         // Pages go out while the later blocks are still being sealed.
-        record.EncodeFile(pageSizeInForce, [&](const std::string& block) {
-            out << PageText(block);
-            CheckWritten(out);
-        });
+        EncodeRecord(
+            record, pageSizeInForce,
+            [&](const std::string& block) {
+                out << PageText(block);
+                CheckWritten(out);
+            },
+            watch);
         for (const std::string& block :
              RecoveryBlocksOf(record, recovery->For(record.BlockCount()))) {
             out << PageText(block);
@@ -232,7 +323,7 @@ int Encode(TArgs& args, std::ostream& out) {
         }
         return kExitFound;
     }
-    record.EncodeFile(pageSizeInForce);
+    EncodeRecord(record, pageSizeInForce, nullptr, watch);
     MakeFolder(folder);
     // The recovery pages are numbered on after the data pages.
     std::vector<std::string> recoveryBlocks =
@@ -291,13 +382,15 @@ void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std
     out << path << '\n';
 }
 
-int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
     bool list = false, force = false, strict = false;
     std::string folder = ".";
     std::vector<std::string> files;
     while (!args.Done()) {
         std::string arg = args.Take();
-        if (arg == "-l" || arg == "--list")
+        if (!args.IsOption(arg))
+            files.push_back(arg);
+        else if (arg == "-l" || arg == "--list")
             list = true;
         else if (arg == "-f" || arg == "--force")
             force = true;
@@ -305,10 +398,10 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
             strict = true;
         else if (arg == "-o")
             folder = args.ValueOf(arg);
-        else if (IsOption(arg))
-            throw TUsageError("unknown option " + arg);
+        else if (arg == "-q" || arg == "--quiet")
+            progress = false;
         else
-            files.push_back(arg);
+            throw TUsageError("unknown option " + arg);
     }
     if (files.empty())
         files.push_back("-");
@@ -323,16 +416,24 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err) 
             expected += static_cast<size_t>(size);
     }
     reader.Reserve(expected);
-    for (const std::string& file : files) {
-        // Each file tells its own form: one may be a saved page, the next UTF-16 text.
-        reader.NextText();
-        if (file == "-")
-            reader.Add(ReadStream(in));
-        else
-            ReadFilePieces(file, kReadPiece, [&](std::string_view piece) { reader.Add(piece); });
-    }
     TReading reading;
-    reader.Finish(reading);
+    {
+        TProgressLine line(err, progress, "reading");
+        size_t done = 0;
+        for (const std::string& file : files) {
+            // Each file tells its own form: one may be a saved page, the next UTF-16 text.
+            reader.NextText();
+            if (file == "-")
+                reader.Add(ReadStream(in));
+            else
+                ReadFilePieces(file, kReadPiece, [&](std::string_view piece) {
+                    reader.Add(piece);
+                    done += piece.size();
+                    line.Show(static_cast<int>(100 * done / std::max<size_t>(expected, done)));
+                });
+        }
+        reader.Finish(reading);
+    }
     ReportIncomplete(reading, err);
     if (reading.Found.empty()) {
         err << "zolkattach: no complete file found\n";
@@ -392,7 +493,8 @@ int Settings(TArgs& args, std::ostream& out) {
         else if (arg == "--recovery")
             recovery = args.ValueOf(arg);
         else
-            throw TUsageError(IsOption(arg) ? "unknown option " + arg : "settings takes no FILE");
+            throw TUsageError(args.IsOption(arg) ? "unknown option " + arg
+                                                 : "settings takes no FILE");
     }
     if (recovery)
         RecoveryOption(*recovery); // refused before anything changes
@@ -424,15 +526,15 @@ int Settings(TArgs& args, std::ostream& out) {
 }
 
 int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, bool progress) {
     if (args.empty())
         throw TUsageError("no command given");
     const std::string& command = args[0];
     TArgs rest(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "encode")
-        return Encode(rest, out);
+        return Encode(rest, in, out, err, progress);
     if (command == "decode")
-        return Decode(rest, in, out, err);
+        return Decode(rest, in, out, err, progress);
     if (command == "settings")
         return Settings(rest, out);
     if (command == "--help" || command == "-h") {
@@ -449,9 +551,9 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+           std::ostream& err, bool progress) {
     try {
-        int status = Dispatch(args, in, out, err);
+        int status = Dispatch(args, in, out, err, progress);
         out.flush();
         CheckWritten(out);
         return status;

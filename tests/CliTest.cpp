@@ -60,6 +60,8 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"encode", file, "-r"},
         {"decode", "-x"},
         {"decode", "-o"},
+        {"encode", "--", file, "-s"}, // after "--", "-s" is a second FILE
+        {"settings", "--", "x"},
     };
     for (const auto& args : cases) {
         TRun run = RunProgram(args);
@@ -72,10 +74,35 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
     TRun help = RunProgram({"--help"});
     EXPECT_EQ(help.Status, 0);
-    EXPECT_NE(help.Out.find(
-                  "zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [FILE ...]"),
-              std::string::npos);
+    EXPECT_NE(
+        help.Out.find("zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [-q]"),
+        std::string::npos);
     EXPECT_EQ(RunProgram({"--version"}).Out, "zolkattach 1.0\n");
+}
+
+// "-" stands for standard input, "--" ends the options, and -q is taken everywhere; with no
+// terminal to show progress on, nothing but results is written.
+TEST_F(CliTest, CommandLineConventions) {
+    std::string content = RandomBytes(5000, 6);
+    std::string dashed = MakeFile("-dashed.bin", content);
+    TRun fromFile = RunProgram({"encode", "-q", "-c", "never", "--", dashed});
+    ASSERT_EQ(fromFile.Status, 0) << fromFile.Err;
+    EXPECT_EQ(fromFile.Err, "");
+    TRun fromStdin = RunProgram({"encode", "--quiet", "-c", "never", "-"}, content);
+    ASSERT_EQ(fromStdin.Status, 0) << fromStdin.Err;
+    TRun listed = RunProgram({"decode", "-q", "-l", "-"}, fromStdin.Out);
+    ASSERT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(listed.Out.rfind("stdin\t5000\t", 0), 0u) << listed.Out;
+    // The pages of standard input are those of the same bytes in a file named "stdin".
+    std::string named = MakeFile("stdin", content);
+    EXPECT_TRUE(RunProgram({"encode", "-c", "never", named}).Out == fromStdin.Out);
+    // After "--", "-" is still standard input and "-q" a file.
+    TRun saved = RunProgram({"decode", "-o", FFolder.Path("out"), "--", "-"}, fromFile.Out);
+    ASSERT_EQ(saved.Status, 0) << saved.Err;
+    EXPECT_TRUE(ReadTestFile(FFolder.Path("out/-dashed.bin")) == content);
+    TRun option = RunProgram({"decode", "--", "-q"});
+    EXPECT_EQ(option.Status, kExitFailed);
+    EXPECT_NE(option.Err.find("Cannot open file"), std::string::npos) << option.Err;
 }
 
 TEST_F(CliTest, EncodeWritesEveryPageToStandardOutput) {
