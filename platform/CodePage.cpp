@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include <string_view>
 
 #include "TError.h"
 
@@ -50,9 +51,48 @@ private:
 
 } // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text (Unicode's table of
+// well-formed byte sequences: no overlong forms, no surrogates, nothing above U+10FFFF),
+// or 0 when none starts there.
+size_t WellFormedLength(std::string_view text) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto inRange = [&](size_t i, unsigned low, unsigned high) {
+        return i < text.size() && byte(i) >= low && byte(i) <= high;
+    };
+    unsigned lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return inRange(1, 0x80, 0xBF) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return inRange(1, low, high) && inRange(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return inRange(1, low, high) && inRange(2, 0x80, 0xBF) && inRange(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::string ValidUtf8(const std::string& text) {
     std::string result;
-    TConverter("UTF-8", "UTF-8").Convert(text, result, kReplacement);
+    result.reserve(text.size());
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        size_t length = WellFormedLength(rest);
+        if (length == 0) {
+            result += kReplacement;
+            length = 1;
+        } else {
+            result.append(rest.substr(0, length));
+        }
+        rest.remove_prefix(length);
+    }
     return result;
 }
 

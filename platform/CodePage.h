@@ -12,5 +12,7 @@ std::string Utf8ToGbk(const std::string& utf8);
 // U+FFFD, one per byte, so the result is always valid UTF-8 and never loses a character.
 std::string GbkToUtf8(const std::string& gbk);
 
-// Returns the text with every invalid UTF-8 sequence replaced by U+FFFD, byte by byte.
+// Returns the text with every byte that starts no well-formed UTF-8 sequence replaced by
+// U+FFFD, byte by byte: overlong forms, surrogates, code points above U+10FFFF (F4 90 and
+// above, F5 to FF) and the old 5- and 6-byte forms are all invalid.
 std::string ValidUtf8(const std::string& text);

@@ -50,6 +50,33 @@ TEST(CodePage, InvalidBytesAreReplacedNotDropped) {
     EXPECT_EQ(Utf8ToGbk("x\xFFy"), Utf8ToGbk("x\xEF\xBF\xBDy"));
 }
 
+// Well-formed sequences pass as they are; every byte of an ill-formed one becomes U+FFFD.
+TEST(CodePage, ValidUtf8KeepsWellFormedSequencesOnly) {
+    const std::string r = "\xEF\xBF\xBD"; // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9", "\xC3\xA9"},                            // U+00E9
+        {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},                    // U+4E2D
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},            // U+1F600
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},            // U+10FFFF, the last code point
+        {"\xF4\x90\x80\x80", r + r + r + r},                 // U+110000
+        {"\xF7\xBF\xBF\xBF", r + r + r + r},                 // U+1FFFFF
+        {"\xF8\x88\x80\x80\x80", r + r + r + r + r},         // a 5-byte form
+        {"\xFC\x84\x80\x80\x80\x80", r + r + r + r + r + r}, // a 6-byte form
+        {"\xC0\xAF", r + r},                                 // overlong "/"
+        {"\xE0\x80\xAF", r + r + r},                         // overlong "/"
+        {"\xF0\x80\x80\xAF", r + r + r + r},                 // overlong "/"
+        {"\xED\xA0\x80", r + r + r},                         // a surrogate
+        {"\xE4\xB8", r + r},                                 // cut short
+        {"a\x80"
+         "b",
+         "a" + r + "b"}, // a lone continuation byte
+        {"\xFE\xFF", r + r},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(ValidUtf8(text), valid) << ::testing::PrintToString(text);
+}
+
 class FileIoTest : public ::testing::Test {
 protected:
     TTempFolder FFolder;
