@@ -682,6 +682,8 @@ void TForm1::Gather(const std::function<std::vector<std::string>()>& load) {
 }
 
 bool TForm1::ReadThread(const std::function<void(TThreadReader&)>& feed) {
+    // The hint is this reading's alone: a cancelled or failed one leaves none behind.
+    QString nothingFound = std::exchange(FNothingFound, QString());
     auto reading = std::make_unique<TReading>();
     std::atomic<bool> cancel{false};
     bool finishing = false;
@@ -712,6 +714,7 @@ bool TForm1::ReadThread(const std::function<void(TThreadReader&)>& feed) {
     }
     lbFiles->clear();
     FReading = std::move(reading);
+    FNothingFound = nothingFound;
     RefreshFoundFiles(FReading->Incomplete);
     return true;
 }
