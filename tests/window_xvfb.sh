@@ -3,7 +3,8 @@
 # X clipboard (xclip): a thread of three files over three forum pages, the last one copied
 # from a browser as HTML, is gathered page by page as each is copied, and every file is
 # saved through the folder dialog and compared byte for byte. Then the same thread is read
-# from its three files through the file dialog and saved again. Leaves a screenshot of the
+# from its three files through the file dialog, and dropped from another program (the
+# X server's drag and drop), and saved again each time. Leaves a screenshot of the
 # decode tab with the pages gathered so far beside the list, taken after two forum pages.
 #   tests/window_xvfb.sh [BUILD_DIR] [SCREENSHOT]
 # Needs xvfb-run, xdotool, xclip and ImageMagick's import.
@@ -82,4 +83,21 @@ xdotool type --delay 20 '"forum-1.txt" "forum-2.txt" "forum-3.html"'
 xdotool key Return
 sleep 2
 SaveAll opened "read from three files"
+
+# The three files dragged from another program and dropped on the list, emptied first by
+# decoding a copy without pages.
+echo "thanks" | xclip -selection clipboard -i
+Click 86 64   # 对剪贴板解码
+"$build/tests/DragSource" "$work/forum-1.txt" "$work/forum-2.txt" "$work/forum-3.html" &
+source_window=$(xdotool search --sync --name "DragSource" | head -1)
+sleep 1
+xdotool mousemove 60 30 mousedown 1
+for step in $(seq 1 10); do
+    xdotool mousemove "$((60 + (left + 200 - 60) * step / 10))" "$((30 + (top + 300 - 30) * step / 10))"
+    sleep 0.1
+done
+xdotool mouseup 1
+sleep 2
+kill %2 2>/dev/null || true
+SaveAll dropped "dropped from another program"
 exit "$status"
