@@ -47,24 +47,14 @@ private:
     iconv_t FHandle;
 };
 
+// The UTF-8 of a code point, as iconv writes it.
 std::string Utf8Of(std::uint32_t codePoint) {
-    std::string out;
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | codePoint >> 6);
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | codePoint >> 12);
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | codePoint >> 18);
-        out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    return out;
+    static TIconv fromUtf32("UTF-8", "UTF-32LE");
+    std::string utf32, utf8;
+    for (int i = 0; i < 4; ++i)
+        utf32 += static_cast<char>(codePoint >> (8 * i));
+    fromUtf32.Convert(utf32, utf8, nullptr);
+    return utf8;
 }
 
 const char kReplacement[] = "\xEF\xBF\xBD";

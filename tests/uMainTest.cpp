@@ -65,6 +65,14 @@ protected:
     void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
     QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
     QString PageShown() const { return Find<QPlainTextEdit>("mText")->toPlainText(); }
+    // The names the decode tab lists.
+    QStringList Items() const {
+        QStringList items;
+        auto* list = Find<QListWidget>("lbFiles");
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        return items;
+    }
 
     std::string MakeFile(const std::string& name, const std::string& content) {
         WriteTestFile(FFolder->Path(name), content);
@@ -482,13 +490,6 @@ private:
     static QString AsClipboard(const std::string& text) {
         return QString::fromStdString(text).replace("\r\n", "\n");
     }
-    QStringList Items() const {
-        QStringList items;
-        auto* list = Find<QListWidget>("lbFiles");
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        return items;
-    }
     void DecodeClipboard(const std::string& text) {
         QGuiApplication::clipboard()->setText(AsClipboard(text));
         Click("bEnFromClipbrd");
@@ -879,16 +880,37 @@ private slots:
         QCOMPARE(Label("lInfo"), QStringLiteral("共4页，当前1页"));
     }
 
-    void pageSizeThatDoesNotReadIsRefused() {
-        for (const char* text : {"-1", "abc", "", "7600 ", "2147483648"}) {
+    // A page size or a number of recovery pages that does not read is refused, and
+    // nothing of the tab is stored.
+    void settingsThatDoNotReadAreRefused() {
+        struct TCase {
+            const char* Field;
+            const char* Text;
+            const char* Message;
+        };
+        const TCase cases[] = {
+            {"ePageSize", "-1", "分页大小设置错误"},
+            {"ePageSize", "abc", "分页大小设置错误"},
+            {"ePageSize", "", "分页大小设置错误"},
+            {"ePageSize", "7600 ", "分页大小设置错误"},
+            {"ePageSize", "2147483648", "分页大小设置错误"},
+            {"eRecoveryPages", "-1", "恢复页设置错误"},
+            {"eRecoveryPages", "x", "恢复页设置错误"},
+            {"eRecoveryPages", "10 %", "恢复页设置错误"},
+            {"eRecoveryPages", "%", "恢复页设置错误"},
+            {"eRecoveryPages", "", "恢复页设置错误"},
+        };
+        for (const TCase& c : cases) {
             FDialogs->Messages.clear();
             ShowTab("tabSetting");
             Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
-            Find<QLineEdit>("ePageSize")->setText(text);
+            Find<QLineEdit>("ePageSize")->setText("100");
+            Find<QLineEdit>(c.Field)->setText(c.Text);
             Click("bSaveSetting");
             QCOMPARE(FDialogs->Messages.size(), size_t(1));
-            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("分页大小设置错误"));
+            QCOMPARE(FDialogs->Messages[0].Text, QString::fromUtf8(c.Message));
             QCOMPARE(Stored().FZipMode, 1);
+            QCOMPARE(Stored().FPageSize, 7600);
             ShowTab("tabHelp");
         }
     }
@@ -922,20 +944,9 @@ private slots:
         QVERIFY(ReadTestFile(saved) == bytes);
     }
 
-    void recoveryPagesThatDoNotReadAreRefused() {
-        for (const char* text : {"-1", "x", "10 %", "%", ""}) {
-            FDialogs->Messages.clear();
-            ShowTab("tabSetting");
-            Find<QLineEdit>("ePageSize")->setText("100");
-            Find<QLineEdit>("eRecoveryPages")->setText(text);
-            Click("bSaveSetting");
-            QCOMPARE(FDialogs->Messages.size(), size_t(1));
-            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("恢复页设置错误"));
-            QCOMPARE(Stored().FPageSize, 7600);
-            ShowTab("tabHelp");
-        }
-        // A stored value that does not read (edited by hand) stops the encoding with the
-        // same message.
+    // A stored number of recovery pages that does not read (edited by hand) stops the
+    // encoding before anything changes.
+    void storedRecoveryPagesThatDoNotReadStopTheEncoding() {
         TSetting edited;
         edited.FRecoveryPages = "many";
         edited.Save();
@@ -1007,13 +1018,6 @@ private:
         FForumPages = {pages[0][0] + reply + pages[1][0] + pages[0][1],
                        reply + pages[0][2] + reply + pages[2][0],
                        HtmlPage(pages[2][1] + reply + pages[0][1])};
-    }
-    QStringList Items() const {
-        QStringList items;
-        auto* list = Find<QListWidget>("lbFiles");
-        for (int i = 0; i < list->count(); ++i)
-            items << list->item(i)->text();
-        return items;
     }
     QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
     // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
