@@ -58,9 +58,9 @@ void BM_DigestManyPages(benchmark::State& state) {
     std::vector<std::string_view> pages;
     for (size_t i = 0; i < 64; ++i)
         pages.push_back(std::string_view(data).substr(i * 7700, 7700));
-    std::vector<TDigest> digests(pages.size());
+    std::vector<TDigestValue> digests(pages.size());
     for (auto _ : state)
-        DigestMany(pages.data(), pages.size(), digests.data(), kernel);
+        DigestMany(pages.data(), pages.size(), DigestsOf(digests), kernel);
     state.SetLabel(kernel.Name);
     SetBytes(state, data.size());
 }

@@ -52,10 +52,10 @@ public:
             std::vector<std::string_view> bodies;
             for (size_t i = begin; i < end; ++i)
                 bodies.push_back(candidates[i].Body);
-            std::vector<TDigest> digests(bodies.size());
-            DigestMany(bodies.data(), bodies.size(), digests.data());
+            std::vector<TDigestValue> digests(bodies.size());
+            DigestMany(bodies.data(), bodies.size(), DigestsOf(digests));
             for (size_t i = begin; i < end; ++i)
-                std::memcpy(candidates[i].Digest, digests[i - begin], sizeof(TDigest));
+                std::memcpy(candidates[i].Digest, digests[i - begin].data(), sizeof(TDigest));
         };
         if (secondCoreTaken)
             digest(0, candidates.size());

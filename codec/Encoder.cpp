@@ -185,10 +185,10 @@ void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, siz
         blocks[i].replace(kFileIdField.Offset, kFileIdField.Width, fileId); /* file id */
         bodies.push_back(std::string_view(blocks[i]).substr(kBlockMagic.size()));
     }
-    std::vector<TDigest> digests(bodies.size());
-    DigestMany(bodies.data(), bodies.size(), digests.data());
+    std::vector<TDigestValue> digests(bodies.size());
+    DigestMany(bodies.data(), bodies.size(), DigestsOf(digests));
     for (size_t i = begin; i < end; ++i)
-        blocks[i] += DigestToHex(digests[i - begin]); /* digest */
+        blocks[i] += DigestToHex(digests[i - begin].data()); /* digest */
 }
 
 // Blocks sealed between two reports of progress to the thread that hands them over.

@@ -4,6 +4,8 @@
 // chosen at run time by what the processor offers; the portable digest is always there.
 #pragma once
 
+#include <array>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +25,14 @@ struct TDigestKernel {
 
 // The kernels this processor can run, the widest first; the portable one is always last.
 std::vector<TDigestKernel> AvailableDigestKernels();
+
+// A digest as a value that standard containers hold: a vector of C arrays is no standard
+// container, and some standard libraries refuse it. DigestsOf gives DigestMany their room.
+using TDigestValue = std::array<std::uint8_t, sizeof(TDigest)>;
+static_assert(sizeof(TDigestValue) == sizeof(TDigest));
+inline TDigest* DigestsOf(std::vector<TDigestValue>& values) {
+    return reinterpret_cast<TDigest*>(values.data());
+}
 
 // Digests every message with the block format's padding, as DigestString would, with the
 // given kernel (the widest available one when none is given).

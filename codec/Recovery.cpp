@@ -216,8 +216,8 @@ bool RebuildGroup(std::vector<std::string>& chunks, const TGeometry& geometry,
 // order. The chunks are digested side by side, so the payload costs a fraction of one
 // serial pass over it, when writing and when checking a rebuilt file alike.
 std::string PayloadDigest(const std::vector<std::string_view>& chunks) {
-    std::vector<TDigest> digests(chunks.size());
-    DigestMany(chunks.data(), chunks.size(), digests.data());
+    std::vector<TDigestValue> digests(chunks.size());
+    DigestMany(chunks.data(), chunks.size(), DigestsOf(digests));
     std::string list(reinterpret_cast<const char*>(digests.data()),
                      digests.size() * sizeof(TDigest));
     return DigestHex(list);
@@ -337,10 +337,10 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
     std::vector<std::string_view> bodies;
     for (const std::string& block : blocks)
         bodies.push_back(std::string_view(block).substr(kRecoveryMagic.size()));
-    std::vector<TDigest> digests(blocks.size());
-    DigestMany(bodies.data(), bodies.size(), digests.data());
+    std::vector<TDigestValue> digests(blocks.size());
+    DigestMany(bodies.data(), bodies.size(), DigestsOf(digests));
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        blocks[i] += DigestToHex(digests[i]);
+        blocks[i] += DigestToHex(digests[i].data());
     return blocks;
 }
 

@@ -79,10 +79,10 @@ TEST(BlockDigest, EveryKernelAgreesWithTheOneMessageDigest) {
         texts.push_back(Pattern(size));
     std::vector<std::string_view> messages(texts.begin(), texts.end());
     for (const TDigestKernel& kernel : AvailableDigestKernels()) {
-        std::vector<TDigest> digests(messages.size());
-        DigestMany(messages.data(), messages.size(), digests.data(), kernel);
+        std::vector<TDigestValue> digests(messages.size());
+        DigestMany(messages.data(), messages.size(), DigestsOf(digests), kernel);
         for (size_t i = 0; i < messages.size(); ++i)
-            EXPECT_EQ(DigestToHex(digests[i]), DigestHex(messages[i]))
+            EXPECT_EQ(DigestToHex(digests[i].data()), DigestHex(messages[i]))
                 << kernel.Name << " message " << i << " of " << messages[i].size() << " bytes";
     }
 }
