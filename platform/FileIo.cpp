@@ -247,10 +247,12 @@ bool SameContent(const std::string& path, const std::string& newPath) {
 // Puts the file at from in the place of to unless something is there already; errno tells
 // why not.
 bool RenameNew(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE // a C library without it (the web's) takes the hard link below
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
+#endif
     // A file system without the no-replace rename: a hard link never replaces either.
     if (link(from.c_str(), to.c_str()) != 0)
         return false;
