@@ -1,23 +1,41 @@
 // Work split over the machine's two cores.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <thread>
 
+// Whether the helpers below may start threads. A program for a place without threads (a
+// web page) turns them off at its start; each helper's work then runs on the calling
+// thread, with the same results, only not side by side.
+inline std::atomic<bool> gThreadsAllowed{true};
+inline void AllowThreads(bool allowed) {
+    gThreadsAllowed = allowed;
+}
+inline bool ThreadsAllowed() {
+    return gThreadsAllowed.load(std::memory_order_relaxed);
+}
+
 // Runs work on another thread while the caller goes on; Join waits for it and raises
 // again what it raised. The destructor waits too, so the work never outlives its data.
+// Without threads the work is done at once, in the constructor.
 class TBackground {
 public:
-    explicit TBackground(std::function<void()> work)
-        : FThread([this, work = std::move(work)] {
-              try {
-                  work();
-              } catch (...) {
-                  FError = std::current_exception();
-              }
-          }) {}
+    explicit TBackground(std::function<void()> work) {
+        auto run = [this, work = std::move(work)] {
+            try {
+                work();
+            } catch (...) {
+                FError = std::current_exception();
+            }
+        };
+        if (ThreadsAllowed())
+            FThread = std::thread(std::move(run));
+        else
+            run();
+    }
     ~TBackground() {
         if (FThread.joinable())
             FThread.join();
@@ -26,7 +44,8 @@ public:
     TBackground& operator=(const TBackground&) = delete;
 
     void Join() {
-        FThread.join();
+        if (FThread.joinable())
+            FThread.join();
         if (FError)
             std::rethrow_exception(FError);
     }
@@ -61,10 +80,14 @@ inline void ParallelFor(std::size_t count,
 
 // Digests a buffer on another thread while this one fills it from the front: Advance says
 // how much is final so far, Finish waits for the digest of the whole. The buffer must not
-// move while this runs, and must outlive this object: declare it first.
+// move while this runs, and must outlive this object: declare it first. Without threads,
+// Advance digests what it is told of at once.
 class TFollowingDigest {
 public:
-    explicit TFollowingDigest(const char* data) : FData(data), FThread([this] { Run(); }) {}
+    explicit TFollowingDigest(const char* data) : FData(data) {
+        if (ThreadsAllowed())
+            FThread = std::thread([this] { Run(); });
+    }
     // A digest given up before Finish (an error unwinding, say) digests nothing more: it
     // ends as soon as the piece at hand is done.
     ~TFollowingDigest() {
@@ -80,6 +103,10 @@ public:
     TFollowingDigest& operator=(const TFollowingDigest&) = delete;
 
     void Advance(std::size_t filled) {
+        if (!FThread.joinable()) {
+            DigestUpTo(filled);
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FFilled = filled;
@@ -88,14 +115,24 @@ public:
     }
     // The hex digest of the first total bytes.
     std::string Finish(std::size_t total) {
-        Stop(total);
-        FThread.join();
+        if (FThread.joinable()) {
+            Stop(total);
+            FThread.join();
+        } else {
+            DigestUpTo(total);
+        }
         TDigest digest;
         FStream.Final(digest);
         return DigestToHex(digest);
     }
 
 private:
+    // Without threads: digests the bytes between what was digested and filled.
+    void DigestUpTo(std::size_t filled) {
+        if (filled > FFilled)
+            FStream.Update(std::string_view(FData + FFilled, filled - FFilled));
+        FFilled = std::max(FFilled, filled);
+    }
     void Stop(std::size_t total) {
         {
             std::lock_guard<std::mutex> lock(FMutex);
@@ -138,10 +175,14 @@ private:
 // Digests pieces of one stream on another thread, in the order they are handed over, while
 // this one fills the next ones: a ring of buffers keeps the digest supplied through uneven
 // stretches of the filling (a slow write, say), so that it rarely waits, and lets the filling
-// run ahead of the digest by as many pieces as the ring holds.
+// run ahead of the digest by as many pieces as the ring holds. Without threads, each piece
+// is digested as it is handed over.
 class TPieceDigest {
 public:
-    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ring), FThread([this] { Run(); }) {}
+    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ring) {
+        if (ThreadsAllowed())
+            FThread = std::thread([this] { Run(); });
+    }
     // A digest given up before Finish does not digest what is still waiting.
     ~TPieceDigest() {
         Close(true);
@@ -161,6 +202,12 @@ public:
     }
     // The piece Next gave is full; it must not change until it comes round again.
     void Hand() {
+        if (!FThread.joinable()) {
+            FStream.Update(FPieces[FHanded % FPieces.size()]);
+            ++FHanded;
+            ++FDigested;
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(FMutex);
             ++FHanded;
@@ -170,7 +217,8 @@ public:
     // The hex digest of every piece handed over.
     std::string Finish() {
         Close(false);
-        FThread.join();
+        if (FThread.joinable())
+            FThread.join();
         TDigest digest;
         FStream.Final(digest);
         return DigestToHex(digest);

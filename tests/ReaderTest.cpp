@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BlockBuilder.h"
+#include "Parallel.h"
 #include "TError.h"
 #include "TestFiles.h"
 #include "uCodes.h"
@@ -170,6 +171,44 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     std::string target = folder.Path("saved");
     ASSERT_TRUE(reading.Save(*reading.Found[0], target, TFileFormat::TSaveMode::KeepExisting));
     EXPECT_EQ(ReadTestFile(target), ReadTestFile(source));
+}
+
+// Without helper threads (as a web page runs) every stage gives what it gives with them:
+// encoding with and without a receiver of sealed blocks, compressed and not, reading with
+// its second-core helpers, and saving with the digest made on the way.
+TEST(ThreadReader, GivesTheSameWithoutThreads) {
+    TTempFolder folder;
+    std::string source = folder.Path("big.bin");
+    WriteTestFile(source, RandomBytes(3 << 20, 4) + std::string(1 << 20, 'z'));
+    auto round = [&](bool compressed, const std::string& saved) {
+        TFileFormat record;
+        record.FFileName = source;
+        record.SetCompressed(compressed);
+        std::string streamed;
+        record.EncodeFile(7600, [&](const std::string& block) { streamed += PageText(block); });
+        std::string text;
+        for (const std::string& block : record.FBlocks)
+            text += PageText(block);
+        EXPECT_TRUE(text == streamed);
+        TThreadReader reader;
+        reader.Reserve(text.size());
+        reader.Add(text);
+        TReading reading;
+        reader.Finish(reading);
+        EXPECT_EQ(reading.Found.size(), 1u);
+        if (reading.Found.size() == 1)
+            EXPECT_TRUE(reading.Save(*reading.Found[0], saved, TFileFormat::TSaveMode::Replace));
+        return text;
+    };
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        std::string withThreads = round(compressed, folder.Path("with"));
+        AllowThreads(false);
+        std::string without = round(compressed, folder.Path("without"));
+        AllowThreads(true);
+        EXPECT_TRUE(withThreads == without);
+        EXPECT_TRUE(ReadTestFile(folder.Path("without")) == ReadTestFile(source));
+    }
 }
 
 } // namespace
