@@ -1,0 +1,168 @@
+// The codec's entry points for the web page, called from its worker through Emscripten's
+// ccall: decoding a pasted or dropped thread, and encoding a file into pages. Results go
+// back as JSON texts (and file contents as pointers into the module's memory), which the
+// worker reads before the next call.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Parallel.h"
+#include "TError.h"
+#include "uCodes.h"
+#include "uSetting.h"
+
+namespace {
+
+TReading gReading;
+std::vector<std::string> gContents;
+std::string gResult;
+
+void AppendJson(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+std::string Ranges(const std::vector<std::int32_t>& pages) {
+    return PageRanges(pages);
+}
+
+// What the reading found: every complete file with its size, every incomplete one with the
+// pages it has and misses, and what recovery pages did.
+std::string ReadingJson() {
+    std::string out = "{\"files\":[";
+    for (std::size_t i = 0; i < gReading.Found.size(); ++i) {
+        const TFileFormat& record = *gReading.Found[i];
+        out += i ? ",{" : "{";
+        out += "\"name\":";
+        AppendJson(out, DisplayName(record));
+        out += ",\"size\":" + std::to_string(gContents[i].size());
+        out += ",\"pages\":" + std::to_string(record.BlockCount());
+        const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
+        out += ",\"rebuilt\":";
+        AppendJson(out, recovery ? Ranges(PageNumbers(recovery->Rebuilt)) : std::string());
+        out += "}";
+    }
+    out += "],\"incomplete\":[";
+    for (std::size_t i = 0; i < gReading.Incomplete.size(); ++i) {
+        const TFileFormat& record = *gReading.Incomplete[i];
+        std::vector<std::int32_t> missing = MissingPages(record);
+        out += i ? ",{" : "{";
+        out += "\"name\":";
+        AppendJson(out, HasName(record) ? DisplayName(record) : "(" + record.FFileId.substr(0, 8) + ")");
+        out += ",\"have\":" + std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
+        out += ",\"pages\":" + std::to_string(record.BlockCount());
+        out += ",\"missing\":";
+        AppendJson(out, Ranges(missing));
+        const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
+        out += ",\"shortfall\":";
+        AppendJson(out, recovery && !recovery->Shortfall.empty() ? ShortfallText(recovery->Shortfall)
+                                                                   : std::string());
+        out += "}";
+    }
+    out += "]}";
+    return out;
+}
+
+std::string ErrorJson(const std::string& message) {
+    std::string out = "{\"error\":";
+    AppendJson(out, message);
+    return out + "}";
+}
+
+} // namespace
+
+extern "C" {
+
+// Reads the texts (count of them, each its own form) as one thread; returns the JSON of
+// what was found. The contents of the complete files wait for ZolkContent.
+EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(const char** texts, const std::size_t* sizes,
+                                            int count) {
+    try {
+        AllowThreads(false);
+        gContents.clear();
+        gReading = TReading();
+        TThreadReader reader;
+        for (int i = 0; i < count; ++i) {
+            reader.NextText();
+            reader.Add(std::string_view(texts[i], sizes[i]));
+        }
+        reader.Finish(gReading);
+        // A file whose content does not hold (a forged one) is not offered.
+        TFoundFiles kept;
+        for (auto& record : gReading.Found) {
+            try {
+                gContents.push_back(record->GetContent());
+                kept.push_back(std::move(record));
+            } catch (const TError&) {
+            }
+        }
+        gReading.Found = std::move(kept);
+        gResult = ReadingJson();
+    } catch (const std::exception& error) {
+        gResult = ErrorJson(error.what());
+    }
+    return gResult.c_str();
+}
+
+// The content of complete file i of the last decoding.
+EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
+    return gContents.at(static_cast<std::size_t>(i)).data();
+}
+
+// Encodes the file's bytes under its name into pages: compress 0 never, 1 by extension,
+// 2 always; recovery "N" or "N%". Returns {"pages": [...]} or {"error": ...}.
+EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, std::size_t size,
+                                            int pageSize, int compress, const char* recovery) {
+    try {
+        AllowThreads(false);
+        std::string path = std::string("/tmp/") + BareName(name);
+        {
+            std::ofstream file(path, std::ios::binary);
+            file.write(data, static_cast<std::streamsize>(size));
+            if (!file)
+                throw TError("Cannot write the file to encode");
+        }
+        TSetting rule;
+        rule.FZipMode = compress;
+        std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
+        if (!pages)
+            throw TError("恢复页设置错误");
+        TFileFormat record;
+        record.FFileName = path;
+        record.SetCompressed(rule.ShouldCompress(path));
+        record.EncodeFile(pageSize);
+        std::vector<std::string> blocks = std::move(record.FBlocks);
+        record.FBlocks = blocks;
+        for (std::string& block : RecoveryBlocksOf(record, pages->For(record.BlockCount())))
+            blocks.push_back(std::move(block));
+        std::remove(path.c_str());
+        gResult = "{\"pages\":[";
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (i)
+                gResult += ',';
+            AppendJson(gResult, PageText(blocks[i]));
+        }
+        gResult += "]}";
+    } catch (const std::exception& error) {
+        gResult = ErrorJson(error.what());
+    }
+    return gResult.c_str();
+}
+
+} // extern "C"

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the web page: the codec compiled to WebAssembly with Debian's emscripten, run in a
+# worker behind one HTML file that also works from file://.
+#   web/build.sh [OUT_DIR]      (default build-web; the page is OUT_DIR/zolkattach.html)
+# zlib, libdeflate and ISA-L are built for the web from Debian's source packages, fetched
+# with a sources list of the build's own; the GBK tables come from the building machine's
+# glibc. The codec's x86 kernels stay out and its helper threads are turned off.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+out=$(realpath -m "${1:-$root/build-web}")
+mkdir -p "$out"
+cd "$out"
+export NODE_PATH=/usr/share/nodejs # Debian's emcc finds its Node.js modules there
+jobs=$(nproc)
+
+# Debian's sources of the libraries, once.
+Fetch() {
+    local apt=(-o Dir::Etc::SourceList="$out/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+               -o Dir::State::Lists="$out/apt/lists" -o Dir::Cache="$out/apt/cache")
+    mkdir -p apt/lists/partial apt/cache/archives/partial src
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+        "http://deb.debian.org/debian bookworm main" > apt/sources.list
+    apt-get "${apt[@]}" -qq update
+    (cd src && apt-get "${apt[@]}" -qq source --download-only zlib libdeflate libisal 2> /dev/null)
+    for name in zlib libdeflate libisal; do
+        mkdir -p "src/$name"
+        tar xf src/"${name}"_*.orig.tar.* -C "src/$name" --strip-components=1
+    done
+}
+
+# Each library's C sources into a static library for the web.
+Library() {
+    local name=$1 include=$2
+    shift 2
+    mkdir -p "$out/obj/$name"
+    printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
+        'emcc -O2 -I"$1" -c "$2" -o "$4/obj/$3/$(echo "$2" | tr / _).o"' _ "$include" {} "$name" "$out"
+    emar rcs "$out/lib/lib$name.a" "$out"/obj/"$name"/*.o
+}
+
+if [ ! -f lib/libisal.a ]; then
+    [ -d src/libisal ] || Fetch
+    mkdir -p lib include/isa-l
+    (cd src/zlib && Library z . adler32.c compress.c crc32.c deflate.c infback.c inffast.c \
+        inflate.c inftrees.c trees.c uncompr.c zutil.c)
+    (cd src/libdeflate && Library deflate . lib/*.c)
+    (cd src/libisal && Library isal include erasure_code/ec_base.c erasure_code/ec_base_aliases.c)
+    cp src/zlib/zlib.h src/zlib/zconf.h src/libdeflate/libdeflate.h include/
+    cp src/libisal/include/*.h include/isa-l/
+fi
+
+# The GBK tables, read off this machine's glibc.
+g++ -O2 -std=c++20 "$root/platform/tools/GbkTableGen.cpp" -o GbkTableGen
+./GbkTableGen GbkTables.cpp
+
+# The module: the codec, the settings' compression rule and the page's entry points.
+sources=("$root"/codec/*.cpp "$root"/platform/CodePage.cpp "$root"/platform/FileIo.cpp
+         "$root"/platform/TextLines.cpp "$root"/settings/*.cpp "$root"/web/ZolkWeb.cpp
+         GbkTables.cpp)
+mkdir -p obj/module
+printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
+    'em++ -std=c++20 -O2 -fwasm-exceptions -DZOLK_KERNELS=0 -DZOLK_HOMEPAGE="\"$1\"" \
+         -I"$2/codec" -I"$2/platform" -I"$2/settings" -Iinclude \
+         -c "$3" -o "obj/module/$(basename "$3").o"' _ "https://zolk.example" "$root" {}
+em++ -O2 -fwasm-exceptions obj/module/*.o -Llib -lz -ldeflate -lisal \
+    -sMODULARIZE=1 -sEXPORT_NAME=ZolkModule -sSINGLE_FILE=1 -sENVIRONMENT=worker,node \
+    -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB \
+    -sEXPORTED_FUNCTIONS=_ZolkDecode,_ZolkContent,_ZolkEncode,_malloc,_free \
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,HEAPU8,HEAPU32 \
+    -o zolk-module.js
+
+# One HTML file: the page with the module's script in it, for the worker to start from.
+python3 - "$here/page.html" zolk-module.js zolkattach.html <<'PY'
+import sys
+page, module, target = sys.argv[1:]
+text = open(page, encoding="utf-8").read()
+code = open(module, encoding="utf-8").read().replace("</script", "<\\/script")
+open(target, "w", encoding="utf-8").write(text.replace("/*ZOLK_MODULE*/", code))
+PY
+echo "$out/zolkattach.html"
