@@ -7,12 +7,15 @@
 #   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
 #   ./dev.sh package      install what is missing, build, make the Debian package
 #                         (build/zolkattach_VERSION_ARCH.deb)
+#   ./dev.sh web          install what is missing, build the web page
+#                         (build-web/zolkattach.html)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
-          scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db)
+          scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
+          emscripten chromium)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -58,6 +61,25 @@ BuildFuzzers() {
     cmake --build build-fuzz --target "${FUZZ_TARGETS[@]}"
 }
 
+# The web page, and puppeteer-core (from the npm registry, for Debian's Chromium) to test it.
+PUPPETEER_VERSION=26.1.0
+BuildWeb() {
+    web/build.sh build-web
+}
+
+TestWeb() {
+    local node_modules=build-web/node_modules/puppeteer-core
+    if [ ! -d "$node_modules" ]; then
+        npm install --prefix build-web --no-audit --no-fund --silent \
+            "puppeteer-core@$PUPPETEER_VERSION"
+    fi
+    cp web/page_test.mjs build-web/
+    local work
+    work=$(mktemp -d)
+    node build-web/page_test.mjs build-web/zolkattach.html "$BUILD_DIR/cli/zolkattach" "$work"
+    rm -rf "$work"
+}
+
 # Runs one target from its seed corpus (copied, so the repository stays as it is). A
 # finding stops it with a non-zero status and leaves the input in build-fuzz/findings.
 RunFuzzer() {
@@ -97,6 +119,12 @@ test)
         RunFuzzer "$target" "$FUZZ_SECONDS"
     done
     tests/package_check.sh "$(Package)"
+    BuildWeb
+    TestWeb
+    ;;
+web)
+    InstallMissing
+    BuildWeb
     ;;
 package)
     InstallMissing
@@ -110,7 +138,7 @@ fuzz)
     ;;
 *)
     echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh fuzz TARGET [SECONDS] |" \
-        "./dev.sh package" >&2
+        "./dev.sh package | ./dev.sh web" >&2
     exit 2
     ;;
 esac
