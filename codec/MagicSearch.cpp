@@ -46,5 +46,20 @@ std::size_t FindAnyMarker(std::string_view text, std::size_t from) {
                                        kRecoveryMagic.data());
         return found == text.size() ? std::string_view::npos : found;
     }
-    return std::min(text.find(kBlockMagic, from), text.find(kRecoveryMagic, from));
+    return FindAnyMarkerPortable(text, from);
+}
+
+std::size_t FindAnyMarkerPortable(std::string_view text, std::size_t from) {
+    // Both markers begin alike: one pass stops at each such beginning and tells them apart.
+    // Searching for each marker on its own would go to the text's end for the one that is
+    // not there, at every call.
+    constexpr std::string_view kShared = kBlockMagic.substr(0, 4);
+    static_assert(kRecoveryMagic.substr(0, 4) == kShared);
+    for (std::size_t at = text.find(kShared, from); at != std::string_view::npos;
+         at = text.find(kShared, at + 1)) {
+        std::string_view here = text.substr(at, 8);
+        if (here == kBlockMagic || here == kRecoveryMagic)
+            return at;
+    }
+    return std::string_view::npos;
 }

@@ -11,6 +11,8 @@ std::size_t FindMagic(std::string_view text, std::size_t from);
 
 // Where the next block magic or recovery marker stands at or after from, or npos.
 std::size_t FindAnyMarker(std::string_view text, std::size_t from);
+// The same without the AVX2 kernel, in one pass over what it passes by.
+std::size_t FindAnyMarkerPortable(std::string_view text, std::size_t from);
 
 // Where marker (8 characters) next stands at or after from, or npos.
 std::size_t FindMarker(std::string_view text, std::size_t from, std::string_view marker);

@@ -461,7 +461,7 @@ namespace {
 // a plain find from every starting place, near both ends included.
 TEST(MagicSearch, AgreesWithPlainFind) {
     std::mt19937 random(3);
-    const std::string letters = "ZOLKAtMx";
+    const std::string letters = "ZOLKAtMRcvx";
     for (size_t size : {size_t(0), size_t(7), size_t(8), size_t(39), size_t(40), size_t(300)}) {
         for (int round = 0; round < 20; ++round) {
             std::string text(size, ' ');
@@ -469,9 +469,16 @@ TEST(MagicSearch, AgreesWithPlainFind) {
                 c = letters[random() % letters.size()];
             for (int planted = 0; planted < 3 && size >= 8; ++planted)
                 text.replace(random() % (size - 7), 8, kBlockMagic);
+            // Now and then a recovery marker, for the search of either marker.
+            if (size >= 8 && round % 2 == 1)
+                text.replace(random() % (size - 7), 8, kRecoveryMagic);
             for (size_t from = 0; from <= size + 1; ++from) {
                 size_t expected = std::string_view(text).find(kBlockMagic, from);
                 ASSERT_EQ(FindMagic(text, from), expected) << text << " from " << from;
+                size_t either =
+                    std::min(expected, std::string_view(text).find(kRecoveryMagic, from));
+                ASSERT_EQ(FindAnyMarkerPortable(text, from), either) << text << " from " << from;
+                ASSERT_EQ(FindAnyMarker(text, from), either) << text << " from " << from;
                 if (__builtin_cpu_supports("avx2") && from <= size) {
                     ASSERT_EQ(FindMagicAvx2(text.data(), size, from, kBlockMagic.data()),
                               expected == std::string_view::npos ? size : expected)
