@@ -90,17 +90,24 @@ std::string ErrorJson(const std::string& message) {
 extern "C" {
 
 // Reads the texts (count of them, each its own form) as one thread; returns the JSON of
-// what was found. The contents of the complete files wait for ZolkContent.
-EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(const char** texts, const std::size_t* sizes,
+// what was found. The texts are given up to the reading, which may change them. The
+// contents of the complete files wait for ZolkContent.
+EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes,
                                             int count) {
     try {
         AllowThreads(false);
         gContents.clear();
         gReading = TReading();
         TThreadReader reader;
+        std::size_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += sizes[i];
+        reader.Reserve(total); // the working text's room made once, not grown by copying
         for (int i = 0; i < count; ++i) {
             reader.NextText();
-            reader.Add(std::string_view(texts[i], sizes[i]));
+            // Given up: the working text is made in the text's own memory, which the
+            // worker frees only after this call.
+            reader.AddReleasing(texts[i], sizes[i]);
         }
         reader.Finish(gReading);
         // A file whose content does not hold (a forged one) is not offered.

@@ -60,11 +60,11 @@ sources=("$root"/codec/*.cpp "$root"/platform/CodePage.cpp "$root"/platform/File
          GbkTables.cpp)
 mkdir -p obj/module
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'em++ -std=c++20 -O3 -msimd128 -fwasm-exceptions -DZOLK_KERNELS=0 -DZOLK_HOMEPAGE="\"$1\"" \
+    'em++ -std=c++20 -O3 -msimd128 -mbulk-memory -fwasm-exceptions -DZOLK_KERNELS=0 -DZOLK_HOMEPAGE="\"$1\"" \
          -I"$2/codec" -I"$2/platform" -I"$2/settings" -Iinclude \
          -c "$3" -o "obj/module/$(basename "$3").o"' _ "https://zolk.example" "$root" {}
 em++ -O2 -fwasm-exceptions obj/module/*.o -Llib -lz -ldeflate -lisal \
-    -msimd128 -sMODULARIZE=1 -sEXPORT_NAME=ZolkModule -sSINGLE_FILE=1 -sENVIRONMENT=worker,node \
+    -msimd128 -mbulk-memory -sMODULARIZE=1 -sEXPORT_NAME=ZolkModule -sSINGLE_FILE=1 -sENVIRONMENT=worker,node \
     -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB \
     -sEXPORTED_FUNCTIONS=_ZolkDecode,_ZolkContent,_ZolkEncode,_malloc,_free \
     -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,HEAPU8,HEAPU32 \
