@@ -64,15 +64,18 @@ std::string ReadingJson() {
         std::vector<std::int32_t> missing = MissingPages(record);
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out, HasName(record) ? DisplayName(record) : "(" + record.FFileId.substr(0, 8) + ")");
-        out += ",\"have\":" + std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
+        AppendJson(out,
+                   HasName(record) ? DisplayName(record) : "(" + record.FFileId.substr(0, 8) + ")");
+        out += ",\"have\":" +
+               std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
         out += ",\"pages\":" + std::to_string(record.BlockCount());
         out += ",\"missing\":";
         AppendJson(out, Ranges(missing));
         const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
         out += ",\"shortfall\":";
-        AppendJson(out, recovery && !recovery->Shortfall.empty() ? ShortfallText(recovery->Shortfall)
-                                                                   : std::string());
+        AppendJson(out, recovery && !recovery->Shortfall.empty()
+                            ? ShortfallText(recovery->Shortfall)
+                            : std::string());
         out += "}";
     }
     out += "]}";
@@ -92,8 +95,7 @@ extern "C" {
 // Reads the texts (count of them, each its own form) as one thread; returns the JSON of
 // what was found. The texts are given up to the reading, which may change them. The
 // contents of the complete files wait for ZolkContent.
-EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes,
-                                            int count) {
+EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count) {
     try {
         AllowThreads(false);
         gContents.clear();
@@ -153,7 +155,10 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         TFileFormat record;
         record.FFileName = path;
         record.SetCompressed(rule.ShouldCompress(path));
-        record.EncodeFile(pageSize);
+        // Progress goes to the page while the encoding runs: the worker is inside this call.
+        TEncodeWatch watch{[](int percent) { EM_ASM({ postMessage({progress : $0}); }, percent); },
+                           nullptr};
+        EncodeRecord(record, pageSize, nullptr, watch);
         std::vector<std::string> blocks = std::move(record.FBlocks);
         record.FBlocks = blocks;
         for (std::string& block : RecoveryBlocksOf(record, pages->For(record.BlockCount())))

@@ -49,7 +49,11 @@ try {
              incomplete: result.incomplete, error: result.error };
   }, texts.map((text) => [...text]));
 
-  // The table of cases, read through the page's codec.
+  // The page's own table of cases.
+  for (const { name, ok } of await page.evaluate(() => window.zolk.SelfTest()))
+    Check(ok, "the page's self-test: " + name);
+
+  // The same cases with the command line's pages, read through the page's codec.
   const ascii = Random(15000, 1), gbk = Buffer.from("中文内容，压缩得很好。".repeat(2000)), outside = Random(9000, 2);
   const asciiPages = PagesOf("plain.bin", ascii, "-c", "never");
   const gbkPages = PagesOf("中文名字.txt", gbk, "-c", "always");
