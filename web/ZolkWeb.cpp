@@ -112,11 +112,20 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
             reader.AddReleasing(texts[i], sizes[i]);
         }
         reader.Finish(gReading);
-        // A file whose content does not hold (a forged one) is not offered.
+        // A file whose content does not hold (a forged one) is not offered. The digest made
+        // while the first file was collected spares digesting its content once more.
         TFoundFiles kept;
         for (auto& record : gReading.Found) {
             try {
-                gContents.push_back(record->GetContent());
+                std::string content;
+                if (gReading.Digest && &gReading.Digest->Record() == record.get()) {
+                    content = DecodeContent(*record);
+                    if (gReading.Digest->Hex() != record->FFileId)
+                        continue;
+                } else {
+                    content = record->GetContent();
+                }
+                gContents.push_back(std::move(content));
                 kept.push_back(std::move(record));
             } catch (const TError&) {
             }
