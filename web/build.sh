@@ -19,8 +19,11 @@ Fetch() {
     local apt=(-o Dir::Etc::SourceList="$out/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
                -o Dir::State::Lists="$out/apt/lists" -o Dir::Cache="$out/apt/cache")
     mkdir -p apt/lists/partial apt/cache/archives/partial src
+    # The same mirror as the system's own packages come from.
+    local mirror
+    mirror=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2> /dev/null)
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
-        "http://deb.debian.org/debian bookworm main" > apt/sources.list
+        "${mirror:-http://deb.debian.org/debian} bookworm main" > apt/sources.list
     apt-get "${apt[@]}" -qq update
     (cd src && apt-get "${apt[@]}" -qq source --download-only zlib libdeflate libisal 2> /dev/null)
     for name in zlib libdeflate libisal; do
