@@ -129,6 +129,9 @@ std::vector<TDigestKernel> AvailableDigestKernels() {
     if (processor.FAvx2)
         kernels.push_back({"avx2", Md5CompressAvx2, 16});
 #endif
+#if defined(__wasm_simd128__)
+    kernels.push_back({"wasm128", Md5CompressWasm128, 8});
+#endif
     kernels.push_back({"portable", nullptr, 1});
     return kernels;
 }

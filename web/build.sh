@@ -58,7 +58,7 @@ g++ -O2 -std=c++20 "$root/platform/tools/GbkTableGen.cpp" -o GbkTableGen
 ./GbkTableGen GbkTables.cpp
 
 # The module: the codec, the settings' compression rule and the page's entry points.
-sources=("$root"/codec/*.cpp "$root"/platform/CodePage.cpp "$root"/platform/FileIo.cpp
+sources=("$root"/codec/*.cpp "$root"/codec/kernels/MD5Wasm128.cpp "$root"/platform/CodePage.cpp "$root"/platform/FileIo.cpp
          "$root"/platform/TextLines.cpp "$root"/settings/*.cpp "$root"/web/ZolkWeb.cpp
          GbkTables.cpp)
 mkdir -p obj/module

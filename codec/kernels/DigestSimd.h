@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD, 8 lanes (MD5Wasm128.cpp, built for the web page only).
+void Md5CompressWasm128(std::uint32_t* state, const unsigned char* const* blocks);
+#endif
 #if ZOLK_KERNELS
 // AVX2, 16 lanes (MD5Avx2.cpp).
 void Md5CompressAvx2(std::uint32_t* state, const unsigned char* const* blocks);
