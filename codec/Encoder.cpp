@@ -49,9 +49,9 @@ constexpr size_t kReadPiece = size_t(2) << 20;
 TSourceReader gSourceReader = read;
 
 // Reads a file whose size the system does not tell (it says 0) to its end, refusing it as
-// soon as it holds more than the encoder takes; the content's buffer is made once, at the end.
+// soon as it holds more than the encoder takes.
 void ReadToEnd(const std::string& path, int fd, std::string& content) {
-    std::string read;
+    std::string whole;
     char piece[64 << 10];
     for (;;) {
         ssize_t got = gSourceReader(fd, piece, sizeof piece);
@@ -61,15 +61,13 @@ void ReadToEnd(const std::string& path, int fd, std::string& content) {
             FailOpen(path, SystemReason(errno));
         if (got == 0)
             break;
-        read.append(piece, static_cast<size_t>(got));
-        if (static_cast<std::int64_t>(read.size()) > kMaxFileSize)
+        whole.append(piece, static_cast<size_t>(got));
+        if (static_cast<std::int64_t>(whole.size()) > kMaxFileSize)
             throw TError("文件太大了，不能超过100M");
     }
-    if (read.empty())
+    if (whole.empty())
         throw TError("文件不能为空！");
-    content.clear();
-    content.reserve(read.size());
-    content = read;
+    content = std::move(whole);
 }
 
 // Reads the whole file into content with the encoder's checks: it must exist, hold at least

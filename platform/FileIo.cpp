@@ -191,8 +191,8 @@ TAtomicFile::~TAtomicFile() {
 void TAtomicFile::Write(std::string_view data) {
     if (int error = WriteAll(FFd, data))
         Fail("Cannot write file", FPath, error);
-    // Only a request to start the writing; where it is not supported, Sync does it all.
 #ifndef __EMSCRIPTEN__ // the web's C library declares it but has none
+    // Only a request to start the writing; where it is not supported, Sync does it all.
     sync_file_range(FFd, FWritten, static_cast<off_t>(data.size()), SYNC_FILE_RANGE_WRITE);
 #endif
     FWritten += static_cast<off_t>(data.size());

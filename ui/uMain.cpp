@@ -473,11 +473,15 @@ void TForm1::bLastClick() {
         ShowPage(PageCount());
 }
 
-void TForm1::bCopyClick() {
-    // A page the window copies is not gathered as if copied from a thread.
+void TForm1::CopyOwnText(const QString& text) {
+    // What the window copies is not gathered as if copied from a thread.
     FCopying = true;
-    QGuiApplication::clipboard()->setText(FromDisplay(mText->toPlainText()));
+    QGuiApplication::clipboard()->setText(text);
     FCopying = false;
+}
+
+void TForm1::bCopyClick() {
+    CopyOwnText(FromDisplay(mText->toPlainText()));
     if (FCurrentPage > 0) {
         FCopied[static_cast<std::size_t>(FCurrentPage - 1)] = true;
         ShowCopied();
@@ -601,16 +605,10 @@ void TForm1::bEnFromClipbrdClick() {
     FNothingFound = ClipboardHint(QGuiApplication::clipboard()->mimeData());
     // A browser's copy offers the page's HTML beside its text; blocks that the text lost
     // (to the layout, say) may stand in the HTML, so both are read.
-    QByteArray text = ClipboardBytes();
-    QByteArray html = ClipboardHtml();
-    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
-               static_cast<std::size_t>(html.size()));
+    DecodeBytes(ClipboardBytes(), ClipboardHtml());
 }
 
-void TForm1::DecodeMime(const QMimeData& data) {
-    FNothingFound = QStringLiteral("拖入的内容中没有附件页。");
-    QByteArray text = MimeText(data);
-    QByteArray html = MimeHtml(data);
+void TForm1::DecodeBytes(QByteArray text, QByteArray html) {
     DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
                static_cast<std::size_t>(html.size()));
 }
@@ -754,8 +752,7 @@ void TForm1::ClipboardChange() {
     QByteArray html = ClipboardHtml();
     if (!HoldsMarkers(text) && !HoldsMarkers(html))
         return;
-    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
-               static_cast<std::size_t>(html.size()));
+    DecodeBytes(std::move(text), std::move(html));
 }
 
 QWidget* TForm1::TabAt(const QPoint& point) const {
@@ -785,11 +782,9 @@ void TForm1::dropEvent(QDropEvent* event) {
         QTimer::singleShot(0, this, [this, files] { DecodeFiles(files); });
         return;
     }
-    QByteArray text = MimeText(*data), html = MimeHtml(*data);
-    QTimer::singleShot(0, this, [this, text, html]() mutable {
+    QTimer::singleShot(0, this, [this, text = MimeText(*data), html = MimeHtml(*data)] {
         FNothingFound = QStringLiteral("拖入的内容中没有附件页。");
-        DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
-                   static_cast<std::size_t>(html.size()));
+        DecodeBytes(text, html);
     });
 }
 
@@ -978,9 +973,7 @@ void TForm1::bSaveSettingClick() {
 void TForm1::Label9Click() {
     if (ShellOpen(QStringLiteral(ZOLK_HOMEPAGE)))
         return;
-    FCopying = true;
-    QGuiApplication::clipboard()->setText(QStringLiteral(ZOLK_HOMEPAGE));
-    FCopying = false;
+    CopyOwnText(QStringLiteral(ZOLK_HOMEPAGE));
     Dialogs().Message(this, TApplication::Title(),
                       QStringLiteral("没有能打开网页的浏览器。网址已复制到剪贴板：\n%1")
                           .arg(QStringLiteral(ZOLK_HOMEPAGE)),

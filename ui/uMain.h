@@ -28,7 +28,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -70,8 +69,6 @@ public:
                     std::size_t secondSize = 0);
     // The same for files (text files, saved web pages), read as one thread.
     void DecodeFiles(const QStringList& paths);
-    // The same for what a drop or the clipboard holds: its text, and its HTML beside it.
-    void DecodeMime(const QMimeData& data);
     void bDecodeFilesClick();
     void cbGatherClick(bool gathering);
     void bStartOverClick();
@@ -111,6 +108,10 @@ private:
     // Reads a thread that feed hands to the reader on the worker thread, and shows what it
     // found; false, with nothing changed, when the person cancelled.
     bool ReadThread(const std::function<void(TThreadReader&)>& feed);
+    // Puts the window's own text on the clipboard.
+    void CopyOwnText(const QString& text);
+    // DecodeText of a text and the HTML beside it (either may be empty), given up to it.
+    void DecodeBytes(QByteArray text, QByteArray html);
     // Reads the texts gathered so far with those that load gives (on the worker thread);
     // they join the gathered ones when the reading was not cancelled.
     void Gather(const std::function<std::vector<std::string>()>& load);

@@ -38,10 +38,6 @@ void AppendJson(std::string& out, const std::string& text) {
     out += '"';
 }
 
-std::string Ranges(const std::vector<std::int32_t>& pages) {
-    return PageRanges(pages);
-}
-
 // What the reading found: every complete file with its size, every incomplete one with the
 // pages it has and misses, and what recovery pages did.
 std::string ReadingJson() {
@@ -55,7 +51,7 @@ std::string ReadingJson() {
         out += ",\"pages\":" + std::to_string(record.BlockCount());
         const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
         out += ",\"rebuilt\":";
-        AppendJson(out, recovery ? Ranges(PageNumbers(recovery->Rebuilt)) : std::string());
+        AppendJson(out, recovery ? PageRanges(PageNumbers(recovery->Rebuilt)) : std::string());
         out += "}";
     }
     out += "],\"incomplete\":[";
@@ -70,7 +66,7 @@ std::string ReadingJson() {
                std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
         out += ",\"pages\":" + std::to_string(record.BlockCount());
         out += ",\"missing\":";
-        AppendJson(out, Ranges(missing));
+        AppendJson(out, PageRanges(missing));
         const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
         out += ",\"shortfall\":";
         AppendJson(out, recovery && !recovery->Shortfall.empty()
@@ -153,6 +149,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         {
             std::ofstream file(path, std::ios::binary);
             file.write(data, static_cast<std::streamsize>(size));
+            file.close();
             if (!file)
                 throw TError("Cannot write the file to encode");
         }
@@ -168,9 +165,11 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         TEncodeWatch watch{[](int percent) { EM_ASM({ postMessage({progress : $0}); }, percent); },
                            nullptr};
         EncodeRecord(record, pageSize, nullptr, watch);
+        // The recovery pages are numbered on after the data pages.
+        std::vector<std::string> recoveryBlocks =
+            RecoveryBlocksOf(record, pages->For(record.BlockCount()));
         std::vector<std::string> blocks = std::move(record.FBlocks);
-        record.FBlocks = blocks;
-        for (std::string& block : RecoveryBlocksOf(record, pages->For(record.BlockCount())))
+        for (std::string& block : recoveryBlocks)
             blocks.push_back(std::move(block));
         std::remove(path.c_str());
         gResult = "{\"pages\":[";
