@@ -176,10 +176,10 @@ private:
 // this one fills the next ones: a ring of buffers keeps the digest supplied through uneven
 // stretches of the filling (a slow write, say), so that it rarely waits, and lets the filling
 // run ahead of the digest by as many pieces as the ring holds. Without threads, each piece
-// is digested as it is handed over.
+// is digested as it is handed over, and one buffer serves.
 class TPieceDigest {
 public:
-    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ring) {
+    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ThreadsAllowed() ? ring : 1) {
         if (ThreadsAllowed())
             FThread = std::thread([this] { Run(); });
     }

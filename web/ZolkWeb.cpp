@@ -5,8 +5,10 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Parallel.h"
@@ -78,6 +80,24 @@ std::string ReadingJson() {
     return out;
 }
 
+// Texts allocated by the worker with the module's malloc, freed once read (or on any way
+// out of the call).
+class TGivenTexts {
+public:
+    TGivenTexts(char** texts, int count) : FTexts(texts), FCount(count) {}
+    ~TGivenTexts() { Free(); }
+    TGivenTexts(const TGivenTexts&) = delete;
+    TGivenTexts& operator=(const TGivenTexts&) = delete;
+    void Free() {
+        for (int i = 0; i < FCount; ++i)
+            std::free(std::exchange(FTexts[i], nullptr));
+    }
+
+private:
+    char** FTexts;
+    int FCount;
+};
+
 std::string ErrorJson(const std::string& message) {
     std::string out = "{\"error\":";
     AppendJson(out, message);
@@ -89,25 +109,32 @@ std::string ErrorJson(const std::string& message) {
 extern "C" {
 
 // Reads the texts (count of them, each its own form) as one thread; returns the JSON of
-// what was found. The texts are given up to the reading, which may change them. The
-// contents of the complete files wait for ZolkContent.
+// what was found. The texts are given up to the reading, which may change them, and are
+// freed here (they come from the module's malloc). The contents of the complete files wait
+// for ZolkContent.
 EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count) {
+    TGivenTexts given{texts, count};
     try {
         AllowThreads(false);
         gContents.clear();
         gReading = TReading();
-        TThreadReader reader;
-        std::size_t total = 0;
-        for (int i = 0; i < count; ++i)
-            total += sizes[i];
-        reader.Reserve(total); // the working text's room made once, not grown by copying
-        for (int i = 0; i < count; ++i) {
-            reader.NextText();
-            // Given up: the working text is made in the text's own memory, which the
-            // worker frees only after this call.
-            reader.AddReleasing(texts[i], sizes[i]);
+        {
+            TThreadReader reader;
+            if (count > 1) { // one text is read in its own memory, without a copy
+                std::size_t total = 0;
+                for (int i = 0; i < count; ++i)
+                    total += sizes[i];
+                reader.Reserve(total); // the working text's room made once, not grown by copying
+            }
+            for (int i = 0; i < count; ++i) {
+                reader.NextText();
+                reader.AddReleasing(texts[i], sizes[i]);
+            }
+            reader.Finish(gReading);
         }
-        reader.Finish(gReading);
+        // Fresh memory costs most at its first write, and memory the module gave back is
+        // handed out again: the contents take the place of the texts they come from.
+        given.Free();
         // A file whose content does not hold (a forged one) is not offered. The digest made
         // while the first file was collected spares digesting its content once more.
         TFoundFiles kept;

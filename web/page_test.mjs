@@ -65,6 +65,9 @@ try {
     ["ASCII name, pages reversed", [Buffer.concat([...asciiPages].reverse())], "plain.bin", ascii],
     ["GBK name, compressed, LF line breaks", [Buffer.concat(gbkPages.map(lf))], "中文名字.txt", gbk],
     ["name outside GBK", [Buffer.concat(outsidePages)], "emoji😀.bin", outside],
+    ["a thread over two files, one page in both",
+     [Buffer.concat([asciiPages[2], asciiPages[0]]), Buffer.concat([asciiPages[1], asciiPages[2]])],
+     "plain.bin", ascii],
     ["one page missing", [Buffer.concat([asciiPages[0], asciiPages[2]])], null, null],
     ["a damaged block", [Buffer.concat([asciiPages[0], damaged, asciiPages[2]])], null, null],
   ];
