@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page: the codec compiled to WebAssembly with Debian's emscripten, run in a
-# worker behind one HTML file that also works from file://.
+# worker behind one HTML file that also works from file://. The libraries come first; then
+# CMake builds the module and the page with the "web" preset (CMakePresets.json).
 #   web/build.sh [OUT_DIR]      (default build-web; the page is OUT_DIR/zolkattach.html)
 # zlib, libdeflate and ISA-L are built for the web from Debian's source packages, fetched
 # with a sources list of the build's own; the GBK tables come from the building machine's
@@ -53,32 +54,12 @@ if [ ! -f lib/libisal.a ]; then
     cp src/libisal/include/*.h include/isa-l/
 fi
 
-# The GBK tables, read off this machine's glibc.
+# The GBK tables' generator, built for this machine: it reads them off its glibc.
 g++ -O2 -std=c++20 "$root/platform/tools/GbkTableGen.cpp" -o GbkTableGen
-./GbkTableGen GbkTables.cpp
 
-# The module: the codec, the settings' compression rule and the page's entry points.
-sources=("$root"/codec/*.cpp "$root"/codec/kernels/MD5Wasm128.cpp "$root"/platform/CodePage.cpp "$root"/platform/FileIo.cpp
-         "$root"/platform/TextLines.cpp "$root"/settings/*.cpp "$root"/web/ZolkWeb.cpp
-         GbkTables.cpp)
-mkdir -p obj/module
-printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'em++ -std=c++20 -O3 -msimd128 -mbulk-memory -fwasm-exceptions -DZOLK_KERNELS=0 -DZOLK_HOMEPAGE="\"$1\"" \
-         -I"$2/codec" -I"$2/platform" -I"$2/settings" -Iinclude \
-         -c "$3" -o "obj/module/$(basename "$3").o"' _ "https://zolk.example" "$root" {}
-em++ -O2 -fwasm-exceptions obj/module/*.o -Llib -lz -ldeflate -lisal \
-    -msimd128 -mbulk-memory -sMODULARIZE=1 -sEXPORT_NAME=ZolkModule -sSINGLE_FILE=1 -sENVIRONMENT=worker,node \
-    -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB \
-    -sEXPORTED_FUNCTIONS=_ZolkDecode,_ZolkContent,_ZolkEncode,_malloc,_free \
-    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,HEAPU8,HEAPU32 \
-    -o zolk-module.js
-
-# One HTML file: the page with the module's script in it, for the worker to start from.
-python3 - "$here/page.html" zolk-module.js zolkattach.html <<'PY'
-import sys
-page, module, target = sys.argv[1:]
-text = open(page, encoding="utf-8").read()
-code = open(module, encoding="utf-8").read().replace("</script", "<\\/script")
-open(target, "w", encoding="utf-8").write(text.replace("/*ZOLK_MODULE*/", code))
-PY
+# The module and the page, by CMake with Emscripten's toolchain (the "web" preset).
+cmake --preset web -S "$root" -B "$out/cmake" -DZOLK_WEB_DEPS="$out" \
+    -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" > /dev/null
+cmake --build "$out/cmake" -j "$jobs"
+cp "$out/cmake/web/zolk-module.js" "$out/cmake/web/zolkattach.html" "$out/"
 echo "$out/zolkattach.html"
