@@ -73,6 +73,8 @@ TestWeb() {
         npm install --prefix build-web --no-audit --no-fund --silent \
             "puppeteer-core@$PUPPETEER_VERSION"
     fi
+    # The codec's own tests, as the page runs it (WebAssembly, no helper threads).
+    node --no-experimental-fetch build-web/cmake/web/web-codec-tests.js --gtest_brief=1
     cp web/page_test.mjs build-web/
     local work
     work=$(mktemp -d)

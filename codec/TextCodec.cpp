@@ -39,6 +39,9 @@ std::vector<TBase64Kernel> AvailableBase64Kernels() {
     if (processor.FAvx2)
         kernels.push_back({"avx2", Base64DecodeAvx2, Base64EncodeAvx2});
 #endif
+#if defined(__wasm_simd128__)
+    kernels.push_back({"wasm128", Base64DecodeWasm128, Base64EncodeWasm128});
+#endif
     kernels.push_back({"portable", nullptr, nullptr});
     return kernels;
 }

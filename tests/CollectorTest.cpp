@@ -479,11 +479,13 @@ TEST(MagicSearch, AgreesWithPlainFind) {
                     std::min(expected, std::string_view(text).find(kRecoveryMagic, from));
                 ASSERT_EQ(FindAnyMarkerPortable(text, from), either) << text << " from " << from;
                 ASSERT_EQ(FindAnyMarker(text, from), either) << text << " from " << from;
+#if ZOLK_KERNELS
                 if (__builtin_cpu_supports("avx2") && from <= size) {
                     ASSERT_EQ(FindMagicAvx2(text.data(), size, from, kBlockMagic.data()),
                               expected == std::string_view::npos ? size : expected)
                         << text << " from " << from;
                 }
+#endif
             }
         }
     }

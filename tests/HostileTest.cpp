@@ -3,6 +3,7 @@
 // took time growing with the square of its size or saved what it should not have; the
 // suite also runs under AddressSanitizer and UndefinedBehaviorSanitizer.
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
@@ -260,7 +261,7 @@ TEST(HostileSources, FailuresAfterReadingHasStartedEndCleanly) {
     const TCase cases[] = {
         {kShorter, false, prefix + "The file became shorter while it was read"},
         {kShorter, true, prefix + "The file became shorter while it was read"},
-        {kFailed, false, prefix + "Input/output error"},
+        {kFailed, false, prefix + std::strerror(EIO)}, // the C library's own words
         {kOutOfMemory, false, "out of memory"},
         {kOutOfMemory, true, "out of memory"},
     };

@@ -1,0 +1,30 @@
+// The codec's tests as the web page runs the codec: compiled to WebAssembly, its helper
+// threads off (each helper's work runs on the calling thread), run by Node.js.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Base64Kernels.h"
+#include "MD5Lanes.h"
+#include "Parallel.h"
+
+namespace {
+
+// The page's SIMD kernels are the ones chosen, so that the tests above check them.
+TEST(WebKernels, TheWebAssemblySimdKernelsAreChosen) {
+    EXPECT_EQ(std::string(AvailableBase64Kernels().front().Name), "wasm128");
+    EXPECT_EQ(std::string(AvailableDigestKernels().front().Name), "wasm128");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    AllowThreads(false);
+    // Left out: what the page never does, or cannot do in a browser's memory file system.
+    testing::GTEST_FLAG(filter) =
+        "-ThreadReader.GivesTheSameWithoutThreads"                // compares with helper threads
+        ":EncoderTest.SpecialFilesAreReadToTheirEndOrRefused"     // reads /proc and /dev
+        ":ThreadReader.SavesAFoundFileWithTheDigestMadeOnTheWay"; // saves by hard link
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
