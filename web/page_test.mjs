@@ -45,8 +45,10 @@ try {
   await page.goto(pageUrl);
   const Decode = (texts) => page.evaluate(async (texts) => {
     const result = await window.zolk.DecodeTexts(texts.map((text) => new Uint8Array(text)));
-    return { files: (result.files || []).map((f) => ({ name: f.name, content: [...f.content] })),
-             incomplete: result.incomplete, error: result.error };
+    const files = [];
+    for (const [i, f] of (result.files || []).entries())
+      files.push({ name: f.name, content: [...await window.zolk.ContentOf(result.generation, i)] });
+    return { files, incomplete: result.incomplete, error: result.error };
   }, texts.map((text) => [...text]));
 
   // The page's own table of cases.
@@ -81,6 +83,20 @@ try {
     Check(result.files.length === 1 && result.files[0].name === fileName &&
           Buffer.from(result.files[0].content).equals(content), name);
   }
+
+  // The listed files' contents stay in the worker until downloaded: the self-test's own
+  // decodings in between leave them as they were, and a list that was replaced gives none.
+  const kept = await page.evaluate(async (text) => {
+    const listed = await window.zolk.DecodeTexts([new Uint8Array(text)]);
+    await window.zolk.SelfTest();
+    const first = [...await window.zolk.ContentOf(listed.generation, 0)];
+    const second = [...await window.zolk.ContentOf(listed.generation, 0)];
+    const next = await window.zolk.DecodeTexts([new Uint8Array(text)]);
+    const stale = await window.zolk.ContentOf(listed.generation, 0).then(() => "", (error) => error.message);
+    return { first, second, stale, fresh: next.generation !== listed.generation };
+  }, [...Buffer.concat(asciiPages)]);
+  Check(Buffer.from(kept.first).equals(ascii) && Buffer.from(kept.second).equals(ascii) &&
+        kept.fresh && kept.stale !== "", "a listed file's content outlives other decodings, and only its list's");
 
   // A thread pasted as a person pastes it, and its file downloaded.
   const downloads = path.join(work, "downloads");
