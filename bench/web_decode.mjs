@@ -1,0 +1,66 @@
+// The web page's decoding of one file of pages, two ways:
+//   node web_decode.mjs module MODULE.js PAGES   the module under Node.js: the seconds to
+//       copy the text into the module's memory, and to decode it (ZolkDecode)
+//   node web_decode.mjs page PAGE.html PAGES     the page in headless Chromium: the text is
+//       loaded into the page and collected garbage first, then pasted; the seconds from the
+//       paste event to the list, and the worker's share
+// Run from a folder whose node_modules holds puppeteer-core (web_decode.sh copies it there).
+import fs from "node:fs";
+import path from "node:path";
+import { createRequire } from "node:module";
+
+const [mode, target, pagesFile] = process.argv.slice(2);
+
+async function ModuleRound() {
+  const ZolkModule = createRequire(import.meta.url)(path.resolve(target));
+  const module = await ZolkModule();
+  const text = fs.readFileSync(pagesFile);
+  const started = performance.now();
+  const at = module._malloc(text.length);
+  module.HEAPU8.set(text, at);
+  const copied = performance.now();
+  const list = module._malloc(4), sizes = module._malloc(4);
+  module.HEAPU32[list >> 2] = at;
+  module.HEAPU32[sizes >> 2] = text.length;
+  const result = JSON.parse(module.UTF8ToString(module._ZolkDecode(list, sizes, 1)));
+  const decoded = performance.now();
+  console.log(`module: copy ${((copied - started) / 1000).toFixed(3)} s, decode ` +
+              `${((decoded - copied) / 1000).toFixed(3)} s, ${result.files.length} file(s)`);
+}
+
+async function PageRound() {
+  const { default: puppeteer } = await import("puppeteer-core");
+  const browser = await puppeteer.launch({
+    executablePath: "/usr/bin/chromium", headless: true, protocolTimeout: 600000,
+    args: ["--no-sandbox", "--allow-file-access-from-files", "--js-flags=--expose-gc"],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto("file://" + path.resolve(target));
+    await page.evaluate((url) => {
+      const request = new XMLHttpRequest();
+      request.open("GET", url, false);
+      request.overrideMimeType("text/plain; charset=utf-8");
+      request.send();
+      window.thread = request.responseText;
+    }, "file://" + path.resolve(pagesFile));
+    // The loader's own copies of the text go before the paste, not during it.
+    await page.evaluate(() => window.gc());
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    await page.evaluate(() => window.gc());
+    const [seconds, status] = await page.evaluate(async () => {
+      window.zolk.pasteToList = 0;
+      const data = new DataTransfer();
+      data.setData("text/plain", window.thread);
+      document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+      while (!window.zolk.pasteToList)
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      return [window.zolk.pasteToList, document.getElementById("status").textContent];
+    });
+    console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status})`);
+  } finally {
+    await browser.close();
+  }
+}
+
+await (mode === "module" ? ModuleRound() : PageRound());
