@@ -119,13 +119,9 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
         gContents.clear();
         gReading = TReading();
         {
+            // As in the window, no room is made ahead: a text given up alone is read in its
+            // own memory, and several are copied as they come.
             TThreadReader reader;
-            if (count > 1) { // one text is read in its own memory, without a copy
-                std::size_t total = 0;
-                for (int i = 0; i < count; ++i)
-                    total += sizes[i];
-                reader.Reserve(total); // the working text's room made once, not grown by copying
-            }
             for (int i = 0; i < count; ++i) {
                 reader.NextText();
                 reader.AddReleasing(texts[i], sizes[i]);
