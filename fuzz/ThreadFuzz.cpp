@@ -6,8 +6,9 @@
 // - the run ends normally, holds no more chunk entries than the text could fill and no
 //   more chunk characters than the text has;
 // - the run that digests a file on the way finds the same files, and its digest is theirs;
-// - the reading pipeline, handed the text whole or in two parts, finds what the collector
-//   finds in the text's working text; read tolerantly, it finds that first and unchanged,
+// - the reading pipeline, handed the text whole or in two parts, with its helper threads or
+//   without them (as the web page reads), finds what the collector finds in the text's
+//   working text; read tolerantly, it finds that first and unchanged,
 //   and only complete files besides;
 // - the thread saved as a page of the web (HTML in UTF-16, or in quoted-printable MHTML),
 //   read tolerantly in pieces, finds every complete file that the characters a block may
@@ -25,6 +26,7 @@
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
 #include "MD5Op.h"
+#include "Parallel.h"
 #include "SameFiles.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -316,8 +318,18 @@ void SaveAll(const TFoundFiles& found, const std::string& root) {
     FUZZ_CHECK(TFuzzFolder::Names(root) == std::set<std::string>{"zone"});
 }
 
-// Reads the text through the pipeline, given up whole or split where the input says, and
-// compares with what the collector finds in the text's working text.
+// Threads allowed or not for one reading, and allowed again after it, however it ends.
+class TThreadsFor {
+public:
+    explicit TThreadsFor(bool allowed) { AllowThreads(allowed); }
+    ~TThreadsFor() { AllowThreads(true); }
+    TThreadsFor(const TThreadsFor&) = delete;
+    TThreadsFor& operator=(const TThreadsFor&) = delete;
+};
+
+// Reads the text through the pipeline, given up whole or split where the input says, with
+// or without helper threads, and compares with what the collector finds in the text's
+// working text.
 void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t size) {
     std::string working = text;
     MakeWorkingText(working);
@@ -326,6 +338,7 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
 
     std::string given = text;
     std::size_t split = size == 0 ? given.size() : data[0] * given.size() / 255;
+    TThreadsFor threads(!(size > 1 && (data[1] & 2)));
     TThreadReader reader(true);
     if (size > 1 && (data[1] & 1)) {
         reader.Add(std::string_view(given).substr(0, split));
