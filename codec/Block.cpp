@@ -19,10 +19,11 @@ bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view&
     if (length < kMinBlockLength ||
         offset + kLengthField.Offset + static_cast<std::size_t>(length) > text.size())
         return false;
-    // What the digest cannot change is looked at first: a digest field of anything but
-    // upper-case hex, or a version other than 01, fails however the body digests.
+    // What the digest cannot change is looked at first: a digest or file id field of
+    // anything but upper-case hex, or a version other than 01, fails however the body
+    // digests.
     std::string_view stored = text.substr(offset + DigestOffset(length), kDigestWidth);
-    if (stored.find_first_not_of("0123456789ABCDEF") != std::string_view::npos ||
+    if (!IsDigestText(stored) || !IsDigestText(BlockFieldAt(text, magic, kFileIdField)) ||
         (BlockNumberAt(text, magic, kVersionField) & 0xFF) != 1)
         return false;
     body =

@@ -46,6 +46,18 @@ inline constexpr std::size_t kOriginalSizeWidth = 8;
 inline constexpr std::size_t kChunkLengthWidth = 8;
 inline constexpr std::size_t kDigestWidth = 32;
 
+// Whether field holds a digest as every encoder writes one: kDigestWidth upper-case hex
+// digits. File ids are digests too; a field of anything else (a path, control bytes) is
+// no block's.
+constexpr bool IsDigestText(std::string_view field) {
+    if (field.size() != kDigestWidth)
+        return false;
+    for (char c : field)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
 // The shortest L: a block other than block 0 with an empty chunk.
 inline constexpr std::int32_t kMinBlockLength = static_cast<std::int32_t>(
     kIndexField.End() - kLengthField.Offset + kChunkLengthWidth + kDigestWidth);

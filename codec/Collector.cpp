@@ -17,8 +17,22 @@ constexpr size_t kReleaseStep = size_t(16) << 20;
 
 // Collects the working text [buffer, buffer + size), whose memory up to buffer + room the
 // collector may give back as it goes: the caller reads none of it afterwards.
+// Notes the page that a block which failed its check claims to be, when its fields say.
+void NoteDamaged(std::string_view working, size_t found, std::vector<TDamagedPage>& damaged) {
+    auto magic = static_cast<std::int64_t>(found);
+    std::int32_t count = BlockNumberAt(working, magic, kCountField);
+    std::int32_t index = BlockNumberAt(working, magic, kIndexField);
+    std::string_view fileId = BlockFieldAt(working, magic, kFileIdField);
+    if (index < 0 || index >= count || !IsDigestText(fileId))
+        return;
+    TDamagedPage page{};
+    std::copy(fileId.begin(), fileId.end(), page.FileId.begin());
+    page.Index = index;
+    damaged.push_back(page);
+}
+
 TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFiles,
-                    TInOrderDigest* follower) {
+                    TInOrderDigest* follower, const TCollectOptions& options = {}) {
     std::string_view working(buffer, size);
     foundFiles.clear();
     // Files by id, so that a thread of many files costs no search per block.
@@ -37,7 +51,8 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
     size_t scan = 0;
     // Memory the text no longer needs goes back as the scan moves on: what lies beyond its
     // end, and what lies before the candidate at hand, whose chunks have been copied.
-    ReleasePages(buffer + std::min(size + 1, room), buffer + room);
+    if (!options.KeepText)
+        ReleasePages(buffer + std::min(size + 1, room), buffer + room);
     size_t released = 0;
     // The scan goes left to right as before; only the digests of each window of candidates
     // were made beforehand.
@@ -46,13 +61,17 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
     while (windows.Next(window, follower && follower->Following()))
         for (const TCandidate& candidate : window) {
             size_t found = candidate.Offset;
-            if (found - released >= kReleaseStep) {
+            if (!options.KeepText && found - released >= kReleaseStep) {
                 ReleasePages(buffer, buffer + found);
                 released = found;
             }
-            if (found < scan ||
-                !BlockMatches(working, found, candidate.Length, candidate.Digest, fileId))
+            if (found < scan)
                 continue;
+            if (!BlockMatches(working, found, candidate.Length, candidate.Digest, fileId)) {
+                if (options.Damaged)
+                    NoteDamaged(working, found, *options.Damaged);
+                continue;
+            }
             auto known = byId.find(fileId);
             TFileFormat* record = known == byId.end() ? nullptr : known->second;
             std::int64_t held = record ? static_cast<std::int64_t>(record->FBlocks.size()) : 0;
@@ -80,8 +99,10 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
 
 } // namespace
 
-TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles) {
-    return Collect(working.data(), working.size(), working.capacity(), foundFiles, nullptr);
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::vector<TDamagedPage>* damaged) {
+    return Collect(working.data(), working.size(), working.capacity(), foundFiles, nullptr,
+                   TCollectOptions{false, damaged});
 }
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
@@ -95,10 +116,11 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
 }
 
 TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
-                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest) {
+                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest,
+                               const TCollectOptions& options) {
     digest.reset();
     TInOrderDigest follower;
-    TFoundFiles incomplete = Collect(buffer, size, room, foundFiles, &follower);
+    TFoundFiles incomplete = Collect(buffer, size, room, foundFiles, &follower, options);
     digest = follower.Take();
     return incomplete;
 }

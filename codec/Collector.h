@@ -3,6 +3,7 @@
 // incomplete ones.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,13 @@
 // The found files: an ordered list that owns its records.
 using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
 
+// A page whose block stands in the text in the form of one but fails its check (one
+// character changed, say): the file id and the page index that its fields claim.
+struct TDamagedPage {
+    std::array<char, 32> FileId;
+    std::int32_t Index;
+};
+
 // Collects the files whose blocks stand in text (in any order, repeated, with any text
 // between): empties foundFiles and fills it with the complete files, in the order in
 // which the first valid block of each was met. Line breaks must be CR LF. Returns the
@@ -22,8 +30,10 @@ using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
 // count fails its check and is passed over like any other, so a run always ends normally.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
-// DecodeText over a working text (line breaks already removed), which it takes over.
-TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
+// DecodeText over a working text (line breaks already removed), which it takes over. The
+// pages whose blocks fail their check go to damaged, when given.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::vector<TDamagedPage>* damaged = nullptr);
 
 // CollectWorkingText that also digests, on the second core, the content of the first
 // uncompressed file whose block 0 it loads: each chunk as soon as it and every chunk before
@@ -33,11 +43,22 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles);
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest);
 
+// How the collector goes over a working text that the caller gives up.
+struct TCollectOptions {
+    // The text is read again afterwards: none of it is given back.
+    bool KeepText = false;
+    // Receives the pages whose blocks failed their check, at most one for every 66
+    // characters of text (the fixed fields before a block's index hold no marker).
+    std::vector<TDamagedPage>* Damaged = nullptr;
+};
+
 // The same over a working text that stands in memory the caller gives up: [buffer,
 // buffer + size) is the working text, and the collector gives the memory up to buffer +
-// room back to the system as it goes, so that the caller must read none of it afterwards.
+// room back to the system as it goes, so that the caller must read none of it afterwards
+// (unless options keep it).
 TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
-                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest);
+                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest,
+                               const TCollectOptions& options = {});
 
 // Keeps the complete records in foundFiles and returns the incomplete ones, each in the
 // order they had.

@@ -108,15 +108,16 @@ namespace {
 // never held whole and its buffers are reused while still warm.
 constexpr size_t kSavePiece = size_t(4) << 20;
 
-// Writes the Base64 chunks decoded, a piece at a time, handing each piece to digest as well
-// when there is one.
-void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file, TPieceDigest* digest) {
+// Writes the Base64 chunks decoded, a piece at a time, to file when there is one, handing
+// each piece to digest as well when there is one.
+void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile* file, TPieceDigest* digest) {
     std::string own;
     std::string* piece = digest ? &digest->Next() : &own;
     auto handOn = [&] {
         if (digest)
             digest->Hand();
-        file.Write(*piece);
+        if (file)
+            file->Write(*piece);
         if (digest)
             piece = &digest->Next();
         else
@@ -130,10 +131,31 @@ void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile& file, TPi
     }
     if (!piece->empty())
         handOn();
-    file.Sync(); // the disk catches up while the digest ends
+    if (file)
+        file->Sync(); // the disk catches up while the digest ends
 }
 
 } // namespace
+
+bool ContentMatchesId(const TFileFormat& record) {
+    if (!record.IsComplete())
+        return false;
+    try {
+        // A small content is digested here whole; a large one a piece at a time beside the
+        // decoding.
+        std::size_t characters = 0;
+        for (const std::string& chunk : record.FBlocks)
+            characters += chunk.size();
+        if (record.IsCompressed() || characters / 4 * 3 <= kSavePiece)
+            return DigestHex(DecodeContent(record)) == record.FFileId;
+        CheckContentSize(record);
+        TPieceDigest pieces;
+        WriteDecoded(record.FBlocks, nullptr, &pieces);
+        return pieces.Finish() == record.FFileId;
+    } catch (const TError&) {
+        return false;
+    }
+}
 
 bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDigest* digest,
                 TFileFormat::TSaveMode mode) {
@@ -156,11 +178,11 @@ bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDige
     CheckContentSize(record);
     TAtomicFile file(path);
     if (digest && &digest->Record() == &record) {
-        WriteDecoded(record.FBlocks, file, nullptr);
+        WriteDecoded(record.FBlocks, &file, nullptr);
         CheckContentId(digest->Hex(), record);
     } else {
         TPieceDigest pieces;
-        WriteDecoded(record.FBlocks, file, &pieces);
+        WriteDecoded(record.FBlocks, &file, &pieces);
         CheckContentId(pieces.Finish(), record);
     }
     file.Commit(replace);

@@ -40,6 +40,11 @@ std::string DecodeContent(const TFileFormat& record);
 // <name>" when it does not match.
 std::string RecordContent(const TFileFormat& record);
 
+// Whether the record is complete and its content, decoded as saving would, matches its
+// file id; false for content that cannot be a file. Holds no more of an uncompressed
+// content than a piece at a time.
+bool ContentMatchesId(const TFileFormat& record);
+
 // Writes the content to path, replacing any file there only once the whole content is on
 // disk and matches the file id. False, with nothing written, when the record is not
 // complete. A digest made for this record while it was collected (see CollectWorkingText)

@@ -357,7 +357,14 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
     source.ExtraField = encoded.FExtraField;
     source.Name = std::string(BlockFieldAt(first, layout.Name, layout.NameLength));
     source.OriginalSize = encoded.FOriginalSize;
-    return MakeRecoveryBlocks(source, PlanRecovery(encoded.BlockCount(), asked));
+    const TRecoveryPlan plan = PlanRecovery(encoded.BlockCount(), asked);
+    const std::int64_t each = RecoveryBlockCharacters(source);
+    if (each * plan.Blocks() > kMostRecoveryText)
+        throw TError("Too many recovery pages: " + std::to_string(plan.Blocks()) + " pages of " +
+                     std::to_string(each) + " characters would take " +
+                     std::to_string(each * plan.Blocks() >> 20) +
+                     " MiB; ask for fewer recovery pages or a larger page size");
+    return MakeRecoveryBlocks(source, plan);
 }
 
 std::string PageText(std::string_view block) {

@@ -38,8 +38,14 @@ void CheckSourceFile(const std::string& path);
 void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
                   const TEncodeWatch& watch = {});
 
+// The most characters the recovery blocks of one encoding may take: room for a tenth more
+// than the data pages of the largest file, so that any sensible share of recovery pages
+// fits and a page size of 1 with a thousand percent does not take the machine's memory.
+inline constexpr std::int64_t kMostRecoveryText = std::int64_t(256) << 20;
+
 // The sealed recovery blocks for the data blocks of an encoded record (see Recovery.h),
-// at least asked of them, every group given as many; none when asked is below 1.
+// at least asked of them, every group given as many; none when asked is below 1. Throws
+// TError "Too many recovery pages: ..." when they would take more than kMostRecoveryText.
 std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked);
 
 // The text of one page as it is posted: the banner line, the block in lines of 80

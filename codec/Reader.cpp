@@ -60,18 +60,42 @@ std::unique_ptr<TFileFormat> RecordFromRecovery(const std::string& fileId,
     return record;
 }
 
+// Block 0's fields of a record, kept while a rebuild is tried with another encoding's.
+struct TBlockZeroFields {
+    std::uint8_t Flags;
+    std::string ExtraField, FileName;
+    std::int32_t OriginalSize;
+};
+
+TBlockZeroFields BlockZeroOf(const TFileFormat& record) {
+    return {record.FFlags, record.FExtraField, record.FFileName, record.FOriginalSize};
+}
+
+void PutBlockZero(const TBlockZeroFields& fields, TFileFormat& record) {
+    record.FFlags = fields.Flags;
+    record.FExtraField = fields.ExtraField;
+    record.FFileName = fields.FileName;
+    record.FOriginalSize = fields.OriginalSize;
+}
+
 // Rebuilds what the recovery blocks can of the incomplete files, and of files known by
 // their recovery blocks alone; a file made whole moves to the found ones. textSize is the
 // working text's, which bounds the records made for files known by recovery blocks alone.
+// Run again after more pages were found, it reports the files still incomplete anew.
 void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TReading& reading) {
+    if (blocks.empty())
+        return;
     auto byFile = ByFile(std::move(blocks));
+    std::vector<std::string> stale;
+    for (const auto& record : reading.Incomplete)
+        stale.push_back(record->FFileId);
+    reading.DropRecovery(stale);
     std::unordered_set<std::string> known;
     for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
         for (const auto& record : *files)
             known.insert(record->FFileId);
     // An entry (32 bytes) for every 8 characters of text: at most four times the text's
-    // memory, and room for the data pages of any file whose recovery pages are a hundredth
-    // of its data pages or more.
+    // memory, however many pages a block claims.
     std::int64_t budget = static_cast<std::int64_t>(textSize / 8);
     for (const auto& [fileId, own] : byFile)
         if (known.count(fileId) == 0)
@@ -86,19 +110,28 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
         // Block 0's fields come with every recovery block; those of the blocks that
         // rebuilt the file stand for block 0 when no data block 0 was read.
         bool blockZeroRead = !record.FBlocks.empty() && !record.FBlocks[0].empty();
-        const TRecoveryBlock* used = nullptr;
-        std::vector<std::int32_t> rebuilt = RebuildChunks(record.FBlocks, own->second, &used);
+        const TBlockZeroFields before = BlockZeroOf(record);
+        // A rebuild stays only when the content then matches the file id: a forged
+        // recovery block that carries its own payload digest is undone, and the blocks
+        // after it are still tried.
+        auto check = [&](const std::vector<std::string>&, const TRecoveryBlock& encoding) {
+            if (!blockZeroRead)
+                TakeBlockZeroFields(encoding, record);
+            if (ContentMatchesId(record))
+                return true;
+            PutBlockZero(before, record);
+            return false;
+        };
+        std::vector<std::int32_t> rebuilt =
+            RebuildChunks(record.FBlocks, own->second, nullptr, check);
         if (rebuilt.empty()) {
             if (!HasName(record)) // only to name the file in what is reported
                 TakeBlockZeroFields(own->second.front(), record);
-            reading.Recovery.push_back(
+            reading.AddRecovery(
                 {record.FFileId, {}, RecoveryShortfall(record.FBlocks, own->second)});
             continue;
         }
-        if (!blockZeroRead)
-            TakeBlockZeroFields(*used, record);
-        std::sort(rebuilt.begin(), rebuilt.end());
-        reading.Recovery.push_back({record.FFileId, std::move(rebuilt), {}});
+        reading.AddRecovery({record.FFileId, std::move(rebuilt), {}});
         reading.Found.push_back(std::move(entry));
     }
     std::erase_if(reading.Incomplete, [](const auto& record) { return record == nullptr; });
@@ -107,10 +140,54 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
 } // namespace
 
 const TRecoveryReport* TReading::RecoveryOf(const std::string& fileId) const {
-    for (const TRecoveryReport& report : Recovery)
-        if (report.FileId == fileId)
-            return &report;
-    return nullptr;
+    auto at = FRecoveryAt.find(fileId);
+    return at == FRecoveryAt.end() ? nullptr : &Recovery[at->second];
+}
+
+void TReading::AddRecovery(TRecoveryReport report) {
+    FRecoveryAt[report.FileId] = Recovery.size();
+    Recovery.push_back(std::move(report));
+}
+
+void TReading::DropRecovery(const std::vector<std::string>& fileIds) {
+    std::unordered_set<std::string_view> drop(fileIds.begin(), fileIds.end());
+    std::erase_if(Recovery,
+                  [&](const TRecoveryReport& report) { return drop.count(report.FileId) != 0; });
+    FRecoveryAt.clear();
+    for (std::size_t i = 0; i < Recovery.size(); ++i)
+        FRecoveryAt[Recovery[i].FileId] = i;
+}
+
+void TReading::NoteDamaged(const std::vector<TDamagedPage>& pages) {
+    FDamaged.clear();
+    std::unordered_map<std::string_view, const TFileFormat*> incomplete;
+    for (const auto& record : Incomplete)
+        incomplete.emplace(record->FFileId, record.get());
+    for (const TDamagedPage& page : pages) {
+        auto at = incomplete.find(std::string_view(page.FileId.data(), page.FileId.size()));
+        if (at == incomplete.end() || page.Index >= at->second->BlockCount() ||
+            !at->second->FBlocks[static_cast<std::size_t>(page.Index)].empty())
+            continue;
+        FDamaged[at->second->FFileId].push_back(page.Index + 1);
+    }
+    for (auto& [fileId, numbers] : FDamaged) {
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    }
+}
+
+std::vector<std::int32_t> TReading::DamagedOf(const TFileFormat& record) const {
+    auto at = FDamaged.find(record.FFileId);
+    return at == FDamaged.end() ? std::vector<std::int32_t>() : at->second;
+}
+
+void TReading::Clear() {
+    Found.clear();
+    Incomplete.clear();
+    Recovery.clear();
+    Digest.reset();
+    FRecoveryAt.clear();
+    FDamaged.clear();
 }
 
 bool TReading::Save(const TFileFormat& record, const std::string& path,
@@ -187,8 +264,7 @@ void TThreadReader::CopyReleasing(char* text, std::size_t size) {
 
 void TThreadReader::Finish(TReading& reading) {
     CheckCancel();
-    reading.Incomplete.clear();
-    reading.Digest.reset();
+    reading.Clear();
     // The working text, in the memory of a given-up text or in the one built from pieces;
     // either is the collector's to give back as it goes.
     std::string built;
@@ -208,32 +284,53 @@ void TThreadReader::Finish(TReading& reading) {
         size = built.size();
         room = built.capacity();
     }
-    // The tolerant reading needs the text that the collector gives back as it goes: its
-    // alphabet is kept first, when the text needs it at all.
-    std::string alphabetOnly;
     const std::string_view text(working, size);
     bool rawForm = !FStrict && FTolerant.AnyRawForm();
     TToleranceNeed need = FStrict ? TToleranceNeed() : ToleranceNeed(text);
-    // Pages missing from a text that is otherwise whole: its recovery blocks stand whole
-    // in it too, and when it has some, they rebuild the pages without a second reading.
+    // The second reading goes beside the first where the standard reading cannot read the
+    // text whole: a form only the raw text shows, damaged markers, or pages missing that
+    // no recovery block stands for. It needs the text that the collector gives back as it
+    // goes, so its alphabet is kept first.
+    bool tolerant = rawForm || need.Damaged || (need.PagesMissing && !need.Recovery);
+    // Recovery blocks in a text that reads whole are looked for once the collector has
+    // told which files lack pages (a page that failed its check is lost too); the text
+    // stays whole until then.
+    bool later = !FStrict && !tolerant && need.Recovery;
+    std::string alphabetOnly;
     std::vector<TRecoveryBlock> recovery;
-    if (!rawForm && !need.Damaged && need.PagesMissing)
-        recovery = FindRecoveryBlocks(text);
-    bool tolerant = rawForm || need.Damaged || (need.PagesMissing && recovery.empty());
-    // Recovery blocks hold only the alphabet too: they stand whole in its text.
     CheckCancel();
     if (tolerant) {
         alphabetOnly = FTolerant.Take(text);
+        // Recovery blocks hold only the alphabet too: they stand whole in its text.
         recovery = FindRecoveryBlocks(alphabetOnly);
     }
-    FTolerant = TTolerantTexts();
-    reading.Recovery.clear();
+    if (!later)
+        FTolerant = TTolerantTexts();
+    std::vector<TDamagedPage> damaged;
     CheckCancel();
-    reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest);
+    reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest,
+                                            TCollectOptions{later, &damaged});
     CheckCancel();
     if (tolerant)
-        AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete);
+        AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
     CheckCancel();
-    if (!recovery.empty())
-        ApplyRecovery(std::move(recovery), size, reading);
+    ApplyRecovery(std::move(recovery), size, reading);
+    if (later && (!reading.Incomplete.empty() || need.PagesMissing))
+        RecoverLater(text, reading, damaged);
+    FTolerant = TTolerantTexts();
+    reading.NoteDamaged(damaged);
+}
+
+void TThreadReader::RecoverLater(std::string_view text, TReading& reading,
+                                 std::vector<TDamagedPage>& damaged) {
+    ApplyRecovery(FindRecoveryBlocks(text), text.size(), reading);
+    if (reading.Incomplete.empty())
+        return;
+    // Files that still lack pages get the second reading, and its recovery blocks.
+    CheckCancel();
+    std::string alphabetOnly = FTolerant.Take(text);
+    std::vector<TRecoveryBlock> recovery = FindRecoveryBlocks(alphabetOnly);
+    AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
+    CheckCancel();
+    ApplyRecovery(std::move(recovery), text.size(), reading);
 }

@@ -7,8 +7,11 @@
 //   3. the tolerant reading, only where the working text holds block markers that the
 //      collector could not use, or a text came in a form that only its raw text shows
 //      (UTF-16, quoted-printable), told from each text's start as it came (Tolerant.h);
-//   4. recovery blocks, found with the tolerant reading, rebuild the pages they can of the
-//      incomplete files, which then go after the complete ones (Recovery.h);
+//   4. recovery blocks rebuild the pages they can of the incomplete files (a page whose
+//      block failed its check counts as lost), which then go after the complete ones
+//      (Recovery.h); a rebuild is kept only when the file's content matches its id. In a
+//      text that otherwise reads whole, they are looked for after the collector, and the
+//      tolerant reading follows them where files still lack pages;
 //   5. the complete files apart from the incomplete ones, which the front end reports.
 // A stage that works on the whole working text goes in Finish.
 #pragma once
@@ -18,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Collector.h"
@@ -31,8 +35,8 @@
 // incomplete, the groups that lack pages and how many.
 struct TRecoveryReport {
     std::string FileId;
-    std::vector<std::int32_t> Rebuilt;
-    std::vector<TGroupShortfall> Shortfall;
+    std::vector<std::int32_t> Rebuilt; // ascending
+    TShortfall Shortfall;
 };
 
 // What reading a thread found.
@@ -48,8 +52,23 @@ struct TReading {
     // for this file.
     bool Save(const TFileFormat& record, const std::string& path,
               TFileFormat::TSaveMode mode) const;
-    // What recovery blocks did for the file with this id, or null.
+    // What recovery blocks did for the file with this id, or null; found by id, so that a
+    // report of many files costs no search per file.
     const TRecoveryReport* RecoveryOf(const std::string& fileId) const;
+    // The pages (1-based, ascending) that an incomplete file lacks because their blocks
+    // stood in the text but failed their check, as against pages never seen.
+    std::vector<std::int32_t> DamagedOf(const TFileFormat& record) const;
+
+    // For the reader: a report added, the reports of these files dropped, the damaged pages
+    // noted.
+    void AddRecovery(TRecoveryReport report);
+    void DropRecovery(const std::vector<std::string>& fileIds);
+    void NoteDamaged(const std::vector<TDamagedPage>& pages);
+    void Clear();
+
+private:
+    std::unordered_map<std::string, std::size_t> FRecoveryAt;
+    std::unordered_map<std::string, std::vector<std::int32_t>> FDamaged;
 };
 
 class TThreadReader {
@@ -90,6 +109,9 @@ private:
     void AddGiven();
     void CopyReleasing(char* text, std::size_t size);
     void CheckCancel() const;
+    // With the working text kept whole: its recovery blocks applied, and where files still
+    // lack pages, the second reading and its recovery blocks.
+    void RecoverLater(std::string_view text, TReading& reading, std::vector<TDamagedPage>& damaged);
 
     bool FStrict;
     const std::atomic<bool>* FCancelled = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <isa-l/erasure_code.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -227,31 +228,6 @@ std::string PayloadDigest(const std::vector<std::string>& chunks) {
     return PayloadDigest(std::vector<std::string_view>(chunks.begin(), chunks.end()));
 }
 
-// Rebuilds what the blocks of one encoding can; undoes it when the payload does not then
-// match the digest they carry.
-std::vector<std::int32_t> RebuildEncoding(std::vector<std::string>& chunks,
-                                          const std::vector<const TRecoveryBlock*>& blocks) {
-    const TRecoveryBlock& first = *blocks.front();
-    const TGeometry geometry = GeometryOf(first);
-    if (!TChunkProfile(chunks).Fits(geometry))
-        return {};
-    std::vector<std::map<std::int32_t, const TRecoveryBlock*>> rows(
-        static_cast<std::size_t>(geometry.Groups));
-    for (const TRecoveryBlock* block : blocks)
-        rows[static_cast<std::size_t>(block->Group)].emplace(block->Row, block);
-    std::vector<std::int32_t> rebuilt;
-    for (std::int32_t group = 0; group < geometry.Groups; ++group)
-        RebuildGroup(chunks, geometry, geometry.Members(group),
-                     rows[static_cast<std::size_t>(group)], first.Plan.Rows, rebuilt);
-    bool whole = std::none_of(chunks.begin(), chunks.end(),
-                              [](const std::string& chunk) { return chunk.empty(); });
-    if (!rebuilt.empty() && whole && PayloadDigest(chunks) == first.PayloadDigest)
-        return rebuilt;
-    for (std::int32_t index : rebuilt)
-        chunks[static_cast<std::size_t>(index)].clear();
-    return {};
-}
-
 } // namespace
 
 TRecoveryPlan PlanRecovery(std::int32_t dataBlocks, std::int32_t asked) {
@@ -277,6 +253,17 @@ std::vector<std::string_view> CutPayload(std::string_view payload, std::int32_t 
     return chunks;
 }
 
+std::int64_t RecoveryBlockCharacters(const TRecoverySource& source) {
+    const auto pageSize = static_cast<std::int64_t>(std::max(source.PageSize, 0));
+    const std::int64_t rowCharacters = ((pageSize * 6 + 7) / 8 * 8 + 5) / 6;
+    // marker, length, version, file id, N, S, P, G, R, g, j, payload digest
+    const std::int64_t fixed = 8 + 8 + 2 + 32 + 8 + 8 + 8 + 8 + 2 + 8 + 2 + 32;
+    const auto fileFields =
+        static_cast<std::int64_t>(FileFieldsWidth(source.Flags, source.Name.size()));
+    return fixed + fileFields + static_cast<std::int64_t>(kChunkLengthWidth) + rowCharacters +
+           static_cast<std::int64_t>(kDigestHexWidth);
+}
+
 std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
                                             const TRecoveryPlan& plan) {
     std::vector<std::string> blocks;
@@ -292,8 +279,18 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
         if (static_cast<std::int64_t>(source.Chunks[static_cast<std::size_t>(i)].size()) !=
             geometry.ChunkLength(i))
             return blocks;
+    // Everything between the row and the chunk is the same in every block.
+    std::string fileFields = PayloadDigest(source.Chunks) + Hex(source.Flags, kFlagsWidth);
+    if (source.Flags & 2)
+        fileFields += source.ExtraField;
+    fileFields +=
+        Hex(static_cast<std::int64_t>(source.Name.size()), kNameLengthWidth) + source.Name;
+    if (source.Flags & 1)
+        fileFields += Hex(source.OriginalSize, kOriginalSizeWidth);
+    // Each group's rows go into their blocks at once, so that no more than the blocks and
+    // one group's rows are held.
     const std::size_t bytes = geometry.SymbolBytes();
-    std::vector<std::string> rows; // the rows' Base64, group by group
+    blocks.reserve(static_cast<std::size_t>(plan.Blocks()));
     for (std::int32_t group = 0; group < plan.Groups; ++group) {
         const std::vector<std::int32_t> members = geometry.Members(group);
         const auto k = static_cast<std::int32_t>(members.size());
@@ -311,20 +308,8 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
         std::vector<unsigned char> code = CodeMatrix(k, plan.Rows);
         code.erase(code.begin(), code.begin() + std::ptrdiff_t(k) * k);
         ApplyCode(code, parity.size(), sources, outputs, bytes);
-        for (const std::string& row : parity)
-            rows.push_back(Base64Encode(row));
-    }
-    // Everything between the row and the chunk is the same in every block.
-    std::string fileFields = PayloadDigest(source.Chunks) + Hex(source.Flags, kFlagsWidth);
-    if (source.Flags & 2)
-        fileFields += source.ExtraField;
-    fileFields +=
-        Hex(static_cast<std::int64_t>(source.Name.size()), kNameLengthWidth) + source.Name;
-    if (source.Flags & 1)
-        fileFields += Hex(source.OriginalSize, kOriginalSizeWidth);
-    for (std::int32_t group = 0; group < plan.Groups; ++group)
         for (std::int32_t row = 0; row < plan.Rows; ++row) {
-            const std::string& chunk = rows[static_cast<std::size_t>(group * plan.Rows + row)];
+            const std::string chunk = Base64Encode(parity[static_cast<std::size_t>(row)]);
             std::string rest = Hex(1, 2) + source.FileId + Hex(dataBlocks, 8) +
                                Hex(source.PageSize, 8) + Hex(payloadSize, 8) + Hex(plan.Groups, 8) +
                                Hex(plan.Rows, 2) + Hex(group, 8) + Hex(row, 2) + fileFields +
@@ -333,6 +318,7 @@ std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
                              Hex(static_cast<std::int64_t>(8 + rest.size() + kDigestHexWidth), 8) +
                              rest);
         }
+    }
     // Each block's digest, of everything after its marker, made side by side.
     std::vector<std::string_view> bodies;
     for (const std::string& block : blocks)
@@ -369,7 +355,8 @@ bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock
     read.Row = fields.Number(2);
     read.PayloadDigest = fields.Text(kDigestHexWidth);
     read.Flags = fields.Number(kFlagsWidth);
-    if (!fields.Ok() || !versionOne || read.Flags > 3 || !PlanFits(read))
+    if (!fields.Ok() || !versionOne || read.Flags > 3 || !PlanFits(read) ||
+        !IsDigestText(read.FileId) || !IsDigestText(read.PayloadDigest))
         return false;
     if (read.Flags & 2)
         read.ExtraField = fields.Text(kExtraFieldWidth);
@@ -414,9 +401,10 @@ std::vector<TRecoveryBlock> FindRecoveryBlocks(std::string_view text) {
 
 namespace {
 
-// The most encodings of one file tried: a thread carries one or two, and every one tried
-// costs a rebuilding, so forged ones cannot make the work grow with their number.
-constexpr std::size_t kMostEncodingsTried = 8;
+// The most rebuilds tried for one file: a thread carries one or two encodings with one row
+// for each place, and every rebuild tried costs digesting the file, so forged encodings or
+// rows cannot make the work grow with their number.
+constexpr std::size_t kMostRebuildsTried = 8;
 
 // The blocks of each encoding, the encodings with the most blocks first (a forger has to
 // post more blocks than the thread holds to come before the true one).
@@ -436,46 +424,145 @@ ByEncoding(const std::vector<TRecoveryBlock>& blocks) {
     }
     std::stable_sort(encodings.begin(), encodings.end(),
                      [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    if (encodings.size() > kMostEncodingsTried)
-        encodings.resize(kMostEncodingsTried);
+    if (encodings.size() > kMostRebuildsTried)
+        encodings.resize(kMostRebuildsTried);
     return encodings;
+}
+
+// The rows at hand of one group: for each row, the different chunks posted for it, in the
+// order they came (a quoted copy adds none).
+using TGroupRows = std::map<std::int32_t, std::vector<const TRecoveryBlock*>>;
+// The groups that have rows at hand; a group without any has no entry, so that nothing
+// grows with the groups a block claims.
+using TRowsByGroup = std::map<std::int32_t, TGroupRows>;
+
+TRowsByGroup RowsByGroup(const std::vector<const TRecoveryBlock*>& blocks) {
+    TRowsByGroup rows;
+    for (const TRecoveryBlock* block : blocks) {
+        std::vector<const TRecoveryBlock*>& candidates = rows[block->Group][block->Row];
+        bool seen = std::any_of(candidates.begin(), candidates.end(),
+                                [&](const TRecoveryBlock* c) { return c->Chunk == block->Chunk; });
+        if (!seen && candidates.size() < kMostRebuildsTried)
+            candidates.push_back(block);
+    }
+    return rows;
+}
+
+// How many rebuilds the rows offer: one for each chunk posted for the most contested place.
+std::size_t RowChoices(const TRowsByGroup& rows) {
+    std::size_t most = 0;
+    for (const auto& group : rows)
+        for (const auto& row : group.second)
+            most = std::max(most, row.second.size());
+    return most;
+}
+
+// The rows of a group used by the choice-th rebuild: the choice-th chunk posted for each
+// place, or its last one when fewer were posted.
+std::map<std::int32_t, const TRecoveryBlock*> RowsOfChoice(const TGroupRows& rows,
+                                                           std::size_t choice) {
+    std::map<std::int32_t, const TRecoveryBlock*> chosen;
+    for (const auto& [row, candidates] : rows)
+        chosen.emplace(row, candidates[std::min(choice, candidates.size() - 1)]);
+    return chosen;
+}
+
+// The chunks each group lost, for the groups that lost any; nothing when some group lost
+// more than it has rows at hand, since then the file cannot be made whole.
+std::optional<std::map<std::int32_t, std::int32_t>>
+LostByGroup(const std::vector<std::string>& chunks, const TGeometry& geometry,
+            const TRowsByGroup& rows) {
+    std::map<std::int32_t, std::int32_t> lost;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (!chunks[i].empty())
+            continue;
+        auto group = static_cast<std::int32_t>(static_cast<std::int64_t>(i) % geometry.Groups);
+        auto at = rows.find(group);
+        if (at == rows.end() || static_cast<std::size_t>(++lost[group]) > at->second.size())
+            return std::nullopt;
+    }
+    return lost;
+}
+
+// One rebuild of the lost groups from the choice-th rows; kept when the payload matches
+// the digest the blocks carry and check accepts it, undone otherwise.
+std::vector<std::int32_t> RebuildChoice(std::vector<std::string>& chunks,
+                                        const TRecoveryBlock& first, const TRowsByGroup& rows,
+                                        const std::map<std::int32_t, std::int32_t>& lost,
+                                        std::size_t choice, const TRebuildCheck& check) {
+    const TGeometry geometry = GeometryOf(first);
+    std::vector<std::int32_t> rebuilt;
+    bool solved = true;
+    for (const auto& entry : lost)
+        solved = solved &&
+                 RebuildGroup(chunks, geometry, geometry.Members(entry.first),
+                              RowsOfChoice(rows.at(entry.first), choice), first.Plan.Rows, rebuilt);
+    if (solved && PayloadDigest(chunks) == first.PayloadDigest &&
+        (!check || check(chunks, first))) {
+        std::sort(rebuilt.begin(), rebuilt.end());
+        return rebuilt;
+    }
+    for (std::int32_t index : rebuilt)
+        chunks[static_cast<std::size_t>(index)].clear();
+    return {};
 }
 
 } // namespace
 
 std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
                                         const std::vector<TRecoveryBlock>& blocks,
-                                        const TRecoveryBlock** used) {
+                                        const TRecoveryBlock** used, const TRebuildCheck& check) {
+    std::size_t tried = 0;
     for (const auto& encoding : ByEncoding(blocks)) {
-        std::vector<std::int32_t> rebuilt = RebuildEncoding(chunks, encoding);
-        if (!rebuilt.empty()) {
-            if (used != nullptr)
-                *used = encoding.front();
-            return rebuilt;
+        const TRecoveryBlock& first = *encoding.front();
+        if (!TChunkProfile(chunks).Fits(GeometryOf(first)))
+            continue;
+        const TRowsByGroup rows = RowsByGroup(encoding);
+        const auto lost = LostByGroup(chunks, GeometryOf(first), rows);
+        if (!lost || lost->empty())
+            continue;
+        for (std::size_t choice = 0; choice < RowChoices(rows) && tried < kMostRebuildsTried;
+             ++choice, ++tried) {
+            std::vector<std::int32_t> rebuilt =
+                RebuildChoice(chunks, first, rows, *lost, choice, check);
+            if (!rebuilt.empty()) {
+                if (used != nullptr)
+                    *used = &first;
+                return rebuilt;
+            }
         }
     }
     return {};
 }
 
-std::vector<TGroupShortfall> RecoveryShortfall(const std::vector<std::string>& chunks,
-                                               const std::vector<TRecoveryBlock>& blocks) {
+TShortfall RecoveryShortfall(const std::vector<std::string>& chunks,
+                             const std::vector<TRecoveryBlock>& blocks) {
     for (const auto& encoding : ByEncoding(blocks)) {
         const TGeometry geometry = GeometryOf(*encoding.front());
         if (!TChunkProfile(chunks).Fits(geometry))
             continue;
-        std::vector<std::set<std::int32_t>> rows(static_cast<std::size_t>(geometry.Groups));
-        for (const TRecoveryBlock* block : encoding)
-            rows[static_cast<std::size_t>(block->Group)].insert(block->Row);
-        std::vector<TGroupShortfall> shortfall;
+        const TRowsByGroup rows = RowsByGroup(encoding);
+        TShortfall shortfall;
+        // The groups never outnumber the chunks, which the text bounds: one pass over
+        // each group's members is linear in the chunks.
         for (std::int32_t group = 0; group < geometry.Groups; ++group) {
-            std::vector<std::int32_t> missing;
+            std::int64_t missing = 0;
+            for (std::int64_t i = group; i < geometry.DataBlocks; i += geometry.Groups)
+                missing += chunks[static_cast<std::size_t>(i)].empty();
+            auto at = rows.find(group);
+            std::int64_t more =
+                missing - (at == rows.end() ? 0 : static_cast<std::int64_t>(at->second.size()));
+            if (more <= 0)
+                continue;
+            if (shortfall.Groups.size() == kMostShortfallGroups) {
+                ++shortfall.MoreGroups;
+                continue;
+            }
+            std::vector<std::int32_t> lost;
             for (std::int32_t index : geometry.Members(group))
                 if (chunks[static_cast<std::size_t>(index)].empty())
-                    missing.push_back(index);
-            auto more = static_cast<std::int64_t>(missing.size()) -
-                        static_cast<std::int64_t>(rows[static_cast<std::size_t>(group)].size());
-            if (more > 0)
-                shortfall.push_back({group, static_cast<std::int32_t>(more), std::move(missing)});
+                    lost.push_back(index);
+            shortfall.Groups.push_back({group, static_cast<std::int32_t>(more), std::move(lost)});
         }
         return shortfall;
     }

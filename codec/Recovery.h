@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ struct TRecoverySource {
 // The source's chunks: payload cut into pieces of pageSize characters.
 std::vector<std::string_view> CutPayload(std::string_view payload, std::int32_t pageSize);
 
+// The characters of each recovery block of the source, marker and digest included.
+std::int64_t RecoveryBlockCharacters(const TRecoverySource& source);
+
 // The sealed recovery blocks of the source, group by group, row by row; none when its
 // chunks are not those of one payload cut at its page size.
 std::vector<std::string> MakeRecoveryBlocks(const TRecoverySource& source,
@@ -99,14 +103,23 @@ bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock
 // digest is checked stay within twice the text, whatever the markers in it claim.
 std::vector<TRecoveryBlock> FindRecoveryBlocks(std::string_view text);
 
+// Whether the chunks as rebuilt by the blocks of encoding (which carry block 0's fields)
+// make the file true: its content matches its file id, say. A rebuild it refuses is undone.
+using TRebuildCheck =
+    std::function<bool(const std::vector<std::string>& chunks, const TRecoveryBlock& encoding)>;
+
 // Rebuilds the missing chunks (empty strings) of chunks, the N data chunks of the encoding
-// that the recovery blocks were made for, from them: every group with no more chunks
-// missing than rows at hand is rebuilt, and the rebuilt payload must match the payload
-// digest the blocks carry, or nothing changes. Blocks of another encoding are passed over.
-// Returns the indices rebuilt; used receives a block of the encoding that rebuilt them.
+// that the recovery blocks were made for, from them. A rebuild is kept only when the file
+// is whole, its payload matches the payload digest the blocks carry and check (when given)
+// accepts it; otherwise it is undone and the next candidate is tried: the rows of another
+// encoding, or other rows posted for the same places (a forged row before the true one).
+// The candidates tried are bounded, whatever the blocks claim. Blocks of another geometry
+// are passed over. Returns the indices rebuilt, ascending; used receives a block of the
+// encoding that rebuilt them.
 std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
                                         const std::vector<TRecoveryBlock>& blocks,
-                                        const TRecoveryBlock** used = nullptr);
+                                        const TRecoveryBlock** used = nullptr,
+                                        const TRebuildCheck& check = nullptr);
 
 // A group that lost more chunks than it has rows at hand, and how many more of its pages
 // (data or recovery) would make it whole.
@@ -115,7 +128,19 @@ struct TGroupShortfall {
     std::vector<std::int32_t> Missing; // the group's data pages that are missing
 };
 
+// The groups reported of a shortfall: a screenful, whatever a block claims.
+inline constexpr std::size_t kMostShortfallGroups = 20;
+
+// What the recovery blocks at hand still lack: the first groups that lack pages, in
+// order, and how many more groups lack pages beyond them.
+struct TShortfall {
+    std::vector<TGroupShortfall> Groups; // at most kMostShortfallGroups
+    std::int64_t MoreGroups = 0;
+    bool Empty() const { return Groups.empty(); }
+};
+
 // The groups of the first encoding among the blocks that fits the chunks at hand which
-// still lack pages; empty when none fits.
-std::vector<TGroupShortfall> RecoveryShortfall(const std::vector<std::string>& chunks,
-                                               const std::vector<TRecoveryBlock>& blocks);
+// still lack pages; empty when none fits. Work and memory grow with the chunks and the
+// blocks, never with the groups a block claims.
+TShortfall RecoveryShortfall(const std::vector<std::string>& chunks,
+                             const std::vector<TRecoveryBlock>& blocks);

@@ -20,7 +20,19 @@ bool HasName(const TFileFormat& record);
 // Page numbers as people count them (block index + 1), for the block indices given.
 std::vector<std::int32_t> PageNumbers(std::vector<std::int32_t> indices);
 
+// Of the pages a file misses (1-based, ascending), those not among damaged: the pages never
+// seen, as against those whose blocks failed their check.
+std::vector<std::int32_t> AbsentPages(const std::vector<std::int32_t>& missing,
+                                      const std::vector<std::int32_t>& damaged);
+
+// What an incomplete file lacks, for the command line: "missing pages 2, 5-9", then
+// "damaged page 10" (or "damaged pages 10, 12") for pages whose blocks failed their check,
+// joined by "; ".
+std::string LackingText(const std::vector<std::int32_t>& missing,
+                        const std::vector<std::int32_t>& damaged);
+
 // What the recovery pages at hand still lack, for the command line: "1 more page of
 // recovery group 1 (missing 4, 10) would rebuild the file", groups joined by ", ", pages
-// and groups counted from 1. No groups give "".
-std::string ShortfallText(const std::vector<TGroupShortfall>& shortfall);
+// and groups counted from 1; past the groups listed, "... and K more groups". No groups
+// give "".
+std::string ShortfallText(const TShortfall& shortfall);

@@ -88,6 +88,7 @@ TToleranceNeed ToleranceNeed(std::string_view working) {
                 [](const TPageSeen& a, const TPageSeen& b) { return a.FileId < b.FileId; });
         });
     need.PagesMissing = pageUnseen || recoveryAlone;
+    need.Recovery = !recoveryFiles.empty();
     return need;
 }
 
@@ -177,9 +178,10 @@ std::string TTolerantTexts::Take(std::string_view working) {
     return alphabet;
 }
 
-void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete) {
+void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete,
+                        std::vector<TDamagedPage>* damaged) {
     TFoundFiles more;
-    TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more);
+    TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more, damaged);
     // The files of both readings by id, so that the merge stays linear in their number.
     std::unordered_set<std::string> foundIds;
     for (const auto& record : found)

@@ -26,6 +26,8 @@ struct TToleranceNeed {
     // A file with fewer pages among its markers than their count, or one known by its
     // recovery blocks alone.
     bool PagesMissing = false;
+    // Recovery block markers stand in the text (told only when nothing is Damaged).
+    bool Recovery = false;
     bool Any() const { return Damaged || PagesMissing; }
 };
 
@@ -77,4 +79,6 @@ private:
 // found: a complete file the standard reading did not find goes after its files (and out
 // of its incomplete ones); an incomplete file takes the place of the standard reading's
 // record of the same file when it holds more pages, or goes after its incomplete ones.
-void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete);
+// Pages whose blocks fail their check go to damaged, when given.
+void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete,
+                        std::vector<TDamagedPage>* damaged = nullptr);

@@ -192,6 +192,11 @@ TEST(Recovery, ReadsOnlyBlocksWhoseDigestAndFieldsHold) {
         {"a group past the groups", Resealed(block, 84, "00000001")},
         {"a row past the rows", Resealed(block, 92, "02")},
         {"more symbols than a group holds", Resealed(block, 82, "FF")},
+        {"a file id that is a path", Resealed(block, 18, "../outside/0123456789ABCDEF01234")},
+        {"a file id with control bytes",
+         Resealed(block, 18, "\x1B]0;x\x07" + std::string(26, 'A'))},
+        {"a file id in lower case", Resealed(block, 18, std::string(32, 'a'))},
+        {"a payload digest in lower case", Resealed(block, 94, std::string(32, 'f'))},
     };
     TRecoveryBlock read;
     ASSERT_TRUE(ReadRecoveryBlock(block, 0, read));
@@ -288,8 +293,8 @@ TEST_F(RecoveryReading, RebuildsLostPagesOfAThread) {
             ASSERT_EQ(reading.Incomplete.size(), 1u);
             ASSERT_NE(report, nullptr);
             // The one group lost five with four rows at hand: one page more would do.
-            ASSERT_EQ(report->Shortfall.size(), 1u);
-            EXPECT_EQ(report->Shortfall[0].More, 1);
+            ASSERT_EQ(report->Shortfall.Groups.size(), 1u);
+            EXPECT_EQ(report->Shortfall.Groups[0].More, 1);
         }
         // Quoted in a reply, the thread needs the second reading, which finds them too.
         std::string quoted = "> ";
@@ -328,8 +333,8 @@ TEST_F(RecoveryReading, ReportsAFileKnownOnlyByItsRecoveryPages) {
     EXPECT_EQ(MissingPages(*reading.Incomplete[0]), std::vector<std::int32_t>({1, 2, 3, 4, 5, 6}));
     const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
     ASSERT_NE(report, nullptr);
-    ASSERT_EQ(report->Shortfall.size(), 1u);
-    EXPECT_EQ(report->Shortfall[0].More, 4);
+    ASSERT_EQ(report->Shortfall.Groups.size(), 1u);
+    EXPECT_EQ(report->Shortfall.Groups[0].More, 4);
 
     // One character a page: 20,000 pages claimed by a block of a few hundred characters
     // are told only in a text that could hold as many data blocks.
@@ -375,11 +380,249 @@ TEST_F(RecoveryReading, RebuildsARunOfLostPagesOfAnEighteenThousandPageFile) {
             continue;
         }
         EXPECT_TRUE(reading.Found.empty());
-        ASSERT_EQ(report->Shortfall.size(), 1u);
-        EXPECT_EQ(report->Shortfall[0].More, 1);
-        EXPECT_EQ(report->Shortfall[0].Missing.size(),
+        ASSERT_EQ(report->Shortfall.Groups.size(), 1u);
+        EXPECT_EQ(report->Shortfall.Groups[0].More, 1);
+        EXPECT_EQ(report->Shortfall.Groups[0].Missing.size(),
                   static_cast<std::size_t>(file.Plan.Rows + 1));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A thread's text made of pages, each after a line of forum text.
+std::string Thread(const std::vector<std::string>& pages) {
+    std::string thread;
+    for (const std::string& page : pages)
+        thread += "reply:\r\n" + page;
+    return thread;
+}
+
+// Recovery pages for a file's pages with one data chunk put in place of the true one:
+// sealed, with the file's id and geometry and a payload digest of their own.
+std::vector<std::string> ForgedRecoveryPages(const TPostedFile& file, std::size_t forged) {
+    TReading reading = ReadThread(Thread(file.DataPages), true);
+    const TFileFormat& record = *reading.Found.at(0);
+    std::vector<std::string> chunks = record.FBlocks;
+    std::string& chunk = chunks.at(forged);
+    for (char& c : chunk)
+        c = c == 'Q' ? 'R' : 'Q';
+    TRecoverySource source;
+    source.FileId = record.FFileId;
+    source.PageSize = static_cast<std::int32_t>(chunks[0].size());
+    std::string payload;
+    for (const std::string& each : chunks)
+        payload += each;
+    source.Chunks = CutPayload(payload, source.PageSize);
+    source.Flags = record.FFlags;
+    source.Name = Base64Encode(record.FFileName);
+    source.OriginalSize = record.FOriginalSize;
+    std::vector<std::string> pages;
+    for (const std::string& block : MakeRecoveryBlocks(source, file.Plan))
+        pages.push_back(PageText(block));
+    return pages;
+}
+
+// A recovery page with its chunk changed and sealed again, the true payload digest kept:
+// a row that competes with the true one for the same place.
+std::string CompetingRow(const std::string& page) {
+    std::string block;
+    for (std::size_t at = page.find("\r\n") + 2; at < page.size();) {
+        std::size_t end = page.find("\r\n", at);
+        std::string line = page.substr(at, end - at);
+        if (line.find_first_not_of('=') != std::string::npos)
+            block += line;
+        at = end + 2;
+    }
+    block[block.size() - 40] = block[block.size() - 40] == 'A' ? 'B' : 'A';
+    std::string body = block.substr(8, block.size() - 8 - 32);
+    return PageText(block.substr(0, 8) + body + DigestHex(body));
+}
+
+// A page with one character of its block changed, so that its digest fails.
+std::string Damaged(std::string page) {
+    std::size_t at = page.find("\r\n") + 2 + 150;
+    page[at] = page[at] == 'A' ? 'B' : 'A';
+    return page;
+}
+
+// A page whose block marker a zero-width space cuts in two, as some forums do to long words.
+std::string MarkerCut(std::string page) {
+    std::size_t at = page.find("ZOLKAttM");
+    return page.insert(at + 4, "\xE2\x80\x8B");
+}
+
+// Threads built to hide, forge or damage pages of a four-page file that has recovery pages
+// beside it: what the reading saves, rebuilds and reports.
+TEST_F(RecoveryReading, HostileThreadsAroundRecoveryPages) {
+    TPostedFile file(FFolder.Path(), "four.bin", RandomBytes(2900, 21), 1000, 1);
+    ASSERT_EQ(file.DataPages.size(), 4u);
+    ASSERT_EQ(file.RecoveryPages.size(), 1u);
+    TPostedFile other(FFolder.Path(), "other.txt", RandomBytes(1500, 22), 1000, 1);
+    const std::vector<std::string>& d = file.DataPages;
+    const std::string& r = file.RecoveryPages[0];
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Pages;
+        bool Saved;
+        std::vector<std::int32_t> Rebuilt;               // indices
+        std::vector<std::int32_t> Missing, DamagedPages; // page numbers, when not saved
+    };
+    const TCase cases[] = {
+        {"a forged recovery page before the true one",
+         {d[0], d[2], d[3], ForgedRecoveryPages(file, 1)[0], r},
+         true,
+         {1},
+         {},
+         {}},
+        {"a competing row before the true one",
+         {d[0], d[2], d[3], CompetingRow(r), r},
+         true,
+         {1},
+         {},
+         {}},
+        {"only a forged recovery page",
+         {d[0], d[2], d[3], ForgedRecoveryPages(file, 1)[0]},
+         false,
+         {},
+         {2},
+         {}},
+        {"a damaged page with every recovery page",
+         {d[0], Damaged(d[1]), d[2], d[3], r},
+         true,
+         {1},
+         {},
+         {}},
+        {"a damaged page and no recovery page",
+         {d[0], Damaged(d[1]), d[2], d[3]},
+         false,
+         {},
+         {2},
+         {2}},
+        {"a damaged page and a lost one", {d[0], Damaged(d[1]), d[3]}, false, {}, {2, 3}, {2}},
+        {"a cut marker beside another file's recovery page",
+         {d[0], MarkerCut(d[1]), d[2], d[3], other.DataPages[0], other.DataPages[1],
+          other.RecoveryPages[0]},
+         true,
+         {},
+         {},
+         {}},
+        {"a cut marker and a page lost, with too few recovery pages for both",
+         {d[0], MarkerCut(d[1]), d[3], r},
+         true,
+         {2},
+         {},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TReading reading = ReadThread(Thread(c.Pages));
+        const TFileFormat* found = FindFoundFile(reading.Found, file.FileId);
+        const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
+        if (c.Saved) {
+            ASSERT_NE(found, nullptr);
+            EXPECT_TRUE(found->GetContent() == file.Content);
+            if (c.Rebuilt.empty()) {
+                EXPECT_TRUE(report == nullptr || report->Rebuilt.empty());
+            } else {
+                ASSERT_NE(report, nullptr);
+                EXPECT_EQ(report->Rebuilt, c.Rebuilt);
+            }
+            continue;
+        }
+        EXPECT_EQ(found, nullptr);
+        const TFileFormat* incomplete = FindFoundFile(reading.Incomplete, file.FileId);
+        ASSERT_NE(incomplete, nullptr);
+        EXPECT_EQ(MissingPages(*incomplete), c.Missing);
+        EXPECT_EQ(reading.DamagedOf(*incomplete), c.DamagedPages);
+        EXPECT_TRUE(report == nullptr || report->Rebuilt.empty());
+    }
+}
+
+// What an incomplete file lacks, in words: pages never seen apart from damaged ones.
+TEST(RecoveryReport, TellsDamagedPagesFromMissingOnes) {
+    struct TCase {
+        std::vector<std::int32_t> Missing, Damaged;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {{2, 5, 6, 7}, {}, "missing pages 2, 5-7"},
+        {{10}, {10}, "damaged page 10"},
+        {{2, 10, 11}, {10, 11}, "missing pages 2; damaged pages 10-11"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(LackingText(c.Missing, c.Damaged), c.Text);
+}
+
+// A recovery block of a couple of hundred characters that claims a page and a group for
+// every 8 characters of the text around it: the file is named with its pages missing, and
+// the report lists a screenful of groups, whatever the block claims.
+TEST(RecoveryReport, StaysAScreenfulWhateverABlockClaims) {
+    const std::int32_t claimed = 200000;
+    std::string body = FormatHex(0, 8) + "01" + std::string(32, 'C') + FormatHex(claimed, 8) +
+                       FormatHex(1, 8) + FormatHex(claimed, 8) + FormatHex(claimed, 8) + "01" +
+                       FormatHex(0, 8) + "00" + std::string(32, 'D') + "00" + "07YS50eHQ" +
+                       FormatHex(2, 8) + "AA";
+    body.replace(0, 8, FormatHex(static_cast<std::int32_t>(body.size() + 32), 8));
+    const std::string block = std::string(kRecoveryMagic) + body + DigestHex(body);
+    TRecoveryBlock read;
+    ASSERT_TRUE(ReadRecoveryBlock(block, 0, read));
+    TReading reading = ReadThread(std::string(claimed * 8, ' ') + block);
+    ASSERT_EQ(reading.Incomplete.size(), 1u);
+    EXPECT_EQ(reading.Incomplete[0]->BlockCount(), claimed);
+    const TRecoveryReport* report = reading.RecoveryOf(std::string(32, 'C'));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Shortfall.Groups.size(), kMostShortfallGroups);
+    EXPECT_EQ(report->Shortfall.Groups[0].Group, 1); // group 0 has its row
+    EXPECT_EQ(report->Shortfall.MoreGroups,
+              claimed - 1 - static_cast<std::int64_t>(kMostShortfallGroups));
+    std::string text = ShortfallText(report->Shortfall);
+    EXPECT_LT(text.size(), 2000u);
+    EXPECT_NE(text.find("... and 199979 more groups"), std::string::npos) << text;
+}
+
+// Many files known only by a recovery page each, as a forger may post them: every one is
+// rebuilt and reported, each report found by its id.
+TEST(RecoveryReport, ManyFilesKnownOnlyByRecoveryPages) {
+    std::string thread;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2000; ++i) {
+        TEncoding encoding(8, 8, static_cast<unsigned>(i + 1));
+        std::string content = Base64Decode(encoding.Payload);
+        encoding.Source.FileId = DigestHex(content);
+        encoding.Source.Flags = 0;
+        ids.push_back(encoding.Source.FileId);
+        thread += MakeRecoveryBlocks(encoding.Source, PlanRecovery(1, 1)).at(0) + "\r\n";
+    }
+    TReading reading = ReadThread(thread);
+    EXPECT_EQ(reading.Found.size(), ids.size());
+    EXPECT_TRUE(reading.Incomplete.empty());
+    for (const std::string& id : ids) {
+        const TRecoveryReport* report = reading.RecoveryOf(id);
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->Rebuilt, std::vector<std::int32_t>{0});
+    }
+}
+
+// Pages rebuilt from different groups are reported in ascending order, as ranges.
+TEST_F(RecoveryReading, ReportsPagesRebuiltFromSeveralGroupsInOrder) {
+    TPostedFile file(FFolder.Path(), "groups.bin", RandomBytes(300 * 75, 23), 100, 600);
+    ASSERT_GT(file.Plan.Groups, 2);
+    const std::int32_t groups = file.Plan.Groups;
+    // Pages of group 2, then group 0, then group 1, lost in that order.
+    const std::vector<std::int32_t> lost = {2 + groups, 2, 0, 1, groups + 1};
+    std::vector<std::string> pages;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(file.DataPages.size()); ++i)
+        if (std::find(lost.begin(), lost.end(), i) == lost.end())
+            pages.push_back(file.DataPages[static_cast<std::size_t>(i)]);
+    pages.insert(pages.end(), file.RecoveryPages.rbegin(), file.RecoveryPages.rend());
+    TReading reading = ReadThread(Thread(pages));
+    const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Rebuilt, (std::vector<std::int32_t>{0, 1, 2, groups + 1, groups + 2}));
+    EXPECT_EQ(PageRanges(PageNumbers(report->Rebuilt)),
+              "1-3, " + std::to_string(groups + 2) + "-" + std::to_string(groups + 3));
 }
 
 } // namespace

@@ -517,15 +517,24 @@ QString DescribeFiles(const TFoundFiles& incomplete, const TReading& reading) {
     QString text;
     for (const auto& record : incomplete) {
         std::vector<std::int32_t> missing = MissingPages(*record);
-        text += QStringLiteral("%1: %2/%3 页\n  缺第 %4 页\n")
+        std::vector<std::int32_t> damaged = reading.DamagedOf(*record);
+        std::vector<std::int32_t> absent = AbsentPages(missing, damaged);
+        text += QStringLiteral("%1: %2/%3 页\n")
                     .arg(FileLabel(*record))
                     .arg(record->BlockCount() - static_cast<std::int32_t>(missing.size()))
-                    .arg(record->BlockCount())
-                    .arg(PagesText(missing));
-        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
-            for (const TGroupShortfall& group : recovery->Shortfall)
+                    .arg(record->BlockCount());
+        if (!absent.empty())
+            text += QStringLiteral("  缺第 %1 页\n").arg(PagesText(absent));
+        if (!damaged.empty())
+            text += QStringLiteral("  第 %1 页已损坏（校验不符）\n").arg(PagesText(damaged));
+        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId)) {
+            for (const TGroupShortfall& group : recovery->Shortfall.Groups)
                 text +=
                     QStringLiteral("  恢复组 %1 还差 %2 页\n").arg(group.Group + 1).arg(group.More);
+            if (recovery->Shortfall.MoreGroups > 0)
+                text += QStringLiteral("  ……另有 %1 个恢复组缺页\n")
+                            .arg(recovery->Shortfall.MoreGroups);
+        }
     }
     for (const auto& record : reading.Found) {
         text += QStringLiteral("%1: %2/%2 页\n").arg(FileLabel(*record)).arg(record->BlockCount());

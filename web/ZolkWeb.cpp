@@ -20,6 +20,8 @@ namespace {
 
 TReading gReading;
 std::vector<std::string> gContents;
+// The complete files whose content does not hold (a forged one, say): name and reason.
+std::vector<std::pair<std::string, std::string>> gFailed;
 std::string gResult;
 
 void AppendJson(std::string& out, const std::string& text) {
@@ -67,13 +69,24 @@ std::string ReadingJson() {
         out += ",\"have\":" +
                std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
         out += ",\"pages\":" + std::to_string(record.BlockCount());
+        std::vector<std::int32_t> damaged = gReading.DamagedOf(record);
         out += ",\"missing\":";
-        AppendJson(out, PageRanges(missing));
+        AppendJson(out, PageRanges(AbsentPages(missing, damaged)));
+        out += ",\"damaged\":";
+        AppendJson(out, PageRanges(damaged));
         const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
         out += ",\"shortfall\":";
-        AppendJson(out, recovery && !recovery->Shortfall.empty()
+        AppendJson(out, recovery && !recovery->Shortfall.Empty()
                             ? ShortfallText(recovery->Shortfall)
                             : std::string());
+        out += "}";
+    }
+    out += "],\"failed\":[";
+    for (std::size_t i = 0; i < gFailed.size(); ++i) {
+        out += i ? ",{\"name\":" : "{\"name\":";
+        AppendJson(out, gFailed[i].first);
+        out += ",\"reason\":";
+        AppendJson(out, gFailed[i].second);
         out += "}";
     }
     out += "]}";
@@ -117,6 +130,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
     try {
         AllowThreads(false);
         gContents.clear();
+        gFailed.clear();
         gReading = TReading();
         {
             // As in the window, no room is made ahead: a text given up alone is read in its
@@ -131,8 +145,9 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
         // Fresh memory costs most at its first write, and memory the module gave back is
         // handed out again: the contents take the place of the texts they come from.
         given.Free();
-        // A file whose content does not hold (a forged one) is not offered. The digest made
-        // while the first file was collected spares digesting its content once more.
+        // A file whose content does not hold (a forged one) is not offered, but listed with
+        // the reason. The digest made while the first file was collected spares digesting
+        // its content once more.
         TFoundFiles kept;
         for (auto& record : gReading.Found) {
             try {
@@ -140,13 +155,14 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
                 if (gReading.Digest && &gReading.Digest->Record() == record.get()) {
                     content = DecodeContent(*record);
                     if (gReading.Digest->Hex() != record->FFileId)
-                        continue;
+                        throw TError("文件校验失败，内容与文件标识不符：" + DisplayName(*record));
                 } else {
                     content = record->GetContent();
                 }
                 gContents.push_back(std::move(content));
                 kept.push_back(std::move(record));
-            } catch (const TError&) {
+            } catch (const TError& error) {
+                gFailed.emplace_back(DisplayName(*record), error.what());
             }
         }
         gReading.Found = std::move(kept);
