@@ -187,6 +187,37 @@ void BM_CollectHostile(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// A thread of files known only by one recovery block each, as a forger may post them: each
+// is rebuilt, checked against its id and reported. The time per file stays flat as their
+// number grows.
+std::string RecoveryOnlyThread(std::int64_t files) {
+    std::string text;
+    for (std::int64_t i = 0; i < files; ++i) {
+        std::string content = "file " + std::to_string(i);
+        std::string payload = Base64Encode(content);
+        TRecoverySource source;
+        source.FileId = DigestHex(content);
+        source.Chunks = CutPayload(payload, 100);
+        source.PageSize = 100;
+        source.Name = Base64Encode("f" + std::to_string(i) + ".txt");
+        text += MakeRecoveryBlocks(source, PlanRecovery(1, 1)).at(0) + "\r\n";
+    }
+    return text;
+}
+
+void BM_ReadRecoveryOnlyFiles(benchmark::State& state) {
+    std::string text = RecoveryOnlyThread(state.range(0));
+    for (auto _ : state) {
+        TThreadReader reader;
+        reader.Add(text);
+        TReading reading;
+        reader.Finish(reading);
+        benchmark::DoNotOptimize(reading.RecoveryOf(reading.Found.back()->FFileId));
+    }
+    SetBytes(state, text.size());
+    state.SetComplexityN(state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     for (int64_t size : {int64_t(7600), int64_t(1) << 20, int64_t(16) << 20, int64_t(100) << 20})
         benchmark->Arg(size);
@@ -221,6 +252,12 @@ BENCHMARK(BM_Save)->Apply(FileSizes);
 BENCHMARK(BM_CollectHostile)
     ->RangeMultiplier(4)
     ->Range(int64_t(256) << 10, int64_t(16) << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+BENCHMARK(BM_ReadRecoveryOnlyFiles)
+    ->RangeMultiplier(4)
+    ->Range(1250, 80000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

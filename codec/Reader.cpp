@@ -94,9 +94,10 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
     for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
         for (const auto& record : *files)
             known.insert(record->FFileId);
-    // An entry (32 bytes) for every 8 characters of text: at most four times the text's
-    // memory, however many pages a block claims.
-    std::int64_t budget = static_cast<std::int64_t>(textSize / 8);
+    // An entry (32 bytes) for every 16 characters of text: at most twice the text's memory,
+    // however many pages a block claims. A file that its recovery pages alone could rebuild
+    // has as many of them as data pages, each longer than 16 characters.
+    std::int64_t budget = static_cast<std::int64_t>(textSize / 16);
     for (const auto& [fileId, own] : byFile)
         if (known.count(fileId) == 0)
             if (auto record = RecordFromRecovery(fileId, own, budget))

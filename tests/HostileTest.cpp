@@ -65,6 +65,27 @@ TEST(HostileBlocks, FieldsThatDisagreeWithTheLengthFailTheCheck) {
     EXPECT_TRUE(Passes(SealedWithLength(113, block0 + "00000004YWJj")));
 }
 
+// A file id is the digest of the content, written by every encoder as 32 upper-case hex
+// digits; anything else there (a path, terminal controls) makes no block, whatever its
+// digest, so that no id ever reaches a path or a terminal.
+TEST(HostileBlocks, FileIdsThatAreNoDigestFailTheCheck) {
+    const std::string ids[] = {
+        "../outside/0123456789ABCDEF01234",
+        "\x1B]0;title\x07" + std::string(22, 'A'),
+        "900150983cd24fb0d6963f7d28e17f72",
+        std::string(31, 'A') + " ",
+    };
+    for (const std::string& id : ids) {
+        TBlockSpec block;
+        block.FileId = id;
+        EXPECT_FALSE(Passes(block.Build())) << id;
+        TFoundFiles found;
+        EXPECT_TRUE(DecodeText(block.Build(), found).empty());
+        EXPECT_TRUE(found.empty());
+    }
+    EXPECT_TRUE(Passes(TBlockSpec().Build()));
+}
+
 TEST(HostileBlocks, ChunkLengthClaimsCostNoMemory) {
     // Thousands of blocks whose chunk length claims the rest of the text; each used to copy
     // all of it.
@@ -179,7 +200,19 @@ TEST_F(HostileSaveTest, ContentThatCannotBeAFileIsRefusedBeforeAnythingIsWritten
     sizeTooLarge.OriginalSize = 104857601;
     TBlockSpec sizeBeyondTheStream = sizeZero;
     sizeBeyondTheStream.OriginalSize = 104857600; // no stream of a few bytes gives that much
+    // Whole files whose content is not the one their id names: a forged thread must never
+    // save them, compressed or not.
+    TBlockSpec plainMismatch;
+    plainMismatch.Chunk = Base64Encode("abd");
+    TBlockSpec compressedMismatch = plainMismatch;
+    compressedMismatch.Flags = 1;
+    compressedMismatch.OriginalSize = 3;
+    compressedMismatch.Chunk = Base64Encode(TFileFormat::CompressText("abd"));
     const TCase cases[] = {
+        {"plain content that is not the file id's", plainMismatch,
+         "文件校验失败，内容与文件标识不符：a.txt"},
+        {"compressed content that is not the file id's", compressedMismatch,
+         "文件校验失败，内容与文件标识不符：a.txt"},
         {"empty plain content", emptyPlain, "文件不能为空！"},
         {"compressed, original size 0", sizeZero, "文件不能为空！"},
         {"compressed, original size -1", sizeMinusOne, "文件不能为空！"},

@@ -343,7 +343,7 @@ TEST_F(RecoveryReading, ReportsAFileKnownOnlyByItsRecoveryPages) {
     ASSERT_FALSE(blocks.empty());
     TReading forged = ReadThread(blocks[0]);
     EXPECT_TRUE(forged.Incomplete.empty());
-    TReading padded = ReadThread(blocks[0] + std::string(20000 * 8, ' '));
+    TReading padded = ReadThread(blocks[0] + std::string(20000 * 16, ' '));
     ASSERT_EQ(padded.Incomplete.size(), 1u);
     EXPECT_EQ(padded.Incomplete[0]->BlockCount(), 20000);
     EXPECT_TRUE(forged.Found.empty());
@@ -508,6 +508,12 @@ TEST_F(RecoveryReading, HostileThreadsAroundRecoveryPages) {
          {},
          {},
          {}},
+        {"a cut marker and a page lost, no recovery page: only the lost one is missing",
+         {d[0], MarkerCut(d[1]), d[3]},
+         false,
+         {},
+         {3},
+         {}},
         {"a cut marker and a page lost, with too few recovery pages for both",
          {d[0], MarkerCut(d[1]), d[3], r},
          true,
@@ -556,7 +562,7 @@ TEST(RecoveryReport, TellsDamagedPagesFromMissingOnes) {
 }
 
 // A recovery block of a couple of hundred characters that claims a page and a group for
-// every 8 characters of the text around it: the file is named with its pages missing, and
+// every 16 characters of the text around it: the file is named with its pages missing, and
 // the report lists a screenful of groups, whatever the block claims.
 TEST(RecoveryReport, StaysAScreenfulWhateverABlockClaims) {
     const std::int32_t claimed = 200000;
@@ -568,7 +574,7 @@ TEST(RecoveryReport, StaysAScreenfulWhateverABlockClaims) {
     const std::string block = std::string(kRecoveryMagic) + body + DigestHex(body);
     TRecoveryBlock read;
     ASSERT_TRUE(ReadRecoveryBlock(block, 0, read));
-    TReading reading = ReadThread(std::string(claimed * 8, ' ') + block);
+    TReading reading = ReadThread(std::string(claimed * 16, ' ') + block);
     ASSERT_EQ(reading.Incomplete.size(), 1u);
     EXPECT_EQ(reading.Incomplete[0]->BlockCount(), claimed);
     const TRecoveryReport* report = reading.RecoveryOf(std::string(32, 'C'));

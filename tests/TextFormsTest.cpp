@@ -91,11 +91,15 @@ TEST(TextForm, IsToldFromTheStart) {
         {"MHTML", Mhtml("x"), Utf8, true, true},
         {"a quoted-printable header", "Content-Transfer-Encoding:  Quoted-Printable\r\n", Utf8,
          true, false},
+        {"a quoted-printable header after a tab",
+         "Content-Transfer-Encoding:\tquoted-printable\r\n", Utf8, true, false},
         {"the word alone", "quoted-printable is a MIME encoding", Utf8, false, false},
         {"a tag", "text<br />", Utf8, false, true},
         {"an end tag", "text</td>", Utf8, false, true},
         {"a named reference", "x &amp; y", Utf8, false, true},
         {"a numeric reference", "x&#47;", Utf8, false, true},
+        {"lines quoted with a two-letter reference", "&gt; quoted\r\n&gt; more", Utf8, false, true},
+        {"a two-letter reference alone", "a &lt; b", Utf8, false, true},
         {"a comment", "<!-- x", Utf8, false, true},
     };
     for (const TDetectCase& c : cases) {

@@ -209,6 +209,8 @@ inline std::vector<TWebTransformation> WebTransformations() {
          [](const std::string& t) { return EachLineEnd(t, "\xC2\xA0\n"); }},
         {"indented", [](const std::string& t) { return EachLineEnd(t, "\n", "    "); }},
         {"quoted", [](const std::string& t) { return EachLineEnd(t, "\n", "> "); }},
+        {"quoted in HTML source, no tag at all",
+         [](const std::string& t) { return EachLineEnd(t, "\n", "&gt; "); }},
         {"zero-width spaces", ZeroWidthSpaces},
         {"UTF-16 with its mark", [](const std::string& t) { return Utf16(t, true, true); }},
         {"UTF-16 big-endian", [](const std::string& t) { return Utf16(t, false, true); }},
