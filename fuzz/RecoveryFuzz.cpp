@@ -7,7 +7,10 @@
 //   255 symbols, its chunk as long as a row;
 // - rebuilding either changes nothing, or fills exactly the chunks that were missing, and
 //   the payload then matches the digest its blocks carry; with the true blocks alone and no
-//   group missing more than its rows, it gives back the true chunks.
+//   group missing more than its rows, it gives back the true chunks;
+// - with a forger's encodings and rows that compete with true ones posted beside every true
+//   block, a rebuild whose content check fails is undone, and the true chunks still come
+//   back.
 #include <algorithm>
 #include <set>
 
@@ -94,6 +97,67 @@ void CheckRead(const TRecoveryBlock& block) {
     FUZZ_CHECK(block.Chunk.size() == static_cast<std::size_t>(((longest * 6 + 7) / 8 * 8 + 5) / 6));
 }
 
+// The blocks made for chunks with one chunk changed: a forger's own encoding of the file,
+// with the file's id and geometry and a payload digest of its own.
+std::vector<std::string> ForgedEncoding(TRecoverySource source, const std::string& payload,
+                                        const TRecoveryPlan& plan, TFuzzProgram& program) {
+    std::string forged = payload;
+    std::size_t at = program.Choose(forged.size());
+    forged[at] = forged[at] == 'Q' ? 'R' : 'Q';
+    source.Chunks = CutPayload(forged, source.PageSize);
+    return MakeRecoveryBlocks(source, plan);
+}
+
+// A forger's blocks beside every true one: up to two encodings of its own, and up to two
+// rows that compete with a true row for its place (posted before it). With no group lost
+// beyond its rows, the true chunks come back all the same, and nothing else is kept: a
+// true page is never hidden by a forged one within the candidates tried.
+void CheckCompetitors(const std::vector<std::string>& chunks, const TRecoverySource& source,
+                      const std::string& payload, const TRecoveryPlan& plan,
+                      const std::vector<std::string>& made, TFuzzProgram& program) {
+    std::vector<std::string> texts;
+    for (std::size_t f = program.Choose(3); f > 0; --f)
+        for (const std::string& block : ForgedEncoding(source, payload, plan, program))
+            texts.push_back(block);
+    bool forgedFirst = program.Choose(2) == 0;
+    const std::size_t place = program.Choose(made.size());
+    std::vector<std::string> ordered = forgedFirst ? texts : std::vector<std::string>();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        for (std::size_t c = i == place ? program.Choose(3) : 0; c > 0; --c) {
+            std::size_t back = 33 + c;
+            ordered.push_back(Resealed(made[i], made[i].size() - back, c == 1 ? "Q" : "R"));
+        }
+        ordered.push_back(made[i]);
+    }
+    if (!forgedFirst)
+        ordered.insert(ordered.end(), texts.begin(), texts.end());
+    std::vector<TRecoveryBlock> read;
+    for (const std::string& text : ordered) {
+        TRecoveryBlock block;
+        if (ReadRecoveryBlock(text, 0, block))
+            read.push_back(block);
+    }
+    // Each group loses at most its rows.
+    std::vector<std::string> atHand = chunks;
+    std::vector<std::int32_t> lost(static_cast<std::size_t>(plan.Groups), 0);
+    bool anyLost = false;
+    for (std::size_t i = 0; i < atHand.size(); ++i) {
+        std::int32_t& inGroup = lost[i % static_cast<std::size_t>(plan.Groups)];
+        if (program.Choose(2) == 0 && inGroup < plan.Rows) {
+            atHand[i].clear();
+            ++inGroup;
+            anyLost = true;
+        }
+    }
+    // The content check stands in for the file id: only the true chunks pass it.
+    std::vector<std::int32_t> rebuilt = RebuildChunks(
+        atHand, read, nullptr, [&](const std::vector<std::string>& given, const TRecoveryBlock&) {
+            return given == chunks;
+        });
+    FUZZ_CHECK(atHand == chunks || !anyLost);
+    FUZZ_CHECK(anyLost == !rebuilt.empty());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -162,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (digest == PayloadDigestOf(chunks))
             FUZZ_CHECK(atHand == chunks);
     }
+    if (!made.empty())
+        CheckCompetitors(chunks, source, payload, plan, made, program);
     // The true blocks alone rebuild every group that lost no more than its rows.
     if (allTrue && !read.empty()) {
         std::vector<std::int32_t> lost(static_cast<std::size_t>(plan.Groups), 0);

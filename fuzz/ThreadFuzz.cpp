@@ -13,7 +13,9 @@
 // - the thread saved as a page of the web (HTML in UTF-16, or in quoted-printable MHTML),
 //   read tolerantly in pieces, finds every complete file that the characters a block may
 //   hold of the thread give, and only files that match their ids;
-// - recovery blocks, true, lost or lying, rebuild only files that match their ids;
+// - recovery blocks, true, lost or lying, many files known by them alone, or one claiming
+//   millions of pages and groups, rebuild only files that match their ids, and every report
+//   (pages missing or damaged, what the recovery blocks lack) stays bounded by the text;
 // - every file saved matches its id and holds 1 byte to 100 MiB;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
@@ -250,12 +252,49 @@ std::string RecoveryBlocks(const TEncoding& encoding, TFuzzProgram& program) {
     return text;
 }
 
+// A recovery block of a couple of hundred characters claiming as many pages and groups as
+// the program picks, after blanks that may give the claim room: the report of its file must
+// stay a screenful however much it claims.
+std::string ClaimingRecoveryBlock(TFuzzProgram& program) {
+    const std::int32_t claimed = program.Pick<std::int32_t>({300, 4000, 0x7FFFFF, 2});
+    const std::int32_t groups = program.Pick<std::int32_t>({claimed, 1, (claimed + 253) / 254});
+    std::string fileId =
+        program.Choose(2) == 0 ? std::string(32, 'C') : KnownFiles()[program.Choose(3)].FileId;
+    std::string body = Hex(0, 8) + "01" + fileId + Hex(claimed, 8) + Hex(1, 8) + Hex(claimed, 8) +
+                       Hex(groups, 8) + "01" +
+                       Hex(program.Choose(static_cast<std::size_t>(groups)), 8) + "00" +
+                       std::string(32, 'D') + "00" + "07YS50eHQ" + Hex(2, 8) + "AA";
+    body.replace(0, 8, Hex(static_cast<std::int64_t>(body.size() + 32), 8));
+    return std::string(program.Pick<std::size_t>({0, 5000, 20000}), ' ') +
+           std::string(kRecoveryMagic) + body + DigestHex(body) + "\r\n";
+}
+
+// Files known only by one recovery block each, as a forger may post many: small contents
+// of their own, each rebuilt whole from its block.
+std::string RecoveryOnlyFiles(TFuzzProgram& program) {
+    std::string text;
+    for (std::size_t i = 1 + program.Choose(20); i > 0; --i) {
+        std::string content = "only a recovery page " + std::to_string(program.Byte());
+        std::string payload = Base64Encode(content);
+        TRecoverySource source;
+        source.FileId = DigestHex(content);
+        source.PageSize = program.Pick<std::int32_t>({100, 7, 1});
+        source.Chunks = CutPayload(payload, source.PageSize);
+        source.Name = Base64Encode(kNames[program.Choose(std::size(kNames))]);
+        auto count = static_cast<std::int32_t>(source.Chunks.size());
+        for (const std::string& block :
+             MakeRecoveryBlocks(source, PlanRecovery(count, count + program.Choose(2))))
+            text += Posted(block, program) + Between(program);
+    }
+    return text;
+}
+
 std::string MakeThread(TFuzzProgram& program) {
     const std::vector<TEncoding> plan = PlanEncodings(program);
     std::string text;
     for (int steps = 0; steps < 48 && !program.Done(); ++steps) {
         const TEncoding& encoding = plan[program.Choose(plan.size())];
-        const std::size_t step = program.Choose(5);
+        const std::size_t step = program.Choose(7);
         if (step == 0) { // every page of the file, in order
             for (std::int64_t i = 0; i < encoding.Count() && i < 64; ++i)
                 text += Posted(Sealed(TrueBlock(encoding, i)), program) + Between(program);
@@ -269,8 +308,12 @@ std::string MakeThread(TFuzzProgram& program) {
                 text += block + Between(program);
         } else if (step == 3) {
             text += Between(program);
-        } else { // its recovery pages, some lost, some lying
+        } else if (step == 4) { // its recovery pages, some lost, some lying
             text += RecoveryBlocks(encoding, program);
+        } else if (step == 5) {
+            text += ClaimingRecoveryBlock(program);
+        } else {
+            text += RecoveryOnlyFiles(program);
         }
     }
     return text;
@@ -355,6 +398,32 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
         CheckFollowedDigest(*reading.Digest, reading.Found);
 }
 
+// What the reading reports stays bounded by the text, whatever the blocks claim, and a file
+// that recovery blocks rebuilt always matches its id.
+void CheckReports(const std::string& text, const TReading& reading) {
+    for (const auto& record : reading.Incomplete) {
+        std::vector<std::int32_t> damaged = reading.DamagedOf(*record);
+        FUZZ_CHECK(damaged.size() <= text.size() / 66);
+        // A run of pages for each page at hand, and one more.
+        FUZZ_CHECK(LackingText(MissingPages(*record), damaged).size() <=
+                   24 * (2 * text.size() / kMinBlockCharacters + 2) + 64);
+        if (const TRecoveryReport* report = reading.RecoveryOf(record->FFileId)) {
+            FUZZ_CHECK(report->Rebuilt.empty());
+            FUZZ_CHECK(report->Shortfall.Groups.size() <= kMostShortfallGroups);
+            // A group holds at most 254 pages: its numbers take at most some 2,300
+            // characters, whatever the groups claimed.
+            FUZZ_CHECK(ShortfallText(report->Shortfall).size() <= kMostShortfallGroups * 2400 + 80);
+        }
+    }
+    for (const auto& record : reading.Found) {
+        const TRecoveryReport* report = reading.RecoveryOf(record->FFileId);
+        if (report == nullptr || report->Rebuilt.empty())
+            continue;
+        FUZZ_CHECK(std::is_sorted(report->Rebuilt.begin(), report->Rebuilt.end()));
+        FUZZ_CHECK(ContentMatchesId(*record));
+    }
+}
+
 // Reads the text tolerantly: what the standard reading found comes first and unchanged,
 // every file found is complete, and the entries stay within what the text could fill.
 void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
@@ -381,7 +450,8 @@ void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
     // one, and the records of files known by their recovery blocks alone.
     for (const auto& record : reading.Incomplete)
         entries += record->FBlocks.size();
-    FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters) + text.size() / 8);
+    FUZZ_CHECK(entries <= 2 * (text.size() / kMinBlockCharacters) + text.size() / 16);
+    CheckReports(text, reading);
 }
 
 // The thread as the web may hand it over, in a form the reading undoes exactly: whatever
