@@ -25,13 +25,25 @@ void TakeBlockZeroFields(const TRecoveryBlock& block, TFileFormat& record) {
     record.FOriginalSize = block.OriginalSize;
 }
 
-// The recovery blocks of each file id, in the order they came.
-std::map<std::string, std::vector<TRecoveryBlock>> ByFile(std::vector<TRecoveryBlock> blocks) {
-    std::map<std::string, std::vector<TRecoveryBlock>> byFile;
-    for (TRecoveryBlock& block : blocks)
-        byFile[block.FileId].push_back(std::move(block));
-    return byFile;
-}
+// The recovery blocks of each file id, in the order they came, the files in the order
+// their first block came; found by id without a search.
+struct TRecoveryByFile {
+    std::vector<std::pair<std::string, std::vector<TRecoveryBlock>>> Files;
+    std::unordered_map<std::string, std::size_t> At;
+
+    explicit TRecoveryByFile(std::vector<TRecoveryBlock> blocks) {
+        for (TRecoveryBlock& block : blocks) {
+            auto [at, added] = At.emplace(block.FileId, Files.size());
+            if (added)
+                Files.emplace_back(block.FileId, std::vector<TRecoveryBlock>());
+            Files[at->second].second.push_back(std::move(block));
+        }
+    }
+    const std::vector<TRecoveryBlock>* Of(const std::string& fileId) const {
+        auto at = At.find(fileId);
+        return at == At.end() ? nullptr : &Files[at->second].second;
+    }
+};
 
 // A record for a file that no data block named, shaped by the encoding with the most
 // recovery blocks and named by their block-0 fields, so that what is missing can be told.
@@ -85,7 +97,7 @@ void PutBlockZero(const TBlockZeroFields& fields, TFileFormat& record) {
 void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TReading& reading) {
     if (blocks.empty())
         return;
-    auto byFile = ByFile(std::move(blocks));
+    const TRecoveryByFile byFile(std::move(blocks));
     std::vector<std::string> stale;
     for (const auto& record : reading.Incomplete)
         stale.push_back(record->FFileId);
@@ -98,15 +110,15 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
     // however many pages a block claims. A file that its recovery pages alone could rebuild
     // has as many of them as data pages, each longer than 16 characters.
     std::int64_t budget = static_cast<std::int64_t>(textSize / 16);
-    for (const auto& [fileId, own] : byFile)
+    for (const auto& [fileId, own] : byFile.Files)
         if (known.count(fileId) == 0)
             if (auto record = RecordFromRecovery(fileId, own, budget))
                 reading.Incomplete.push_back(std::move(record));
     // Files made whole leave an empty place, all taken out at the end.
     for (auto& entry : reading.Incomplete) {
         TFileFormat& record = *entry;
-        auto own = byFile.find(record.FFileId);
-        if (own == byFile.end())
+        const std::vector<TRecoveryBlock>* own = byFile.Of(record.FFileId);
+        if (own == nullptr)
             continue;
         // Block 0's fields come with every recovery block; those of the blocks that
         // rebuilt the file stand for block 0 when no data block 0 was read.
@@ -123,13 +135,11 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
             PutBlockZero(before, record);
             return false;
         };
-        std::vector<std::int32_t> rebuilt =
-            RebuildChunks(record.FBlocks, own->second, nullptr, check);
+        std::vector<std::int32_t> rebuilt = RebuildChunks(record.FBlocks, *own, nullptr, check);
         if (rebuilt.empty()) {
             if (!HasName(record)) // only to name the file in what is reported
-                TakeBlockZeroFields(own->second.front(), record);
-            reading.AddRecovery(
-                {record.FFileId, {}, RecoveryShortfall(record.FBlocks, own->second)});
+                TakeBlockZeroFields(own->front(), record);
+            reading.AddRecovery({record.FFileId, {}, RecoveryShortfall(record.FBlocks, *own)});
             continue;
         }
         reading.AddRecovery({record.FFileId, std::move(rebuilt), {}});

@@ -95,7 +95,8 @@ struct TRecoveryBlock {
 // Reads the recovery block whose marker stands at offset in text: false unless its length
 // keeps it inside the text, its digest holds, its version is 1, and its fields agree with
 // each other and with its length (the group and row inside the plan, the plan within
-// 255 symbols a group, the payload filling N pages of S, the chunk as long as a row).
+// 255 symbols a group, the payload filling N pages of S, the chunk as long as a row, the
+// file id and payload digest 32 upper-case hex digits).
 // Never throws.
 bool ReadRecoveryBlock(std::string_view text, std::size_t offset, TRecoveryBlock& block);
 

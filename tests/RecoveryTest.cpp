@@ -12,6 +12,7 @@
 #include "Recovery.h"
 #include "RecoveryPages.h"
 #include "Report.h"
+#include "TError.h"
 #include "TestFiles.h"
 #include "TextCodec.h"
 #include "uCodes.h"
@@ -608,6 +609,25 @@ TEST(RecoveryReport, ManyFilesKnownOnlyByRecoveryPages) {
         const TRecoveryReport* report = reading.RecoveryOf(id);
         ASSERT_NE(report, nullptr);
         EXPECT_EQ(report->Rebuilt, std::vector<std::int32_t>{0});
+    }
+}
+
+// Recovery pages that would take more text than the bound are refused before any is made:
+// a page size of 1 with hundreds of recovery pages for each data page.
+TEST_F(RecoveryReading, RefusesRecoveryPagesBeyondTheirBound) {
+    std::string path = FFolder.Path("small.bin");
+    WriteTestFile(path, RandomBytes(5000, 24));
+    TFileFormat record;
+    record.FFileName = path;
+    record.EncodeFile(1);
+    ASSERT_EQ(record.BlockCount(), 6667);
+    EXPECT_GE(RecoveryBlocksOf(record, 100).size(), 100u); // every group as many
+    try {
+        RecoveryBlocksOf(record, 254 * 6667);
+        ADD_FAILURE() << "not refused";
+    } catch (const TError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Too many recovery pages: ", 0), 0u)
+            << error.what();
     }
 }
 
