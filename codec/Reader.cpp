@@ -91,10 +91,11 @@ void PutBlockZero(const TBlockZeroFields& fields, TFileFormat& record) {
 }
 
 // Rebuilds what the recovery blocks can of the incomplete files, and of files known by
-// their recovery blocks alone; a file made whole moves to the found ones. textSize is the
-// working text's, which bounds the records made for files known by recovery blocks alone.
-// Run again after more pages were found, it reports the files still incomplete anew.
-void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TReading& reading) {
+// their recovery blocks alone; a file made whole moves to the found ones. The records made
+// for files known by recovery blocks alone take their entries from budget, shared by every
+// run of one reading. Run again after more pages were found, it reports the files still
+// incomplete anew.
+void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::int64_t& budget, TReading& reading) {
     if (blocks.empty())
         return;
     const TRecoveryByFile byFile(std::move(blocks));
@@ -106,10 +107,6 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::size_t textSize, TRe
     for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
         for (const auto& record : *files)
             known.insert(record->FFileId);
-    // An entry (32 bytes) for every 16 characters of text: at most twice the text's memory,
-    // however many pages a block claims. A file that its recovery pages alone could rebuild
-    // has as many of them as data pages, each longer than 16 characters.
-    std::int64_t budget = static_cast<std::int64_t>(textSize / 16);
     for (const auto& [fileId, own] : byFile.Files)
         if (known.count(fileId) == 0)
             if (auto record = RecordFromRecovery(fileId, own, budget))
@@ -325,16 +322,21 @@ void TThreadReader::Finish(TReading& reading) {
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
     CheckCancel();
-    ApplyRecovery(std::move(recovery), size, reading);
+    // Records of files known by their recovery blocks alone: an entry (32 bytes) for every
+    // 16 characters of text, at most twice the text's memory however many pages a block
+    // claims. A file that its recovery pages alone could rebuild has as many of them as
+    // data pages, each longer than 16 characters.
+    std::int64_t budget = static_cast<std::int64_t>(size / 16);
+    ApplyRecovery(std::move(recovery), budget, reading);
     if (later && (!reading.Incomplete.empty() || need.PagesMissing))
-        RecoverLater(text, reading, damaged);
+        RecoverLater(text, reading, damaged, budget);
     FTolerant = TTolerantTexts();
     reading.NoteDamaged(damaged);
 }
 
 void TThreadReader::RecoverLater(std::string_view text, TReading& reading,
-                                 std::vector<TDamagedPage>& damaged) {
-    ApplyRecovery(FindRecoveryBlocks(text), text.size(), reading);
+                                 std::vector<TDamagedPage>& damaged, std::int64_t& budget) {
+    ApplyRecovery(FindRecoveryBlocks(text), budget, reading);
     if (reading.Incomplete.empty())
         return;
     // Files that still lack pages get the second reading, and its recovery blocks.
@@ -343,5 +345,5 @@ void TThreadReader::RecoverLater(std::string_view text, TReading& reading,
     std::vector<TRecoveryBlock> recovery = FindRecoveryBlocks(alphabetOnly);
     AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
     CheckCancel();
-    ApplyRecovery(std::move(recovery), text.size(), reading);
+    ApplyRecovery(std::move(recovery), budget, reading);
 }

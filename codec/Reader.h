@@ -111,7 +111,8 @@ private:
     void CheckCancel() const;
     // With the working text kept whole: its recovery blocks applied, and where files still
     // lack pages, the second reading and its recovery blocks.
-    void RecoverLater(std::string_view text, TReading& reading, std::vector<TDamagedPage>& damaged);
+    void RecoverLater(std::string_view text, TReading& reading, std::vector<TDamagedPage>& damaged,
+                      std::int64_t& budget);
 
     bool FStrict;
     const std::atomic<bool>* FCancelled = nullptr;
