@@ -591,6 +591,23 @@ private slots:
         QCOMPARE(Items(), QStringList());
         shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
         QCOMPARE(shown, QStringLiteral("lost.bin: 9/12 页\n  缺第 4-6 页\n  恢复组 1 还差 1 页\n"));
+        // A page whose block fails its check is told from one that never came.
+        std::string damaged;
+        for (std::size_t i = 0; i < file.DataPages.size(); ++i) {
+            std::string page = file.DataPages[i];
+            if (i == 3) {
+                std::size_t at = page.find("\r\n") + 2 + 150;
+                page[at] = page[at] == 'A' ? 'B' : 'A';
+            }
+            if (i != 6)
+                damaged += page;
+        }
+        DecodeClipboard(damaged);
+        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QCOMPARE(shown,
+                 QStringLiteral("lost.bin: 10/12 页\n  缺第 7 页\n  第 4 页已损坏（校验不符）\n"));
+        DecodeClipboard(damaged + file.RecoveryPages[0] + file.RecoveryPages[1]);
+        QCOMPARE(Items(), QStringList({"lost.bin"}));
     }
 
     void emptyClipboardFindsNothingAndTheButtonsDoNothing() {

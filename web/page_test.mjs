@@ -48,7 +48,7 @@ try {
     const files = [];
     for (const [i, f] of (result.files || []).entries())
       files.push({ name: f.name, content: [...await window.zolk.ContentOf(result.generation, i)] });
-    return { files, incomplete: result.incomplete, error: result.error };
+    return { files, incomplete: result.incomplete, failed: result.failed, error: result.error };
   }, texts.map((text) => [...text]));
 
   // The page's own table of cases.
@@ -70,19 +70,29 @@ try {
     ["a thread over two files, one page in both",
      [Buffer.concat([asciiPages[2], asciiPages[0]]), Buffer.concat([asciiPages[1], asciiPages[2]])],
      "plain.bin", ascii],
-    ["one page missing", [Buffer.concat([asciiPages[0], asciiPages[2]])], null, null],
-    ["a damaged block", [Buffer.concat([asciiPages[0], damaged, asciiPages[2]])], null, null],
+    ["one page missing", [Buffer.concat([asciiPages[0], asciiPages[2]])], null, { missing: "2", damaged: "" }],
+    ["a damaged block", [Buffer.concat([asciiPages[0], damaged, asciiPages[2]])], null, { missing: "", damaged: "2" }],
   ];
   for (const [name, texts, fileName, content] of cases) {
     const result = await Decode(texts);
     if (fileName === null) {
       Check(result.files.length === 0 && result.incomplete.length === 1 &&
-            result.incomplete[0].missing === "2", name + ": reported missing page 2");
+            result.incomplete[0].missing === content.missing &&
+            result.incomplete[0].damaged === content.damaged,
+            `${name}: reported missing "${content.missing}", damaged "${content.damaged}"`);
       continue;
     }
     Check(result.files.length === 1 && result.files[0].name === fileName &&
           Buffer.from(result.files[0].content).equals(content), name);
   }
+
+  // Pages of two encodings of one content, mixed: complete, but the content is not the one
+  // its id names. The file is listed with the reason, as the command line names it.
+  const otherCut = PagesOf("plain.bin", ascii, "-c", "never", "-s", "7000");
+  const mixed = await Decode([Buffer.concat([asciiPages[0], otherCut[1], otherCut[2]])]);
+  Check(otherCut.length === 3 && mixed.files.length === 0 && (mixed.failed || []).length === 1 &&
+        mixed.failed[0].name === "plain.bin" && mixed.failed[0].reason.startsWith("文件校验失败"),
+        "a complete file whose content fails its id is listed with the reason");
 
   // The listed files' contents stay in the worker until downloaded: the self-test's own
   // decodings in between leave them as they were, and a list that was replaced gives none.
