@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <unistd.h>
 
 #include "FileIo.h"
 #include "Names.h"
@@ -35,7 +36,9 @@ const char kHelp[] =
     "\n"
     "encode  Turns FILE (- for standard input, named \"stdin\" in the pages) into pages of\n"
     "        text, one per forum post. Without -o every page goes to standard output;\n"
-    "        with -o each page is written to a file in DIR (made when missing).\n"
+    "        with -o each page is written to a file in DIR (made when missing), and the\n"
+    "        page files of an earlier encoding of the same name there are removed: one\n"
+    "        encoding per name in the folder.\n"
     "        -s, --page-size N   payload characters per page (default: the setting)\n"
     "        -c, --compress MODE auto (by extension), never or always (default: the\n"
     "                            setting)\n"
@@ -49,7 +52,9 @@ const char kHelp[] =
     "        are incomplete are reported with the pages they miss. An existing file is\n"
     "        never replaced (one with the same content counts as saved) unless -f is\n"
     "        given; a file that cannot be saved is reported by name and the others are\n"
-    "        still saved.\n"
+    "        still saved. Each FILE must be a regular file or a pipe (a device such as\n"
+    "        /dev/zero is refused), and at most 512 MiB of text is read from each input;\n"
+    "        a FILE that cannot be read is reported by name and the others are still read.\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
     "        -f, --force         replace existing files of the same name\n"
     "        --strict            read blocks only as they stand, line breaks aside; without\n"
@@ -68,8 +73,8 @@ const char kHelp[] =
     "        XDG_CONFIG_HOME is not set).\n"
     "\n"
     "Exit status: 0 when a file was found and all was done, 1 when no complete file was\n"
-    "found, a file could not be saved or an error stopped the work (standard output that\n"
-    "cannot be written included), 2 for a wrong command line.\n";
+    "found, an input could not be read, a file could not be saved or an error stopped the\n"
+    "work (standard output that cannot be written included), 2 for a wrong command line.\n";
 
 // A wrong command line: reported with the usage hint and exit status 2.
 class TUsageError : public TError {
@@ -78,7 +83,8 @@ public:
 };
 
 // The arguments of one subcommand, taken one at a time; "--name=value" counts as the
-// option followed by its value, and "--" ends the options.
+// option followed by its value, and "--" ends the options. A value given with "=" to an
+// option that takes none is a wrong command line, never a FILE.
 class TArgs {
 public:
     explicit TArgs(const std::vector<std::string>& args) {
@@ -88,15 +94,21 @@ public:
             if (options && arg == "--") {
                 FFirstOperand = FArgs.size();
             } else if (options && arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-                FArgs.push_back(arg.substr(0, equals));
-                FArgs.push_back(arg.substr(equals + 1));
+                FArgs.push_back({arg.substr(0, equals), false});
+                FArgs.push_back({arg.substr(equals + 1), true});
             } else {
-                FArgs.push_back(arg);
+                FArgs.push_back({arg, false});
             }
         }
     }
     bool Done() const { return FNext == FArgs.size(); }
-    std::string Take() { return FArgs[FNext++]; }
+    // The next argument; a value that came with "=" is taken only by ValueOf, so here it
+    // follows an option that did not ask for one.
+    std::string Take() {
+        if (FArgs[FNext].Attached)
+            throw TUsageError("option " + FArgs[FNext - 1].Text + " takes no value");
+        return FArgs[FNext++].Text;
+    }
     // Whether the argument just taken is an option: it starts with "-" and is more than
     // "-" (which stands for standard input), and no "--" came before it.
     bool IsOption(const std::string& arg) const {
@@ -105,11 +117,15 @@ public:
     std::string ValueOf(const std::string& option) {
         if (Done())
             throw TUsageError("option " + option + " needs a value");
-        return Take();
+        return FArgs[FNext++].Text;
     }
 
 private:
-    std::vector<std::string> FArgs;
+    struct TArg {
+        std::string Text;
+        bool Attached; // given after "=" in the option's own argument
+    };
+    std::vector<TArg> FArgs;
     size_t FNext = 0;
     size_t FFirstOperand = SIZE_MAX; // where "--" stood
 };
@@ -121,10 +137,7 @@ public:
     TProgressLine(std::ostream& err, bool enabled, std::string what)
         : FErr(err), FEnabled(enabled), FWhat(std::move(what)),
           FStart(std::chrono::steady_clock::now()), FLast(FStart) {}
-    ~TProgressLine() {
-        if (FShown)
-            FErr << "\r\033[K" << std::flush;
-    }
+    ~TProgressLine() { Hide(); }
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
 
@@ -137,6 +150,12 @@ public:
         FShown = true;
         FErr << "\r\033[Kzolkattach: " << FWhat << " " << percent << "%" << std::flush;
     }
+    // Clears the line for a message; the next Show brings it back.
+    void Hide() {
+        if (FShown)
+            FErr << "\r\033[K" << std::flush;
+        FShown = false;
+    }
 
 private:
     std::ostream& FErr;
@@ -146,38 +165,42 @@ private:
     bool FShown = false;
 };
 
+// Text is read through a buffer small enough to stay in the processor's cache.
+constexpr size_t kReadPiece = size_t(1) << 20;
+
+// Reads what comes next from standard input into [into, into + size); 0 at its end.
+size_t ReadStdin(std::istream& in, char* into, size_t size) {
+    errno = 0;
+    in.read(into, static_cast<std::streamsize>(size));
+    if (in.bad())
+        throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO));
+    return static_cast<size_t>(in.gcount());
+}
+
 // Standard input as a file named "stdin" for the encoder, which reads files: copied into a
-// folder of its own, closed to others, that goes again with the copy.
+// scratch folder that goes again with the copy however the program ends, a refused input
+// and a signal included.
 class TStdinFile {
 public:
-    explicit TStdinFile(std::istream& in) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zolkattach-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw TError("Cannot create a temporary folder. " + SystemReason(errno));
-        FFolder = pattern;
-        std::string content;
-        char piece[64 << 10];
-        while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-            content.append(piece, static_cast<size_t>(in.gcount()));
-            if (static_cast<std::int64_t>(content.size()) > kMaxFileSize)
+    explicit TStdinFile(std::istream& in) : FPath(FFolder.File("stdin")) {
+        // A copy for this run alone: nothing to wait for the disk for.
+        TAtomicFile copy(FPath, TSync::Later);
+        std::string piece(kReadPiece, '\0');
+        std::int64_t size = 0;
+        while (size_t got = ReadStdin(in, piece.data(), piece.size())) {
+            size += static_cast<std::int64_t>(got);
+            if (size > kMaxFileSize)
                 throw TError("文件太大了，不能超过100M");
+            copy.Write(std::string_view(piece.data(), got));
         }
-        if (in.bad())
-            throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO));
-        WriteFileAtomically(Path(), content);
+        copy.Commit();
     }
-    ~TStdinFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
-    TStdinFile(const TStdinFile&) = delete;
-    TStdinFile& operator=(const TStdinFile&) = delete;
 
-    std::string Path() const { return FFolder + "/stdin"; }
+    const std::string& Path() const { return FPath; }
 
 private:
-    std::string FFolder;
+    TScratchFolder FFolder;
+    std::string FPath;
 };
 
 // Standard output that cannot take what was written (a full disk, say) ends the work: the
@@ -257,6 +280,67 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+// Whether name is that of a page file of the file bareName: bareName, ".page-", three or
+// more decimal digits and ".txt", as PageFileName makes them.
+bool IsPageFileOf(const std::string& name, const std::string& bareName) {
+    const std::string head = bareName + ".page-", tail = ".txt";
+    if (name.size() < head.size() + 3 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    auto digits = name.begin() + static_cast<std::ptrdiff_t>(head.size());
+    return std::all_of(digits, name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the page files of bareName in the folder other than those written, the pages of
+// an earlier encoding that would otherwise pass for pages of this one. Each file that
+// cannot be removed is reported; false then.
+bool RemoveStalePages(const std::string& folder, const std::string& bareName,
+                      const std::set<std::string>& written, std::ostream& err) {
+    std::vector<std::string> stale;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        std::string name = entry->path().filename().string();
+        std::error_code ignored; // an entry gone meanwhile is tried and reported below
+        if (IsPageFileOf(name, bareName) && written.count(name) == 0 &&
+            !std::filesystem::is_directory(entry->symlink_status(ignored)))
+            stale.push_back(JoinPath(folder, name));
+    }
+    bool removedAll = !failed;
+    if (failed)
+        err << "zolkattach: Cannot read folder \"" << folder << "\". " << failed.message() << '\n';
+    for (const std::string& path : stale) {
+        if (unlink(path.c_str()) == 0 || errno == ENOENT)
+            continue;
+        err << "zolkattach: Cannot remove file \"" << path << "\". " << SystemReason(errno) << '\n';
+        removedAll = false;
+    }
+    return removedAll;
+}
+
+// Writes each page into a file of its own in the folder, printing each path, so that the
+// folder then holds the pages of this encoding of bareName and of no other. The files are
+// put on the disk once at the end: a sync each would take far longer than the writing.
+int WritePageFiles(const std::vector<std::string>& pages, const std::string& folder,
+                   const std::string& bareName, std::ostream& out, std::ostream& err) {
+    MakeFolder(folder);
+    TFolderSync sync(folder);
+    std::set<std::string> written;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::string name = PageFileName(bareName, static_cast<std::int32_t>(i + 1),
+                                        static_cast<std::int32_t>(pages.size()));
+        std::string path = JoinPath(folder, name);
+        WriteFileAtomically(path, PageText(pages[i]), TSync::Later);
+        written.insert(name);
+        out << path << '\n';
+        CheckWritten(out);
+    }
+    bool removed = RemoveStalePages(folder, bareName, written, err);
+    sync.Finish();
+    return removed ? kExitFound : kExitFailed;
+}
+
 int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
     std::optional<std::int32_t> pageSize;
     std::optional<TRecoveryPages> recovery;
@@ -295,12 +379,8 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     TSetting setting;
     if (!pageSize || !recovery || (mode != "never" && mode != "always"))
         setting.Load();
-    if (!recovery) {
-        recovery = ReadRecoveryPages(setting.FRecoveryPages);
-        if (!recovery)
-            throw TError("The stored number of recovery pages does not read: " +
-                         setting.FRecoveryPages);
-    }
+    if (!recovery)
+        recovery = setting.RecoveryPagesInForce();
     TFileFormat record;
     record.FFileName = file;
     record.SetCompressed(CompressionFor(mode, setting, file));
@@ -324,26 +404,74 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         return kExitFound;
     }
     EncodeRecord(record, pageSizeInForce, nullptr, watch);
-    MakeFolder(folder);
     // The recovery pages are numbered on after the data pages.
     std::vector<std::string> recoveryBlocks =
         RecoveryBlocksOf(record, recovery->For(record.BlockCount()));
     std::vector<std::string> pages = std::move(record.FBlocks);
     for (std::string& block : recoveryBlocks)
         pages.push_back(std::move(block));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        std::string path =
-            JoinPath(folder, PageFileName(BareName(file), static_cast<std::int32_t>(i + 1),
-                                          static_cast<std::int32_t>(pages.size())));
-        WriteFileAtomically(path, PageText(pages[i]));
-        out << path << '\n';
-        CheckWritten(out);
-    }
-    return kExitFound;
+    return WritePageFiles(pages, folder, BareName(file), out, err);
 }
 
-std::string ReadStream(std::istream& in) {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The most text read from one input of decode (a file, a pipe, standard input): far more
+// than any thread, and little enough that an input without end stops well before the
+// machine's memory runs out.
+constexpr std::uint64_t kMostText = std::uint64_t(512) << 20;
+
+std::string TooMuchText(const std::string& name) {
+    return "\"" + name + "\": text longer than 512 MiB; a thread's text is never that long";
+}
+
+// An input that grew past kMostText while it was read. What was read of it is in the
+// reading already, so the work ends there.
+class TTooMuchText : public TError {
+public:
+    using TError::TError;
+};
+
+// Hands what read gives to take, piece after piece, until read gives 0.
+void ReadLimited(const std::string& name, const std::function<size_t(char*, size_t)>& read,
+                 const std::function<void(std::string_view)>& take) {
+    std::string buffer(kReadPiece, '\0');
+    std::uint64_t done = 0;
+    while (size_t got = read(buffer.data(), buffer.size())) {
+        done += got;
+        if (done > kMostText)
+            throw TTooMuchText(TooMuchText(name));
+        take(std::string_view(buffer.data(), got));
+    }
+}
+
+// Reads one input of decode, a FILE or standard input for "-", handing its text to take.
+// One that is no regular file or pipe, or a file larger than kMostText, is refused before
+// anything of it is read.
+void ReadInput(const std::string& file, std::istream& in,
+               const std::function<void(std::string_view)>& take) {
+    if (file == "-") {
+        ReadLimited(
+            "stdin", [&](char* into, size_t size) { return ReadStdin(in, into, size); }, take);
+        return;
+    }
+    TTextInput input(file);
+    if (input.Size().value_or(0) > kMostText)
+        throw TError(TooMuchText(file));
+    ReadLimited(
+        file, [&](char* into, size_t size) { return input.Read(into, size); }, take);
+}
+
+// The length of the FILEs that are regular files within the limit, for the reader to make
+// room for once.
+size_t ExpectedText(const std::vector<std::string>& files) {
+    size_t expected = 0;
+    for (const std::string& file : files) {
+        std::error_code failed;
+        if (file == "-" || !std::filesystem::is_regular_file(file, failed))
+            continue;
+        std::uintmax_t size = std::filesystem::file_size(file, failed);
+        if (!failed && size <= kMostText)
+            expected += static_cast<size_t>(size);
+    }
+    return expected;
 }
 
 void ReportIncomplete(const TReading& reading, std::ostream& err) {
@@ -351,9 +479,9 @@ void ReportIncomplete(const TReading& reading, std::ostream& err) {
         err << "zolkattach: incomplete file "
             << (HasName(*record) ? "\"" + DisplayName(*record) + "\""
                                  : "(id " + record->FFileId + ")")
-            << ": missing pages " << PageRanges(MissingPages(*record));
+            << ": " << LackingText(MissingPages(*record), reading.DamagedOf(*record));
         const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId);
-        if (recovery != nullptr && !recovery->Shortfall.empty())
+        if (recovery != nullptr && !recovery->Shortfall.Empty())
             err << "; " << ShortfallText(recovery->Shortfall);
         err << '\n';
     }
@@ -382,6 +510,48 @@ void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std
     out << path << '\n';
 }
 
+// What came of reading the inputs of decode.
+struct TInputsRead {
+    bool All = true;  // every input was read to its end
+    bool Any = false; // at least one was
+};
+
+// Reads the inputs into the reader in their order. One that cannot be read is reported by
+// name and keeps none of the others from being read; one that grows past kMostText, or
+// memory that runs out, ends the work.
+TInputsRead ReadInputs(const std::vector<std::string>& files, std::istream& in,
+                       TThreadReader& reader, std::ostream& err, bool progress) {
+    const size_t expected = ExpectedText(files);
+    reader.Reserve(expected);
+    TProgressLine line(err, progress, "reading");
+    size_t done = 0;
+    TInputsRead read;
+    for (const std::string& file : files) {
+        // Each file tells its own form: one may be a saved page, the next UTF-16 text.
+        reader.NextText();
+        try {
+            ReadInput(file, in, [&](std::string_view piece) {
+                reader.Add(piece);
+                if (file == "-")
+                    return;
+                done += piece.size();
+                line.Show(static_cast<int>(100 * done / std::max<size_t>(expected, done)));
+            });
+            read.Any = true;
+        } catch (const TTooMuchText&) {
+            throw;
+        } catch (const TError& error) {
+            line.Hide();
+            err << "zolkattach: " << error.what() << '\n';
+            read.All = false;
+        } catch (const std::bad_alloc&) {
+            throw TError("Out of memory while reading " +
+                         (file == "-" ? std::string("standard input") : "\"" + file + "\""));
+        }
+    }
+    return read;
+}
+
 int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
     bool list = false, force = false, strict = false;
     std::string folder = ".";
@@ -405,38 +575,15 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     }
     if (files.empty())
         files.push_back("-");
-    // The text is read once, through a buffer small enough to stay in the processor's cache.
-    constexpr size_t kReadPiece = size_t(1) << 20;
     TThreadReader reader(strict);
-    size_t expected = 0;
-    for (const std::string& file : files) {
-        std::error_code failed;
-        std::uintmax_t size = file == "-" ? 0 : std::filesystem::file_size(file, failed);
-        if (!failed)
-            expected += static_cast<size_t>(size);
-    }
-    reader.Reserve(expected);
+    TInputsRead read = ReadInputs(files, in, reader, err, progress);
     TReading reading;
-    {
-        TProgressLine line(err, progress, "reading");
-        size_t done = 0;
-        for (const std::string& file : files) {
-            // Each file tells its own form: one may be a saved page, the next UTF-16 text.
-            reader.NextText();
-            if (file == "-")
-                reader.Add(ReadStream(in));
-            else
-                ReadFilePieces(file, kReadPiece, [&](std::string_view piece) {
-                    reader.Add(piece);
-                    done += piece.size();
-                    line.Show(static_cast<int>(100 * done / std::max<size_t>(expected, done)));
-                });
-        }
-        reader.Finish(reading);
-    }
+    reader.Finish(reading);
     ReportIncomplete(reading, err);
     if (reading.Found.empty()) {
-        err << "zolkattach: no complete file found\n";
+        // With no input read there was nothing to find: the inputs' messages say it all.
+        if (read.Any)
+            err << "zolkattach: no complete file found\n";
         return kExitFailed;
     }
     if (!list)
@@ -467,7 +614,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         }
         CheckWritten(out);
     }
-    return allTaken ? kExitFound : kExitFailed;
+    return allTaken && read.All ? kExitFound : kExitFailed;
 }
 
 void PrintSettings(const TSetting& setting, std::ostream& out) {
@@ -502,6 +649,10 @@ int Settings(TArgs& args, std::ostream& out) {
     setting.Load();
     if (pageSize == -1)
         throw TError("分页大小设置错误");
+    // A stored number of recovery pages that does not read is shown as a fault, never as a
+    // setting in force; giving --recovery is the way to mend it.
+    if (!recovery)
+        setting.RecoveryPagesInForce();
     std::vector<std::string> changed;
     if (zipMode) {
         setting.FZipMode = *zipMode;

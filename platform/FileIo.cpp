@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <signal.h>
 #include <stdio.h>
@@ -46,25 +48,28 @@ int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
     return -1;
 }
 
-// The new files being written, for a signal handler to remove: a slot is Free, Filling
-// while its path is copied in or taken out, and Held while the path stands whole.
+// The new files being written and the scratch folders, for a signal handler to remove: a
+// slot is Free, Filling while its path is copied in or taken out, and Held while the path
+// stands whole.
 enum TSlotState : int { Free, Filling, Held };
 constexpr size_t kPathRoom = 4096;
 struct TNewFileSlot {
     std::atomic<int> State{Free};
+    bool Folder = false;
     char Path[kPathRoom];
 };
 std::array<TNewFileSlot, 16> gNewFiles;
 
-// The slot now holding path, or -1 when all are taken (the file is then not removed on a
-// signal, nothing worse) or the path does not fit.
-int HoldNewFile(const std::string& path) {
+// The slot now holding path (of a folder when folder is true), or -1 when all are taken
+// (the file is then not removed on a signal, nothing worse) or the path does not fit.
+int HoldNewFile(const std::string& path, bool folder = false) {
     if (path.size() >= kPathRoom)
         return -1;
     for (size_t i = 0; i < gNewFiles.size(); ++i) {
         int free = Free;
         if (!gNewFiles[i].State.compare_exchange_strong(free, Filling))
             continue;
+        gNewFiles[i].Folder = folder;
         std::memcpy(gNewFiles[i].Path, path.c_str(), path.size() + 1);
         gNewFiles[i].State.store(Held);
         return static_cast<int>(i);
@@ -79,14 +84,34 @@ void ReleaseNewFile(int slot) {
     gNewFiles[static_cast<size_t>(slot)].State.store(Free);
 }
 
-// Only async-signal-safe calls: unlink, signal and raise.
+// Only async-signal-safe calls: unlink, rmdir, signal and raise. The files go first, so
+// that the folders they are in are empty when their turn comes.
 extern "C" void RemoveNewFilesAndEnd(int signalNumber) {
     for (TNewFileSlot& slot : gNewFiles)
-        if (slot.State.load() == Held)
+        if (slot.State.load() == Held && !slot.Folder)
             unlink(slot.Path);
+    for (TNewFileSlot& slot : gNewFiles)
+        if (slot.State.load() == Held && slot.Folder)
+            rmdir(slot.Path);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
+
+// Holds off every signal for its lifetime, for steps that must not be cut between them.
+class TSignalsHeld {
+public:
+    TSignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &FBefore);
+    }
+    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &FBefore, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    sigset_t FBefore;
+};
 
 int WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -163,19 +188,54 @@ void ReadFilePieces(const std::string& path, size_t pieceSize,
         take(std::string_view(buffer.data(), got));
 }
 
-TAtomicFile::TAtomicFile(const std::string& path) : FPath(path) {
+namespace {
+
+[[noreturn]] void FailNotText(const std::string& path) {
+    throw TError("Cannot open file \"" + path + "\". Not a regular file or a pipe");
+}
+
+// Looks before it opens: opening a device may wait or act (a tape, a terminal).
+int OpenTextInput(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        Fail("Cannot open file", path, errno);
+    if (S_ISDIR(info.st_mode))
+        Fail("Cannot open file", path, EISDIR);
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
+        FailNotText(path);
+    return OpenToRead(path);
+}
+
+} // namespace
+
+TTextInput::TTextInput(const std::string& path) : FPath(path), FHandle(OpenTextInput(path)) {
+    // What was opened is looked at again: the name may have changed hands in between.
+    struct stat info;
+    if (fstat(FHandle.Fd(), &info) != 0)
+        Fail("Cannot open file", path, errno);
+    if (S_ISREG(info.st_mode))
+        FSize = static_cast<std::uint64_t>(info.st_size);
+    else if (!S_ISFIFO(info.st_mode))
+        FailNotText(path);
+}
+
+size_t TTextInput::Read(char* into, size_t size) {
+    return ReadSome(FHandle.Fd(), into, size, FPath);
+}
+
+TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSync(sync) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         Fail("Cannot create file", path, EISDIR);
-    // Signals are held off until the new file's name is on record for the handler.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
-    FFd = CreateUniqueFile(FolderOf(path), FTempPath);
-    int error = errno;
-    if (FFd >= 0)
-        FSlot = HoldNewFile(FTempPath);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    int error = 0;
+    {
+        // Signals are held off until the new file's name is on record for the handler.
+        TSignalsHeld held;
+        FFd = CreateUniqueFile(FolderOf(path), FTempPath);
+        error = errno;
+        if (FFd >= 0)
+            FSlot = HoldNewFile(FTempPath);
+    }
     if (FFd < 0)
         Fail("Cannot create file", path, error);
 }
@@ -193,7 +253,8 @@ void TAtomicFile::Write(std::string_view data) {
         Fail("Cannot write file", FPath, error);
 #ifndef __EMSCRIPTEN__ // the web's C library declares it but has none
     // Only a request to start the writing; where it is not supported, Sync does it all.
-    sync_file_range(FFd, FWritten, static_cast<off_t>(data.size()), SYNC_FILE_RANGE_WRITE);
+    if (FSync == TSync::Now)
+        sync_file_range(FFd, FWritten, static_cast<off_t>(data.size()), SYNC_FILE_RANGE_WRITE);
 #endif
     FWritten += static_cast<off_t>(data.size());
     FSynced = false;
@@ -265,7 +326,7 @@ bool RenameNew(const std::string& from, const std::string& to) {
 } // namespace
 
 void TAtomicFile::Commit(bool replace) {
-    if (!FSynced)
+    if (!FSynced && FSync == TSync::Now)
         Sync();
     int closed = close(FFd);
     FFd = -1;
@@ -288,10 +349,60 @@ void RemoveNewFilesOnSignals() {
         sigaction(signalNumber, &action, nullptr);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data) {
-    TAtomicFile file(path);
+void WriteFileAtomically(const std::string& path, std::string_view data, TSync sync) {
+    TAtomicFile file(path, sync);
     file.Write(data);
     file.Commit();
+}
+
+TFolderSync::TFolderSync(const std::string& folder)
+    : FFolder(folder), FHandle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (FHandle.Fd() < 0)
+        Fail("Cannot open folder", folder, errno);
+}
+
+void TFolderSync::Finish() {
+#ifdef __EMSCRIPTEN__ // no file system of its own to wait for
+    int result = fsync(FHandle.Fd());
+#else
+    int result = syncfs(FHandle.Fd());
+#endif
+    if (result != 0)
+        Fail("Cannot write folder", FFolder, errno);
+}
+
+TScratchFolder::TScratchFolder() {
+    const char* set = std::getenv("TMPDIR");
+    const std::string base = set != nullptr && set[0] != '\0' ? set : "/tmp";
+    std::string pattern = base + "/zolkattach-XXXXXX";
+    bool made = false;
+    int error = 0;
+    {
+        // Signals are held off until the folder is on record for the handler.
+        TSignalsHeld held;
+        made = mkdtemp(pattern.data()) != nullptr;
+        error = errno;
+        if (made)
+            FSlot = HoldNewFile(pattern, true);
+    }
+    if (!made)
+        throw TError("Cannot create a temporary folder in \"" + base + "\". " +
+                     SystemReason(error));
+    FPath = pattern;
+}
+
+TScratchFolder::~TScratchFolder() {
+    std::error_code ignored; // what cannot be removed stays: nothing better can be done here
+    std::filesystem::remove_all(FPath, ignored);
+    for (int slot : FFileSlots)
+        ReleaseNewFile(slot);
+    ReleaseNewFile(FSlot);
+}
+
+std::string TScratchFolder::File(const std::string& name) {
+    std::string path = FPath + "/" + name;
+    FFileSlots.push_back(HoldNewFile(path));
+    return path;
 }
 
 bool MakeFolders(const std::string& folder, unsigned mode) {

@@ -1,10 +1,13 @@
 // Whole-file reading and writing with the error texts that the person sees.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 // Closes a file descriptor on every path.
 class TFileHandle {
@@ -29,14 +32,39 @@ std::string ReadWholeFile(const std::string& path);
 void ReadFilePieces(const std::string& path, std::size_t pieceSize,
                     const std::function<void(std::string_view)>& take);
 
+// A text input opened by name: a regular file or a pipe (a FIFO), read from its start.
+// Anything else is refused before it is opened: a device (/dev/zero never ends), a folder,
+// a socket. Errors as ReadWholeFile's; the reason for a device or a socket is "Not a
+// regular file or a pipe".
+class TTextInput {
+public:
+    explicit TTextInput(const std::string& path);
+
+    // The size of a regular file when it was opened; nothing for a pipe.
+    std::optional<std::uint64_t> Size() const { return FSize; }
+    // Reads what comes next into [into, into + size); 0 at the end.
+    std::size_t Read(char* into, std::size_t size);
+
+private:
+    std::string FPath;
+    TFileHandle FHandle;
+    std::optional<std::uint64_t> FSize;
+};
+
+// Whether a file written as a whole is on the disk before it takes the old one's place
+// (Now), or is left for a TFolderSync to put there with a whole set of files (Later).
+enum class TSync { Now, Later };
+
 // Writes data as the whole content of the file at path, replacing any file there.
 // The data goes into a new file in the same folder first, is flushed to disk, and only
 // then takes the place of the old file, so a failed or short write (a full disk, say)
 // leaves an existing file as it was. A symbolic link at path is replaced, not followed.
 // The new file has the usual permissions of a new file and never an executable bit.
 // Throws TError "Cannot create file "<path>". <reason>" or
-// "Cannot write file "<path>". <reason>"; nothing is left behind then.
-void WriteFileAtomically(const std::string& path, std::string_view data);
+// "Cannot write file "<path>". <reason>"; nothing is left behind then. With TSync::Later
+// the new file takes the old one's place as soon as it is written, without waiting for the
+// disk; a failed write still leaves the old file as it was.
+void WriteFileAtomically(const std::string& path, std::string_view data, TSync sync = TSync::Now);
 
 // A file written as a whole and then put in place of the file at path, as
 // WriteFileAtomically does it, in steps: the new file is made beside the target when the
@@ -44,7 +72,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data);
 // new file is removed and the target stays as it was.
 class TAtomicFile {
 public:
-    explicit TAtomicFile(const std::string& path);
+    explicit TAtomicFile(const std::string& path, TSync sync = TSync::Now);
     ~TAtomicFile();
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -54,25 +82,65 @@ public:
     void Write(std::string_view data);
     // Waits until everything written is on the disk.
     void Sync();
-    // Syncs unless already done, then puts the file in the target's place. With replace
-    // false an existing target is never replaced: one with exactly the new content counts
-    // as written (true is returned all the same), any other thing there raises
-    // "Cannot create file "<path>". File exists" and stays as it was.
+    // Syncs unless already done or made with TSync::Later, then puts the file in the
+    // target's place. With replace false an existing target is never replaced: one with
+    // exactly the new content counts as written (true is returned all the same), any other
+    // thing there raises "Cannot create file "<path>". File exists" and stays as it was.
     void Commit(bool replace = true);
 
 private:
     std::string FPath, FTempPath;
     int FFd = -1;
     off_t FWritten = 0;
+    TSync FSync;
     bool FSynced = false;
     int FSlot = -1; // where the new file is on record for removal on a signal
 };
 
+// One sync for a set of files written with TSync::Later into a folder: made before the
+// first of them is written, so that a failure of the system's later writing of any of them
+// is reported by Finish. Throws "Cannot open folder "<folder>". <reason>".
+class TFolderSync {
+public:
+    explicit TFolderSync(const std::string& folder);
+
+    // Waits until everything written to the folder's file system, the folder's own entries
+    // included, is on the disk. Throws "Cannot write folder "<folder>". <reason>".
+    void Finish();
+
+private:
+    std::string FFolder;
+    TFileHandle FHandle;
+};
+
 // Has an interrupt, hang-up or termination signal remove the new files that TAtomicFile
-// objects are writing before the program ends as the signal would have it end, so that an
-// interrupted save leaves nothing behind and its target as it was. For programs that do not
-// handle these signals themselves; call once at start.
+// objects are writing, and the TScratchFolder folders with their files, before the program
+// ends as the signal would have it end, so that an interrupted save leaves nothing behind
+// and its target as it was. For programs that do not handle these signals themselves; call
+// once at start.
 void RemoveNewFilesOnSignals();
+
+// A new folder of the program's own under the system's temporary folder ($TMPDIR, else
+// /tmp), closed to others, for files it writes for itself. The folder goes with the object,
+// and with the files named through File, also when a signal ends the program (see
+// RemoveNewFilesOnSignals). Throws "Cannot create a temporary folder in "<folder>".
+// <reason>".
+class TScratchFolder {
+public:
+    TScratchFolder();
+    ~TScratchFolder();
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    // The path of a file in the folder, on record for removal from then on.
+    std::string File(const std::string& name);
+
+private:
+    std::string FPath;
+    int FSlot = -1;
+    std::vector<int> FFileSlots;
+};
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
 // them afterwards gives zeros. For big buffers of which a part is no longer needed.

@@ -466,6 +466,13 @@ std::int32_t TRegistry::GetDataSize(const std::string& name) const {
     return -1;
 }
 
+std::size_t TRegistry::ValueLine(const std::string& name) const {
+    for (const TRegValue& value : FSnapshot.Values)
+        if (SameText(value.Name, name))
+            return value.Line;
+    return 0;
+}
+
 std::int32_t TRegistry::ReadBinaryData(const std::string& name, void* buffer,
                                        std::int32_t size) const {
     const std::string& data = ReadValue(name, TRegDataType::Binary).Data;

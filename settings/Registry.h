@@ -73,6 +73,8 @@ public:
     void WriteString(const std::string& name, const std::string& value);
     // The size in bytes of the value's data, -1 when there is no such value.
     std::int32_t GetDataSize(const std::string& name) const;
+    // The line of the store file that holds the value, 0 when there is no such value.
+    std::size_t ValueLine(const std::string& name) const;
     // Copies up to size bytes of a REG_BINARY value into buffer; returns the count.
     std::int32_t ReadBinaryData(const std::string& name, void* buffer, std::int32_t size) const;
     void WriteBinaryData(const std::string& name, const void* buffer, std::int32_t size);

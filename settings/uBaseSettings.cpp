@@ -175,7 +175,18 @@ void TBaseSettings::Load() {
         return;
     TRegistry registry;
     OpenSettingsKey(registry, FRegistryKey);
+    FLoadedFrom = registry.StorePath();
+    FLoadedLines.clear();
     for (const TPropInfo* info : GetPropList(*this))
-        if (!FSkipProps.ContainsText(info->Name) && registry.ValueExists(info->Name))
+        if (!FSkipProps.ContainsText(info->Name) && registry.ValueExists(info->Name)) {
             LoadProp(registry, *info, *this);
+            FLoadedLines[info->Name] = registry.ValueLine(info->Name);
+        }
+}
+
+std::string TBaseSettings::StoredAt(const std::string& name) const {
+    auto found = FLoadedLines.find(name);
+    if (found == FLoadedLines.end() || found->second == 0)
+        return "";
+    return "the settings store \"" + FLoadedFrom + "\", line " + std::to_string(found->second);
 }

@@ -4,6 +4,8 @@
 // by its kind, with no code per property.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,16 @@ public:
     // the store, stay as they are. Names in FSkipProps are passed over; a name that is no
     // published property is an error, and nothing is written then.
     void SaveOnly(const std::vector<std::string>& names);
+    // Where the last Load found the named property's value, for a message about a value
+    // that does not read: "the settings store "<path>", line <n>"; empty when the value
+    // was not loaded from the store.
+    std::string StoredAt(const std::string& name) const;
 
     std::string FRegistryKey;
     TStringList FSkipProps; // names never persisted, letter case ignored
     bool FAutoLoad = true;
+
+private:
+    std::string FLoadedFrom;                         // the store file of the last Load
+    std::map<std::string, std::size_t> FLoadedLines; // property name to line, as loaded
 };

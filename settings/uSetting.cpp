@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Hex.h"
+#include "TError.h"
 
 namespace {
 
@@ -75,6 +76,15 @@ bool TSetting::ShouldCompress(const std::string& fileName) const {
         return true;
     std::string extension = LowerAscii(fileName.substr(dot + 1));
     return LowerAscii(FNoZipExts + "|").find(extension + "|") == std::string::npos;
+}
+
+TRecoveryPages TSetting::RecoveryPagesInForce() const {
+    if (std::optional<TRecoveryPages> pages = ReadRecoveryPages(FRecoveryPages))
+        return *pages;
+    std::string where = StoredAt("RecoveryPages");
+    throw TError("Invalid value '" + FRecoveryPages + "' for 'RecoveryPages'" +
+                 (where.empty() ? "" : " in " + where) +
+                 ": a number of pages N or a share N% is expected");
 }
 
 std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text) {

@@ -3,6 +3,7 @@
 // module; this half holds the settings class, which programs without a window use too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,11 +20,13 @@ inline constexpr char kDefaultRecoveryPages[] = "0";
 struct TRecoveryPages {
     std::int32_t Value = 0;
     bool Percent = false;
-    // The recovery pages for that many data pages (a share rounded up).
+    // The recovery pages for that many data pages: a share rounded up, and no more than the
+    // largest 32-bit number however large the share.
     std::int32_t For(std::int32_t dataPages) const {
         if (!Percent)
             return Value;
-        return static_cast<std::int32_t>((std::int64_t(Value) * dataPages + 99) / 100);
+        std::int64_t pages = (std::int64_t(Value) * dataPages + 99) / 100;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(pages, INT32_MAX));
     }
 };
 
@@ -49,6 +52,11 @@ public:
     // ignored) is not. It is a plain substring test: with the default list, ip, z and peg
     // are not compressed either.
     bool ShouldCompress(const std::string& fileName) const;
+
+    // The recovery pages that RecoveryPages asks for. Throws TError "Invalid value '<text>'
+    // for 'RecoveryPages' in the settings store "<path>", line <n>: ..." when the text
+    // does not read (a store edited by hand), naming the store where it came from one.
+    TRecoveryPages RecoveryPagesInForce() const;
 
     std::int32_t FZipMode = 0;  // 0 never, 1 by extension, 2 always
     std::int32_t FPageSize = 0; // Base64 payload characters per page

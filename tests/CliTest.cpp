@@ -1,7 +1,13 @@
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "BlockBuilder.h"
 #include "Cli.h"
@@ -62,6 +68,10 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"decode", "-o"},
         {"encode", "--", file, "-s"}, // after "--", "-s" is a second FILE
         {"settings", "--", "x"},
+        {"decode", "--bogus=1"},
+        {"decode", "-l=0"},
+        {"decode", "--=x"},
+        {"decode", "---list"},
     };
     for (const auto& args : cases) {
         TRun run = RunProgram(args);
@@ -556,4 +566,309 @@ TEST_F(CliTest, RecoverySettingIsStoredAndUsedByEncode) {
     EXPECT_EQ(wrong.Status, kExitUsage);
     EXPECT_NE(RunProgram({"settings"}).Out.find("PageSize=7600\nRecoveryPages=50%"),
               std::string::npos);
+}
+
+// ---- Options, inputs that cannot be read, and the pages of a folder --------------------
+
+namespace {
+
+// Standard input that was closed before the program started: every read fails.
+class TClosedInput : public std::streambuf {
+protected:
+    int_type underflow() override {
+        errno = EBADF;
+        throw std::ios_base::failure("closed");
+    }
+};
+
+// Standard input of size bytes, all zero, made as it is read.
+class TZeroInput : public std::streambuf {
+public:
+    explicit TZeroInput(std::uint64_t size) : FLeft(size), FPiece(1 << 16, '\0') {}
+
+protected:
+    int_type underflow() override {
+        if (FLeft == 0)
+            return traits_type::eof();
+        size_t size = static_cast<size_t>(std::min<std::uint64_t>(FLeft, FPiece.size()));
+        FLeft -= size;
+        setg(FPiece.data(), FPiece.data(), FPiece.data() + size);
+        return traits_type::to_int_type(FPiece[0]);
+    }
+
+private:
+    std::uint64_t FLeft;
+    std::string FPiece;
+};
+
+TRun RunOnInput(const std::vector<std::string>& args, std::streambuf& input) {
+    std::istream in(&input);
+    std::ostringstream out, err;
+    int status = RunCli(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// TMPDIR pointed at a folder for as long as the object lives.
+class TTmpDir {
+public:
+    explicit TTmpDir(const std::string& folder) {
+        const char* old = std::getenv("TMPDIR");
+        FOld = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TTmpDir() {
+        if (FOld)
+            setenv("TMPDIR", FOld->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> FOld;
+};
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of a text, each without its line break.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CliTest, OptionThatTakesNoValueRefusesOneGivenWithEquals) {
+    std::string file = MakeFile("f", "x");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"decode", "--list=0"}, "--list"},
+        {{"decode", "--strict=no"}, "--strict"},
+        {{"decode", "--force=1"}, "--force"},
+        {{"decode", "--quiet=x", file}, "--quiet"},
+        {{"encode", "--quiet=", file}, "--quiet"},
+        {{"decode", "-l", "--force=", "--", file}, "--force"},
+    };
+    for (const auto& [args, option] : cases) {
+        TRun run = RunProgram(args);
+        EXPECT_EQ(run.Status, kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.Err.rfind("zolkattach: option " + option + " takes no value\nusage: ", 0), 0u)
+            << run.Err;
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
+TEST_F(CliTest, AnOptionJustBeforeDoubleDashIsStillAnOption) {
+    std::string pages = MakeFile("pages.txt", RunProgram({"encode", MakeFile("a.txt", "abc")}).Out);
+    TRun run = RunProgram({"decode", "-l", "--", pages});
+    EXPECT_EQ(run.Status, kExitFound) << run.Err;
+    EXPECT_EQ(run.Out, "a.txt\t3\t1\t" + DigestHex("abc") + "\n");
+}
+
+TEST_F(CliTest, NamesWithSpacesAreSavedAndListedWhole) {
+    for (const std::string name : {"two words.txt", "three  spaced words", "end .bin"}) {
+        SCOPED_TRACE(name);
+        std::string content = "content of " + name;
+        std::string pages = FFolder.Path("pages " + name);
+        TRun encode = RunProgram({"encode", "-s", "10", "-o", pages, MakeFile(name, content)});
+        ASSERT_EQ(encode.Status, kExitFound) << encode.Err;
+        EXPECT_EQ(encode.Out.substr(0, encode.Out.find('\n')),
+                  pages + "/" + name + ".page-001.txt");
+        std::vector<std::string> args = {"decode", "-o", FFolder.Path("out " + name)};
+        for (const std::string& page : EntriesOf(pages))
+            args.push_back(pages + "/" + page);
+        TRun saved = RunProgram(args);
+        EXPECT_EQ(saved.Status, kExitFound) << saved.Err;
+        EXPECT_EQ(saved.Out, FFolder.Path("out " + name) + "/" + name + "\n");
+        EXPECT_EQ(ReadTestFile(FFolder.Path("out " + name) + "/" + name), content);
+        args[0] = "decode", args[1] = "-l", args[2] = "--";
+        TRun listed = RunProgram(args);
+        EXPECT_EQ(listed.Out.substr(0, listed.Out.find('\t')), name);
+    }
+}
+
+// A folder where the file would go is never replaced, -f or not, and no new file is begun
+// beside it.
+TEST_F(CliTest, SavingOntoAFolderFailsBeforeAnyNewFileIsMade) {
+    std::string pages = RunProgram({"encode", MakeFile("a.txt", "abc")}).Out;
+    std::string out = FFolder.Path("out");
+    std::filesystem::create_directories(out + "/a.txt");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-f"}}) {
+        std::vector<std::string> args = {"decode", "-o", out};
+        args.insert(args.end(), options.begin(), options.end());
+        TRun run = RunProgram(args, pages);
+        EXPECT_EQ(run.Status, kExitFailed);
+        EXPECT_EQ(run.Err,
+                  "zolkattach: Cannot create file \"" + out + "/a.txt\". Is a directory\n");
+        EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"a.txt"});
+        EXPECT_TRUE(std::filesystem::is_empty(out + "/a.txt"));
+    }
+}
+
+// Devices, folders and files too large for any thread are refused by name before anything
+// of them is read; /dev/zero would never end.
+TEST_F(CliTest, DecodeRefusesWhatIsNoFileOrPipeByName) {
+    std::string huge = MakeFile("huge.txt", "");
+    std::filesystem::resize_file(huge, (std::uint64_t(512) << 20) + 1); // sparse: no disk taken
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "Cannot open file \"/dev/zero\". Not a regular file or a pipe"},
+        {"/dev/urandom", "Cannot open file \"/dev/urandom\". Not a regular file or a pipe"},
+        {"/dev/null", "Cannot open file \"/dev/null\". Not a regular file or a pipe"},
+        {FFolder.Path(), "Cannot open file \"" + FFolder.Path() + "\". Is a directory"},
+        {huge, "\"" + huge + "\": text longer than 512 MiB; a thread's text is never that long"},
+    };
+    for (const auto& [file, message] : cases) {
+        TRun run = RunProgram({"decode", "-l", file});
+        EXPECT_EQ(run.Status, kExitFailed) << file;
+        EXPECT_EQ(run.Err, "zolkattach: " + message + "\n");
+    }
+}
+
+// Each input that cannot be read is reported by name; the others are still read and their
+// files saved, and the exit status tells that not all went well.
+TEST_F(CliTest, AnInputThatCannotBeReadKeepsNoneOfTheOthersBack) {
+    std::string first = MakeFile("first.txt", RunProgram({"encode", MakeFile("a.txt", "a")}).Out);
+    std::string second = RunProgram({"encode", MakeFile("b.txt", "bb")}).Out;
+    std::string missing = FFolder.Path("missing");
+    std::string out = FFolder.Path("out");
+    TRun run =
+        RunProgram({"decode", "-o", out, missing, first, "/dev/zero", FFolder.Path(), "-"}, second);
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, out + "/a.txt\n" + out + "/b.txt\n");
+    EXPECT_EQ(run.Err,
+              "zolkattach: Cannot open file \"" + missing + "\". No such file or directory\n" +
+                  "zolkattach: Cannot open file \"/dev/zero\". Not a regular file or a pipe\n" +
+                  "zolkattach: Cannot open file \"" + FFolder.Path() + "\". Is a directory\n");
+    EXPECT_EQ(ReadTestFile(out + "/a.txt"), "a");
+    EXPECT_EQ(ReadTestFile(out + "/b.txt"), "bb");
+    if (geteuid() != 0) { // permissions bind everybody but the superuser
+        std::filesystem::permissions(first, std::filesystem::perms::none);
+        TRun closed = RunProgram({"decode", "-l", first, "-"}, second);
+        EXPECT_EQ(closed.Status, kExitFailed);
+        EXPECT_EQ(closed.Out.substr(0, closed.Out.find('\t')), "b.txt");
+        EXPECT_EQ(closed.Err,
+                  "zolkattach: Cannot open file \"" + first + "\". Permission denied\n");
+    }
+}
+
+TEST_F(CliTest, ClosedStandardInputIsReportedInPlainWords) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"decode"}, {"decode", "-l", "-"}, {"encode", "-"}}) {
+        TClosedInput closed;
+        TRun run = RunOnInput(args, closed);
+        EXPECT_EQ(run.Status, kExitFailed) << args[0];
+        EXPECT_EQ(run.Err, "zolkattach: Cannot read standard input. Bad file descriptor\n");
+    }
+}
+
+// The copy of standard input that encode makes goes with its folder also when standard
+// input is refused or cannot be copied.
+TEST_F(CliTest, EncodeLeavesNoTemporaryFolderWhenStandardInputIsRefused) {
+    std::string tmp = FFolder.Path("tmp");
+    std::filesystem::create_directory(tmp);
+    TTmpDir pointed(tmp);
+    TClosedInput closed;
+    TRun run = RunOnInput({"encode", "-"}, closed);
+    EXPECT_EQ(run.Err, "zolkattach: Cannot read standard input. Bad file descriptor\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+    TZeroInput tooLarge(kMaxFileSize + 1);
+    run = RunOnInput({"encode", "-"}, tooLarge);
+    EXPECT_EQ(run.Err, "zolkattach: 文件太大了，不能超过100M\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+    // No room for the copy: a file size limit makes the write fail as a full disk would.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    run = RunProgram({"encode", "-"}, std::string(5000, 'x'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_NE(run.Err.find("/stdin\". File too large\n"), std::string::npos) << run.Err;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+
+    run = RunProgram({"encode", "-"}, "fine");
+    EXPECT_EQ(run.Status, kExitFound) << run.Err;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// Encoding again into a folder removes the pages of the earlier encoding of the same name
+// that the new one did not write over, and nothing else.
+TEST_F(CliTest, EncodeIntoAFolderKeepsOneEncodingPerName) {
+    std::string content = RandomBytes(30000, 3);
+    std::string file = MakeFile("r.bin", content);
+    std::string pages = FFolder.Path("pages");
+    TRun first = RunProgram({"encode", "-c", "never", "-s", "1000", "-o", pages, file});
+    ASSERT_EQ(first.Status, kExitFound) << first.Err;
+    ASSERT_EQ(LinesOf(first.Out).size(), 40u);
+    const std::vector<std::string> others = {
+        "other.page-050.txt",  "xr.bin.page-050.txt",   "r.bin.page-99.txt",  "r.bin.page-1x.txt",
+        "r.bin.page-050.txt~", "r.bin.page-050.text",   "R.BIN.page-050.txt", "r.bin.page-.txt",
+        "r.bin.page-0x10.txt", "r.bin.page-050.txt.txt"};
+    for (const std::string& name : others)
+        WriteTestFile(pages + "/" + name, "not a page of this encoding");
+    WriteTestFile(pages + "/r.bin.page-0041.txt", "a page of a still earlier encoding");
+    std::filesystem::create_directory(pages + "/r.bin.page-777.txt");
+
+    TRun again = RunProgram({"encode", "-c", "never", "-s", "3000", "-o", pages, file});
+    ASSERT_EQ(again.Status, kExitFound) << again.Err;
+    EXPECT_EQ(again.Err, "");
+    std::vector<std::string> written = LinesOf(again.Out);
+    ASSERT_EQ(written.size(), 14u);
+    std::vector<std::string> expected = others;
+    expected.push_back("r.bin.page-777.txt");
+    std::string thread;
+    for (const std::string& path : written) {
+        expected.push_back(std::filesystem::path(path).filename().string());
+        thread += ReadTestFile(path);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(EntriesOf(pages), expected);
+    // Every page file of the name together: one file, no page missing.
+    for (const std::string& name : EntriesOf(pages))
+        if (name.rfind("r.bin.page-", 0) == 0 && name != "r.bin.page-777.txt")
+            thread += ReadTestFile(pages + "/" + name);
+    TRun listed = RunProgram({"decode", "-l"}, thread);
+    EXPECT_EQ(listed.Status, kExitFound);
+    EXPECT_EQ(listed.Out, "r.bin\t30000\t14\t" + DigestHex(content) + "\n");
+    EXPECT_EQ(listed.Err, "");
+}
+
+// A stored number of recovery pages that does not read is reported with the store file and
+// its line wherever it would be used; the command line's own number, or a new setting,
+// goes around it.
+TEST_F(CliTest, StoredRecoveryPagesThatDoNotReadAreReportedWithTheStoreAndLine) {
+    WriteStore(kSettingKey, {TRegValue{"PageSize", TRegDataType::Dword, 7600, ""},
+                             TRegValue{"RecoveryPages", TRegDataType::String, 0, "abc"}});
+    std::string message = "zolkattach: Invalid value 'abc' for 'RecoveryPages' in the settings "
+                          "store \"" +
+                          StorePath() + "\", line " +
+                          std::to_string(StoredValues(kSettingKey)[1].Line) +
+                          ": a number of pages N or a share N% is expected\n";
+    std::string file = MakeFile("a.txt", "abc");
+    std::string before = ReadTestFile(StorePath());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"settings"},
+                                                 {"settings", "--page-size", "100"},
+                                                 {"encode", file}}) {
+        TRun run = RunProgram(args);
+        EXPECT_EQ(run.Status, kExitFailed) << args[0];
+        EXPECT_EQ(run.Err, message);
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_EQ(ReadTestFile(StorePath()), before);
+    EXPECT_EQ(RunProgram({"encode", "-r", "1", file}).Status, kExitFound);
+    TRun mended = RunProgram({"settings", "--recovery", "2"});
+    EXPECT_EQ(mended.Status, kExitFound) << mended.Err;
+    EXPECT_EQ(RunProgram({"encode", file}).Status, kExitFound);
 }

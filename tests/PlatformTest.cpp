@@ -1,8 +1,11 @@
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "CodePage.h"
@@ -229,6 +232,137 @@ TEST_F(FileIoTest, ASignalDuringAWriteLeavesNothingBehind) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file"}) << signalNumber;
         EXPECT_EQ(ReadTestFile(path), "old");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Reads the whole input the way the command line does, in small pieces.
+std::string ReadAll(TTextInput& input) {
+    std::string text;
+    char piece[7];
+    while (size_t got = input.Read(piece, sizeof piece))
+        text.append(piece, got);
+    return text;
+}
+
+std::string OpenError(const std::string& path) {
+    try {
+        TTextInput input(path);
+        return "opened";
+    } catch (const TError& error) {
+        return error.what();
+    }
+}
+
+TEST_F(FileIoTest, TextInputsAreRegularFilesOrPipes) {
+    std::string file = FFolder.Path("file");
+    WriteTestFile(file, "text of a file");
+    TTextInput regular(file);
+    EXPECT_EQ(regular.Size(), std::optional<std::uint64_t>(14));
+    EXPECT_EQ(ReadAll(regular), "text of a file");
+
+    std::string fifo = FFolder.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteTestFile(fifo, "text through a pipe"); });
+    TTextInput pipe(fifo);
+    EXPECT_EQ(pipe.Size(), std::nullopt);
+    EXPECT_EQ(ReadAll(pipe), "text through a pipe");
+    writer.join();
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"/dev/zero", "Not a regular file or a pipe"},
+        {"/dev/null", "Not a regular file or a pipe"},
+        {FFolder.Path(), "Is a directory"},
+        {FFolder.Path("missing"), "No such file or directory"},
+    };
+    for (const auto& [path, reason] : refused)
+        EXPECT_EQ(OpenError(path), "Cannot open file \"" + path + "\". " + reason);
+}
+
+// Files written without a sync each are whole in their place at once; one sync puts them
+// all on the disk.
+TEST_F(FileIoTest, FilesWrittenForOneSyncReplaceWholeFiles) {
+    TFolderSync sync(FFolder.Path());
+    std::string path = FFolder.Path("file");
+    WriteTestFile(path, "old, longer content");
+    WriteFileAtomically(path, "new", TSync::Later);
+    WriteFileAtomically(FFolder.Path("other"), "other", TSync::Later);
+    sync.Finish();
+    EXPECT_EQ(ReadTestFile(path), "new");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"file", "other"}));
+    std::string missing = FFolder.Path("missing");
+    try {
+        TFolderSync none(missing);
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open folder \"" + missing + "\". No such file or directory");
+    }
+}
+
+// TMPDIR pointed at a folder for as long as the object lives.
+class TTmpDir {
+public:
+    explicit TTmpDir(const std::string& folder) {
+        const char* old = std::getenv("TMPDIR");
+        FOld = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TTmpDir() {
+        if (FOld)
+            setenv("TMPDIR", FOld->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> FOld;
+};
+
+TEST_F(FileIoTest, AScratchFolderGoesWithEverythingInIt) {
+    TTmpDir pointed(FFolder.Path());
+    {
+        TScratchFolder scratch;
+        EXPECT_EQ(scratch.Path().rfind(FFolder.Path() + "/zolkattach-", 0), 0u);
+        struct stat info;
+        ASSERT_EQ(stat(scratch.Path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        WriteFileAtomically(scratch.File("copy"), "content");
+        WriteTestFile(scratch.Path() + "/unnamed", "x");
+        EXPECT_EQ(ReadTestFile(scratch.Path() + "/copy"), "content");
+    }
+    EXPECT_TRUE(FolderEntries().empty());
+    TTmpDir nowhere(FFolder.Path("missing"));
+    try {
+        TScratchFolder scratch;
+        FAIL();
+    } catch (const TError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot create a temporary folder in \"" +
+                                                 FFolder.Path("missing") +
+                                                 "\". No such file or directory");
+    }
+}
+
+TEST_F(FileIoTest, ASignalRemovesAScratchFolderAndItsFiles) {
+    TTmpDir pointed(FFolder.Path());
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        pid_t child = fork();
+        if (child == 0) {
+            RemoveNewFilesOnSignals();
+            TScratchFolder scratch;
+            WriteFileAtomically(scratch.File("copy"), "whole");
+            TAtomicFile half(scratch.File("next"));
+            half.Write("half of it");
+            raise(signalNumber);
+            _exit(0); // not reached: the signal ends the program
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
+        EXPECT_TRUE(FolderEntries().empty()) << signalNumber;
     }
 }
 

@@ -90,6 +90,32 @@ TEST(Setting, RecoveryPagesReadAsACountOrAShare) {
     EXPECT_EQ(ReadRecoveryPages("7")->For(54), 7);
 }
 
+// However large the share, the count stays the largest 32-bit number at most, never wraps.
+TEST(Setting, RecoveryPagesForManyDataPagesSaturate) {
+    struct TCase {
+        const char* Text;
+        std::int32_t DataPages;
+        std::int32_t Recovery;
+    };
+    const TCase cases[] = {
+        {"99999999", 101, 99999999},
+        {"2147483647%", 101, INT32_MAX},
+        {"2147483647%", INT32_MAX, INT32_MAX},
+        {"2147483647%", 1, 21474837},
+        {"2000000000%", 101, 2020000000},
+        {"2000000000%", 1296, INT32_MAX},
+        {"100%", 101, 101},
+        {"100%", INT32_MAX, INT32_MAX},
+        {"1%", 101, 2},
+        {"1%", 1, 1},
+        {"0", 101, 0},
+        {"0%", INT32_MAX, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ReadRecoveryPages(c.Text)->For(c.DataPages), c.Recovery)
+            << c.Text << " of " << c.DataPages;
+}
+
 TEST(Setting, DefaultsAfterCreate) {
     TSetting setting;
     EXPECT_EQ(setting.FZipMode, 1);
@@ -344,6 +370,28 @@ TEST_F(SettingsStoreTest, TextsThatDoNotParseStopLoad) {
         EXPECT_EQ(ErrorOf([&] { settings.Load(); }).rfind(message, 0), 0u);
         EXPECT_EQ(settings.FLetter, 'Q') << "properties after the fault are not read";
     }
+}
+
+// Loading never fails on the text of the recovery pages (the window shows its own message
+// for it); RecoveryPagesInForce reports it, naming the store and the line it came from.
+TEST_F(SettingsStoreTest, RecoveryPagesThatDoNotReadAreReportedWithTheirPlace) {
+    WriteStore(kSettingKey, {Dword("PageSize", 100), Sz("RecoveryPages", "abc")});
+    TSetting stored;
+    stored.Load();
+    EXPECT_EQ(stored.FPageSize, 100);
+    EXPECT_EQ(ErrorOf([&] { stored.RecoveryPagesInForce(); }),
+              "Invalid value 'abc' for 'RecoveryPages' in the settings store \"" + StorePath() +
+                  "\", line " + std::to_string(StoredValues(kSettingKey)[1].Line) +
+                  ": a number of pages N or a share N% is expected");
+    TSetting unsaved;
+    unsaved.FRecoveryPages = "5 %";
+    EXPECT_EQ(ErrorOf([&] { unsaved.RecoveryPagesInForce(); }),
+              "Invalid value '5 %' for 'RecoveryPages': a number of pages N or a share N% is "
+              "expected");
+    WriteStore(kSettingKey, {Sz("RecoveryPages", "10%")});
+    TSetting fine;
+    fine.Load();
+    EXPECT_EQ(fine.RecoveryPagesInForce().For(54), 6);
 }
 
 TEST_F(SettingsStoreTest, UnwritableStoreFailsSaveAndLoadFindsNothing) {

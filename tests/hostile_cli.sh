@@ -79,3 +79,54 @@ rm "$store" && ln -s ../real.reg "$store"
 [ -L "$store" ] || Fail "the linked store was replaced by a plain file"
 grep -q '"PageSize"=dword:000004d2' config/real.reg || Fail "the link's target lacks the change"
 echo "ok: odd settings stores are refused or written through"
+
+# Inputs without end: a device is refused by name before it is read, and a stream stops at
+# 512 MiB of text, long before the machine's memory runs out.
+notext="Not a regular file or a pipe"
+ExpectFailure "\"/dev/zero\". $notext" timeout 20 "$program" decode /dev/zero
+ExpectFailure "\"/dev/urandom\". $notext" timeout 20 "$program" decode -l pages.txt /dev/urandom \
+    > /dev/null
+limit="\"stdin\": text longer than 512 MiB; a thread's text is never that long"
+if [ -x /usr/bin/time ]; then
+    ExpectFailure "$limit" timeout 120 /usr/bin/time -v -o time.txt "$program" decode - < /dev/zero
+    peak=$(sed -n 's/^\tMaximum resident set size (kbytes): //p' time.txt)
+    [ -n "$peak" ] && [ "$peak" -lt 1000000 ] || Fail "decode - </dev/zero took $peak KB at its peak"
+    echo "ok: decode - </dev/zero stopped with $peak KB at its peak"
+else
+    ExpectFailure "$limit" timeout 120 "$program" decode - < /dev/zero
+fi
+ExpectFailure "zolkattach: Cannot read standard input. Bad file descriptor" "$program" decode <&-
+mkfifo pipe
+cat pages.txt > pipe &
+"$program" decode -l pipe | grep -q "^random.bin" || Fail "a named pipe is not read"
+wait $!
+echo "ok: devices are refused and streams stop at their limit"
+
+# Standard input that encode copies into a folder of its own: the folder goes whether the
+# input is refused or a signal ends the program while it copies or encodes.
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
+ExpectFailure "zolkattach: Cannot read standard input. Bad file descriptor" "$program" encode - <&-
+head -c 104857601 /dev/zero > over.bin
+ExpectFailure "文件太大了，不能超过100M" "$program" encode - < over.bin
+[ -z "$(ls -A "$TMPDIR")" ] || Fail "a refused standard input left $(ls "$TMPDIR")"
+for delay in 0.05 0.2 0.5 1; do
+    for signal in INT TERM HUP; do
+        "$program" encode -c always - < big.bin > /dev/null 2>&1 &
+        sleep "$delay"
+        kill -s "$signal" $! 2> /dev/null || true
+        wait $! 2> /dev/null || true
+        [ -z "$(ls -A "$TMPDIR")" ] || Fail "encode - left $(ls "$TMPDIR") after SIG$signal"
+    done
+done
+unset TMPDIR
+echo "ok: the copy of standard input goes whatever ends the encoding"
+
+# A folder of pages holds one encoding per name: the pages of an earlier one go.
+"$program" encode -s 1000 -o paged random.bin > /dev/null
+echo "not a page" > paged/random.bin.page-01.txt
+"$program" encode -o paged random.bin > /dev/null
+cat paged/random.bin.page-???.txt | "$program" decode -l > listed.txt 2> err.txt ||
+    Fail "the pages of two encodings mix: $(cat err.txt)"
+[ -f paged/random.bin.page-01.txt ] || Fail "a file that is no page was removed"
+echo "ok: encoding again into a folder leaves no page of the earlier encoding"
