@@ -486,6 +486,28 @@ TEST_F(CliTest, DecodeRebuildsLostPagesFromRecoveryPages) {
     EXPECT_EQ(rebuilt.Status, kExitFound) << rebuilt.Err;
     EXPECT_EQ(rebuilt.Err, "zolkattach: \"lost.bin\": pages 3, 10 rebuilt from recovery pages\n");
     EXPECT_TRUE(ReadTestFile(FFolder.Path("out/lost.bin")) == bytes);
+    // Forged recovery pages posted before the true ones (the file's id and geometry, a
+    // payload digest of their own) are tried, undone, and hide nothing.
+    std::string forged;
+    for (const std::string& page : ForgedRecoveryPages(file, 2))
+        forged += page;
+    std::filesystem::create_directory(FFolder.Path("out2"));
+    TRun unhidden = RunProgram({"decode", "-o", FFolder.Path("out2")}, forged + thread({2, 9}));
+    EXPECT_EQ(unhidden.Status, kExitFound) << unhidden.Err;
+    EXPECT_EQ(unhidden.Err, "zolkattach: \"lost.bin\": pages 3, 10 rebuilt from recovery pages\n");
+    EXPECT_TRUE(ReadTestFile(FFolder.Path("out2/lost.bin")) == bytes);
+    // A page whose block fails its check is rebuilt like a lost one, and told apart when
+    // it cannot be.
+    std::string damaged = thread({9});
+    std::size_t third = damaged.find(file.DataPages[2]);
+    damaged.replace(third, file.DataPages[2].size(), DamagedPage(file.DataPages[2]));
+    TRun mended = RunProgram({"decode", "-l"}, damaged);
+    EXPECT_EQ(mended.Status, kExitFound) << mended.Err;
+    EXPECT_EQ(mended.Err, "zolkattach: \"lost.bin\": pages 3, 10 rebuilt from recovery pages\n");
+    TRun told =
+        RunProgram({"decode", "-l"}, damaged.substr(0, damaged.find(file.RecoveryPages[0])));
+    EXPECT_EQ(told.Err, "zolkattach: incomplete file \"lost.bin\": missing pages 10; damaged "
+                        "page 3\nzolkattach: no complete file found\n");
     TRun short_ = RunProgram({"decode", "-l"}, thread({2, 9, 12}));
     EXPECT_EQ(short_.Status, kExitFailed);
     EXPECT_EQ(short_.Err,

@@ -52,3 +52,41 @@ struct TPostedFile {
             RecoveryPages.push_back(PageText(block));
     }
 };
+
+// Recovery pages for a file's pages with one data chunk put in place of the true one:
+// sealed, with the file's id and geometry and a payload digest of their own, as a forger
+// makes them.
+inline std::vector<std::string> ForgedRecoveryPages(const TPostedFile& file, std::size_t forged) {
+    std::string clean;
+    for (const std::string& page : file.DataPages)
+        clean += page;
+    TThreadReader reader(true);
+    reader.Add(clean);
+    TReading reading;
+    reader.Finish(reading);
+    const TFileFormat& record = *reading.Found.at(0);
+    std::vector<std::string> chunks = record.FBlocks;
+    for (char& c : chunks.at(forged))
+        c = c == 'Q' ? 'R' : 'Q';
+    TRecoverySource source;
+    source.FileId = record.FFileId;
+    source.PageSize = static_cast<std::int32_t>(chunks[0].size());
+    std::string payload;
+    for (const std::string& chunk : chunks)
+        payload += chunk;
+    source.Chunks = CutPayload(payload, source.PageSize);
+    source.Flags = record.FFlags;
+    source.Name = Base64Encode(record.FFileName);
+    source.OriginalSize = record.FOriginalSize;
+    std::vector<std::string> pages;
+    for (const std::string& block : MakeRecoveryBlocks(source, file.Plan))
+        pages.push_back(PageText(block));
+    return pages;
+}
+
+// A page with one character of its block changed, so that its digest fails.
+inline std::string DamagedPage(std::string page) {
+    std::size_t at = page.find("\r\n") + 2 + 150;
+    page[at] = page[at] == 'A' ? 'B' : 'A';
+    return page;
+}

@@ -400,31 +400,6 @@ std::string Thread(const std::vector<std::string>& pages) {
     return thread;
 }
 
-// Recovery pages for a file's pages with one data chunk put in place of the true one:
-// sealed, with the file's id and geometry and a payload digest of their own.
-std::vector<std::string> ForgedRecoveryPages(const TPostedFile& file, std::size_t forged) {
-    TReading reading = ReadThread(Thread(file.DataPages), true);
-    const TFileFormat& record = *reading.Found.at(0);
-    std::vector<std::string> chunks = record.FBlocks;
-    std::string& chunk = chunks.at(forged);
-    for (char& c : chunk)
-        c = c == 'Q' ? 'R' : 'Q';
-    TRecoverySource source;
-    source.FileId = record.FFileId;
-    source.PageSize = static_cast<std::int32_t>(chunks[0].size());
-    std::string payload;
-    for (const std::string& each : chunks)
-        payload += each;
-    source.Chunks = CutPayload(payload, source.PageSize);
-    source.Flags = record.FFlags;
-    source.Name = Base64Encode(record.FFileName);
-    source.OriginalSize = record.FOriginalSize;
-    std::vector<std::string> pages;
-    for (const std::string& block : MakeRecoveryBlocks(source, file.Plan))
-        pages.push_back(PageText(block));
-    return pages;
-}
-
 // A recovery page with its chunk changed and sealed again, the true payload digest kept:
 // a row that competes with the true one for the same place.
 std::string CompetingRow(const std::string& page) {
@@ -439,13 +414,6 @@ std::string CompetingRow(const std::string& page) {
     block[block.size() - 40] = block[block.size() - 40] == 'A' ? 'B' : 'A';
     std::string body = block.substr(8, block.size() - 8 - 32);
     return PageText(block.substr(0, 8) + body + DigestHex(body));
-}
-
-// A page with one character of its block changed, so that its digest fails.
-std::string Damaged(std::string page) {
-    std::size_t at = page.find("\r\n") + 2 + 150;
-    page[at] = page[at] == 'A' ? 'B' : 'A';
-    return page;
 }
 
 // A page whose block marker a zero-width space cuts in two, as some forums do to long words.
@@ -490,18 +458,18 @@ TEST_F(RecoveryReading, HostileThreadsAroundRecoveryPages) {
          {2},
          {}},
         {"a damaged page with every recovery page",
-         {d[0], Damaged(d[1]), d[2], d[3], r},
+         {d[0], DamagedPage(d[1]), d[2], d[3], r},
          true,
          {1},
          {},
          {}},
         {"a damaged page and no recovery page",
-         {d[0], Damaged(d[1]), d[2], d[3]},
+         {d[0], DamagedPage(d[1]), d[2], d[3]},
          false,
          {},
          {2},
          {2}},
-        {"a damaged page and a lost one", {d[0], Damaged(d[1]), d[3]}, false, {}, {2, 3}, {2}},
+        {"a damaged page and a lost one", {d[0], DamagedPage(d[1]), d[3]}, false, {}, {2, 3}, {2}},
         {"a cut marker beside another file's recovery page",
          {d[0], MarkerCut(d[1]), d[2], d[3], other.DataPages[0], other.DataPages[1],
           other.RecoveryPages[0]},
