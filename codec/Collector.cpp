@@ -15,8 +15,6 @@ namespace {
 // How far the scan moves on before it gives the text behind it back.
 constexpr size_t kReleaseStep = size_t(16) << 20;
 
-// Collects the working text [buffer, buffer + size), whose memory up to buffer + room the
-// collector may give back as it goes: the caller reads none of it afterwards.
 // Notes the page that a block which failed its check claims to be, when its fields say.
 void NoteDamaged(std::string_view working, size_t found, std::vector<TDamagedPage>& damaged) {
     auto magic = static_cast<std::int64_t>(found);
@@ -31,6 +29,9 @@ void NoteDamaged(std::string_view working, size_t found, std::vector<TDamagedPag
     damaged.push_back(page);
 }
 
+// Collects the working text [buffer, buffer + size), whose memory up to buffer + room the
+// collector may give back as it goes (unless options keep it): the caller reads none of it
+// afterwards.
 TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFiles,
                     TInOrderDigest* follower, const TCollectOptions& options = {}) {
     std::string_view working(buffer, size);
