@@ -630,25 +630,6 @@ TRun RunOnInput(const std::vector<std::string>& args, std::streambuf& input) {
     return {status, out.str(), err.str()};
 }
 
-// TMPDIR pointed at a folder for as long as the object lives.
-class TTmpDir {
-public:
-    explicit TTmpDir(const std::string& folder) {
-        const char* old = std::getenv("TMPDIR");
-        FOld = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TTmpDir() {
-        if (FOld)
-            setenv("TMPDIR", FOld->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
-
 std::vector<std::string> EntriesOf(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -303,25 +303,6 @@ TEST_F(FileIoTest, FilesWrittenForOneSyncReplaceWholeFiles) {
     }
 }
 
-// TMPDIR pointed at a folder for as long as the object lives.
-class TTmpDir {
-public:
-    explicit TTmpDir(const std::string& folder) {
-        const char* old = std::getenv("TMPDIR");
-        FOld = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~TTmpDir() {
-        if (FOld)
-            setenv("TMPDIR", FOld->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
-
 TEST_F(FileIoTest, AScratchFolderGoesWithEverythingInIt) {
     TTmpDir pointed(FFolder.Path());
     {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -49,3 +50,22 @@ inline std::string RandomBytes(size_t size, unsigned seed = 1) {
         byte = static_cast<char>(random());
     return bytes;
 }
+
+// TMPDIR pointed at a folder for as long as the object lives.
+class TTmpDir {
+public:
+    explicit TTmpDir(const std::string& folder) {
+        const char* old = std::getenv("TMPDIR");
+        FOld = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TTmpDir() {
+        if (FOld)
+            setenv("TMPDIR", FOld->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> FOld;
+};
