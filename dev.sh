@@ -4,6 +4,8 @@
 #   ./dev.sh test         install what is missing, build, run every test; then again
 #                         under AddressSanitizer and UndefinedBehaviorSanitizer, and each
 #                         fuzz target for a short while
+#   ./dev.sh quick        build and run the tests once, nothing else: the loop while
+#                         changing code (the full check is ./dev.sh test)
 #   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
 #   ./dev.sh package      install what is missing, build, make the Debian package
 #                         (build/zolkattach_VERSION_ARCH.deb)
@@ -124,6 +126,10 @@ test)
     BuildWeb
     TestWeb
     ;;
+quick)
+    Build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2
+    ;;
 web)
     InstallMissing
     BuildWeb
@@ -139,8 +145,8 @@ fuzz)
     RunFuzzer "${2:?target}" "${3:-3600}"
     ;;
 *)
-    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh fuzz TARGET [SECONDS] |" \
-        "./dev.sh package | ./dev.sh web" >&2
+    echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh quick |" \
+        "./dev.sh fuzz TARGET [SECONDS] | ./dev.sh package | ./dev.sh web" >&2
     exit 2
     ;;
 esac
