@@ -16,6 +16,7 @@
 
 #include "FileIo.h"
 #include "Names.h"
+#include "ReadingReport.h"
 #include "Report.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -474,17 +475,9 @@ size_t ExpectedText(const std::vector<std::string>& files) {
     return expected;
 }
 
-void ReportIncomplete(const TReading& reading, std::ostream& err) {
-    for (const auto& record : reading.Incomplete) {
-        err << "zolkattach: incomplete file "
-            << (HasName(*record) ? "\"" + DisplayName(*record) + "\""
-                                 : "(id " + record->FFileId + ")")
-            << ": " << LackingText(MissingPages(*record), reading.DamagedOf(*record));
-        const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId);
-        if (recovery != nullptr && !recovery->Shortfall.Empty())
-            err << "; " << ShortfallText(recovery->Shortfall);
-        err << '\n';
-    }
+void ReportIncomplete(const TReadingReport& report, std::ostream& err) {
+    for (const TFileReport& file : report.Incomplete)
+        err << "zolkattach: " << IncompleteLine(file) << '\n';
 }
 
 // The message of a file that could not be listed or saved, naming the file.
@@ -579,7 +572,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     TInputsRead read = ReadInputs(files, in, reader, err, progress);
     TReading reading;
     reader.Finish(reading);
-    ReportIncomplete(reading, err);
+    const TReadingReport report = ReportReading(reading);
+    ReportIncomplete(report, err);
     if (reading.Found.empty()) {
         // With no input read there was nothing to find: the inputs' messages say it all.
         if (read.Any)
@@ -591,12 +585,11 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     // One file that cannot be saved (a forged one, say) keeps none of the others from it.
     bool allTaken = true;
     std::set<std::string> namesTaken;
-    for (const auto& record : reading.Found) {
-        std::string name = DisplayName(*record);
-        const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId);
-        if (recovery != nullptr && !recovery->Rebuilt.empty())
-            err << "zolkattach: \"" << name << "\": pages "
-                << PageRanges(PageNumbers(recovery->Rebuilt)) << " rebuilt from recovery pages\n";
+    for (std::size_t i = 0; i < reading.Found.size(); ++i) {
+        const TFileFormat* record = reading.Found[i].get();
+        const std::string& name = report.Found[i].Name;
+        if (std::string rebuilt = RebuiltLine(report.Found[i]); !rebuilt.empty())
+            err << "zolkattach: " << rebuilt << '\n';
         try {
             // Two files of one text under one name: the later one would replace the earlier.
             if (!list && !namesTaken.insert(name).second)

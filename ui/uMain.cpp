@@ -29,6 +29,7 @@
 #include "HelpText.h"
 #include "MagicSearch.h"
 #include "Progress.h"
+#include "ReadingReport.h"
 #include "Report.h"
 #include "TApplication.h"
 #include "TempFolder.h"
@@ -500,52 +501,6 @@ namespace {
 // Pieces in which files are read: small enough to stay in the processor's cache.
 constexpr std::size_t kReadPiece = std::size_t(1) << 20;
 
-QString FileLabel(const TFileFormat& record) {
-    return HasName(record) ? QString::fromStdString(DisplayName(record))
-                           : QStringLiteral("(文件名未知，标识 %1)")
-                                 .arg(QString::fromStdString(record.FFileId.substr(0, 8)));
-}
-
-QString PagesText(const std::vector<std::int32_t>& pages) {
-    return QString::fromStdString(PageRanges(pages));
-}
-
-// Every file seen, with the pages at hand of all: first the incomplete ones, with what
-// they miss and what their recovery pages still lack; then the complete ones, with the
-// pages that recovery pages rebuilt.
-QString DescribeFiles(const TFoundFiles& incomplete, const TReading& reading) {
-    QString text;
-    for (const auto& record : incomplete) {
-        std::vector<std::int32_t> missing = MissingPages(*record);
-        std::vector<std::int32_t> damaged = reading.DamagedOf(*record);
-        std::vector<std::int32_t> absent = AbsentPages(missing, damaged);
-        text += QStringLiteral("%1: %2/%3 页\n")
-                    .arg(FileLabel(*record))
-                    .arg(record->BlockCount() - static_cast<std::int32_t>(missing.size()))
-                    .arg(record->BlockCount());
-        if (!absent.empty())
-            text += QStringLiteral("  缺第 %1 页\n").arg(PagesText(absent));
-        if (!damaged.empty())
-            text += QStringLiteral("  第 %1 页已损坏（校验不符）\n").arg(PagesText(damaged));
-        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId)) {
-            for (const TGroupShortfall& group : recovery->Shortfall.Groups)
-                text +=
-                    QStringLiteral("  恢复组 %1 还差 %2 页\n").arg(group.Group + 1).arg(group.More);
-            if (recovery->Shortfall.MoreGroups > 0)
-                text += QStringLiteral("  ……另有 %1 个恢复组缺页\n")
-                            .arg(recovery->Shortfall.MoreGroups);
-        }
-    }
-    for (const auto& record : reading.Found) {
-        text += QStringLiteral("%1: %2/%2 页\n").arg(FileLabel(*record)).arg(record->BlockCount());
-        if (const TRecoveryReport* recovery = reading.RecoveryOf(record->FFileId))
-            if (!recovery->Rebuilt.empty())
-                text += QStringLiteral("  第 %1 页由恢复页重建\n")
-                            .arg(PagesText(PageNumbers(recovery->Rebuilt)));
-    }
-    return text;
-}
-
 // Asked for as bytes where the system hands them over as they are (the UTF-8 string of X11,
 // the UTF-8 text of Wayland, a drop's text): a text of pages held as 16-bit characters as
 // well would take three times the room of the bytes.
@@ -812,8 +767,9 @@ void TForm1::RefreshFoundFiles(const TFoundFiles& incomplete) {
         lbFiles->setCurrentRow(0);
     }
     bool nothing = FReading->Found.empty() && incomplete.empty();
-    mMissing->setPlainText(nothing ? std::exchange(FNothingFound, QString())
-                                   : DescribeFiles(incomplete, *FReading));
+    mMissing->setPlainText(
+        nothing ? std::exchange(FNothingFound, QString())
+                : QString::fromStdString(ChineseReport(ReportReading(*FReading, incomplete))));
     FNothingFound.clear();
 }
 

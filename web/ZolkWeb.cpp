@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Parallel.h"
+#include "ReadingReport.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -43,42 +44,38 @@ void AppendJson(std::string& out, const std::string& text) {
 }
 
 // What the reading found: every complete file with its size, every incomplete one with the
-// pages it has and misses, and what recovery pages did.
+// pages it has and misses, what recovery pages did, and each file's text as the window
+// words it.
 std::string ReadingJson() {
+    const TReadingReport report = ReportReading(gReading);
     std::string out = "{\"files\":[";
-    for (std::size_t i = 0; i < gReading.Found.size(); ++i) {
-        const TFileFormat& record = *gReading.Found[i];
+    for (std::size_t i = 0; i < report.Found.size(); ++i) {
+        const TFileReport& file = report.Found[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out, DisplayName(record));
+        AppendJson(out, file.Name);
         out += ",\"size\":" + std::to_string(gContents[i].size());
-        out += ",\"pages\":" + std::to_string(record.BlockCount());
-        const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
+        out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"rebuilt\":";
-        AppendJson(out, recovery ? PageRanges(PageNumbers(recovery->Rebuilt)) : std::string());
+        AppendJson(out, PageRanges(file.Rebuilt));
+        out += ",\"text\":";
+        AppendJson(out, ChineseFileText(file));
         out += "}";
     }
     out += "],\"incomplete\":[";
-    for (std::size_t i = 0; i < gReading.Incomplete.size(); ++i) {
-        const TFileFormat& record = *gReading.Incomplete[i];
-        std::vector<std::int32_t> missing = MissingPages(record);
+    for (std::size_t i = 0; i < report.Incomplete.size(); ++i) {
+        const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out,
-                   HasName(record) ? DisplayName(record) : "(" + record.FFileId.substr(0, 8) + ")");
-        out += ",\"have\":" +
-               std::to_string(record.BlockCount() - static_cast<std::int32_t>(missing.size()));
-        out += ",\"pages\":" + std::to_string(record.BlockCount());
-        std::vector<std::int32_t> damaged = gReading.DamagedOf(record);
+        AppendJson(out, file.Name.empty() ? "(" + file.FileId.substr(0, 8) + ")" : file.Name);
+        out += ",\"have\":" + std::to_string(file.AtHand());
+        out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"missing\":";
-        AppendJson(out, PageRanges(AbsentPages(missing, damaged)));
+        AppendJson(out, PageRanges(AbsentPages(file.Missing, file.Damaged)));
         out += ",\"damaged\":";
-        AppendJson(out, PageRanges(damaged));
-        const TRecoveryReport* recovery = gReading.RecoveryOf(record.FFileId);
-        out += ",\"shortfall\":";
-        AppendJson(out, recovery && !recovery->Shortfall.Empty()
-                            ? ShortfallText(recovery->Shortfall)
-                            : std::string());
+        AppendJson(out, PageRanges(file.Damaged));
+        out += ",\"text\":";
+        AppendJson(out, ChineseFileText(file));
         out += "}";
     }
     out += "],\"failed\":[";

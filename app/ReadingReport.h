@@ -1,0 +1,52 @@
+// What a reading found, told the same way by every front end: the report of each file as
+// data, and the texts made of it, in Chinese for the window and the web page and in
+// English for the command line. No front end words a report of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uCodes.h"
+
+// What the reading tells of one file. Page numbers count from 1.
+struct TFileReport {
+    std::string FileId;
+    std::string Name; // the name it is shown and saved under; empty when no block gave it
+    std::int32_t Pages = 0;
+    std::vector<std::int32_t> Missing; // every page not at hand
+    std::vector<std::int32_t> Damaged; // those of them whose blocks failed their check
+    std::vector<std::int32_t> Rebuilt; // pages rebuilt from recovery pages
+    TShortfall Shortfall;              // what the recovery pages at hand still lack
+
+    std::int32_t AtHand() const { return Pages - static_cast<std::int32_t>(Missing.size()); }
+};
+
+// The reports of a reading: its incomplete files and its complete ones, each in the order
+// the reading gives them.
+struct TReadingReport {
+    std::vector<TFileReport> Incomplete, Found;
+};
+
+// The report of the reading, with incomplete as its incomplete files (a reading cut short
+// gives them apart from the reading).
+TReadingReport ReportReading(const TReading& reading, const TFoundFiles& incomplete);
+TReadingReport ReportReading(const TReading& reading);
+
+// The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
+// "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
+// "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建"; every line ends in "\n".
+std::string ChineseFileText(const TFileReport& report);
+
+// The Chinese text of the whole reading, as the window shows it beside its list: the
+// incomplete files first, then the complete ones.
+std::string ChineseReport(const TReadingReport& report);
+
+// The command line's line (without "zolkattach: " and the line break) for an incomplete
+// file: incomplete file "a.bin": missing pages 2; damaged page 4; 1 more page of
+// recovery group 1 (missing 2, 4) would rebuild the file.
+std::string IncompleteLine(const TFileReport& report);
+
+// The command line's line for a complete file that recovery pages rebuilt: "a.bin": pages
+// 2, 4 rebuilt from recovery pages. Empty when none were.
+std::string RebuiltLine(const TFileReport& report);
