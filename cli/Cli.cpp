@@ -14,6 +14,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "Encoding.h"
 #include "FileIo.h"
 #include "Names.h"
 #include "ReadingReport.h"
@@ -244,16 +245,15 @@ TRecoveryPages RecoveryOption(const std::string& text) {
     return *pages;
 }
 
-// The compression decision: the -c mode when given, else the stored setting's rule.
-bool CompressionFor(const std::string& mode, const TSetting& setting, const std::string& fileName) {
+// The zip mode the -c mode stands for; none leaves it to the stored setting.
+std::optional<std::int32_t> ZipModeOf(const std::string& mode) {
     if (mode == "never")
-        return false;
+        return 0;
+    if (mode == "auto")
+        return 1;
     if (mode == "always")
-        return true;
-    TSetting rule;
-    rule.FZipMode = mode == "auto" ? 1 : setting.FZipMode;
-    rule.FNoZipExts = setting.FNoZipExts;
-    return rule.ShouldCompress(fileName);
+        return 2;
+    return std::nullopt;
 }
 
 void CheckMode(const std::string& mode) {
@@ -380,36 +380,28 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     TSetting setting;
     if (!pageSize || !recovery || (mode != "never" && mode != "always"))
         setting.Load();
-    if (!recovery)
-        recovery = setting.RecoveryPagesInForce();
-    TFileFormat record;
-    record.FFileName = file;
-    record.SetCompressed(CompressionFor(mode, setting, file));
-    std::int32_t pageSizeInForce = pageSize.value_or(setting.FPageSize);
+    const TEncodeOptions options{ZipModeOf(mode), pageSize, recovery};
     TProgressLine line(err, progress, "encoding " + BareName(file));
     TEncodeWatch watch{[&](int percent) { line.Show(percent); }, nullptr};
     if (folder.empty()) {
         // Pages go out while the later blocks are still being sealed.
-        EncodeRecord(
-            record, pageSizeInForce,
+        TEncodedFile encoded = EncodeAsSettings(
+            file, setting, options,
             [&](const std::string& block) {
                 out << PageText(block);
                 CheckWritten(out);
             },
             watch);
-        for (const std::string& block :
-             RecoveryBlocksOf(record, recovery->For(record.BlockCount()))) {
+        for (const std::string& block : encoded.RecoveryBlocks) {
             out << PageText(block);
             CheckWritten(out);
         }
         return kExitFound;
     }
-    EncodeRecord(record, pageSizeInForce, nullptr, watch);
+    TEncodedFile encoded = EncodeAsSettings(file, setting, options, nullptr, watch);
     // The recovery pages are numbered on after the data pages.
-    std::vector<std::string> recoveryBlocks =
-        RecoveryBlocksOf(record, recovery->For(record.BlockCount()));
-    std::vector<std::string> pages = std::move(record.FBlocks);
-    for (std::string& block : recoveryBlocks)
+    std::vector<std::string> pages = std::move(encoded.Record->FBlocks);
+    for (std::string& block : encoded.RecoveryBlocks)
         pages.push_back(std::move(block));
     return WritePageFiles(pages, folder, BareName(file), out, err);
 }

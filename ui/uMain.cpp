@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "Dialogs.h"
+#include "Encoding.h"
 #include "FileIo.h"
 #include "HelpText.h"
 #include "MagicSearch.h"
@@ -393,11 +394,7 @@ void TForm1::bEncodeClick() {
     }
     // Encoded aside: the pages shown stay until the new ones are complete, and stay when
     // the encoding fails or is cancelled.
-    auto encoded = std::make_unique<TFileFormat>();
-    encoded->FFileName = path;
-    encoded->SetCompressed(FSetting->ShouldCompress(path));
-    std::int32_t pageSize = FSetting->FPageSize;
-    std::vector<std::string> recoveryBlocks;
+    TEncodedFile encoded;
     std::atomic<bool> cancel{false};
     std::atomic<int> percent{0};
     TEncodeWatch watch{[&](int done) { percent = done; }, &cancel};
@@ -405,15 +402,14 @@ void TForm1::bEncodeClick() {
         RunLong(
             QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
             [&] {
-                EncodeRecord(*encoded, pageSize, nullptr, watch);
-                recoveryBlocks = RecoveryBlocksOf(*encoded, recovery->For(encoded->BlockCount()));
+                encoded = EncodeAsSettings(path, *FSetting, {{}, {}, recovery}, nullptr, watch);
             },
             &cancel, &percent);
     } catch (const TCancelled&) {
         return;
     }
-    FEncoded = std::move(encoded);
-    FRecoveryBlocks = std::move(recoveryBlocks);
+    FEncoded = std::move(encoded.Record);
+    FRecoveryBlocks = std::move(encoded.RecoveryBlocks);
     FCopied.assign(static_cast<std::size_t>(PageCount()), false);
     ShowPage(1);
 }

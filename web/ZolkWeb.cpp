@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Encoding.h"
 #include "Parallel.h"
 #include "ReadingReport.h"
 #include "TError.h"
@@ -189,23 +190,17 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             if (!file)
                 throw TError("Cannot write the file to encode");
         }
-        TSetting rule;
-        rule.FZipMode = compress;
         std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
         if (!pages)
             throw TError("恢复页设置错误");
-        TFileFormat record;
-        record.FFileName = path;
-        record.SetCompressed(rule.ShouldCompress(path));
         // Progress goes to the page while the encoding runs: the worker is inside this call.
         TEncodeWatch watch{[](int percent) { EM_ASM({ postMessage({progress : $0}); }, percent); },
                            nullptr};
-        EncodeRecord(record, pageSize, nullptr, watch);
+        TEncodedFile encoded =
+            EncodeAsSettings(path, TSetting(), {compress, pageSize, pages}, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
-        std::vector<std::string> recoveryBlocks =
-            RecoveryBlocksOf(record, pages->For(record.BlockCount()));
-        std::vector<std::string> blocks = std::move(record.FBlocks);
-        for (std::string& block : recoveryBlocks)
+        std::vector<std::string> blocks = std::move(encoded.Record->FBlocks);
+        for (std::string& block : encoded.RecoveryBlocks)
             blocks.push_back(std::move(block));
         std::remove(path.c_str());
         gResult = "{\"pages\":[";

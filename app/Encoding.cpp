@@ -1,0 +1,30 @@
+#include "Encoding.h"
+
+#include "TError.h"
+
+std::int32_t TEncodedFile::PageCount() const {
+    return Record->BlockCount() + static_cast<std::int32_t>(RecoveryBlocks.size());
+}
+
+const std::string& TEncodedFile::BlockOfPage(std::int32_t page) const {
+    std::int32_t data = Record->BlockCount();
+    return page <= data ? Record->GetBlock(page - 1) : RecoveryBlocks.at(page - 1 - data);
+}
+
+TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
+                              const TEncodeOptions& options, const TSealedBlock& sealed,
+                              const TEncodeWatch& watch) {
+    const TRecoveryPages recovery =
+        options.Recovery ? *options.Recovery : setting.RecoveryPagesInForce();
+    TSetting rule;
+    rule.FZipMode = options.ZipMode.value_or(setting.FZipMode);
+    rule.FNoZipExts = setting.FNoZipExts;
+    TEncodedFile encoded;
+    encoded.Record = std::make_unique<TFileFormat>();
+    encoded.Record->FFileName = path;
+    encoded.Record->SetCompressed(rule.ShouldCompress(path));
+    EncodeRecord(*encoded.Record, options.PageSize.value_or(setting.FPageSize), sealed, watch);
+    encoded.RecoveryBlocks =
+        RecoveryBlocksOf(*encoded.Record, recovery.For(encoded.Record->BlockCount()));
+    return encoded;
+}

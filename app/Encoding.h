@@ -1,0 +1,42 @@
+// Encoding a file as the settings say, for every front end: the compression decision, the
+// page size, the data pages and the recovery pages from one call, with what a front end
+// gives (the command line's options, the web page's settings) in place of the stored
+// settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uCodes.h"
+#include "uSetting.h"
+
+// What an encoding is asked for in place of the stored settings; what is not given, the
+// settings decide.
+struct TEncodeOptions {
+    std::optional<std::int32_t> ZipMode; // 0 never compress, 1 by extension, 2 always
+    std::optional<std::int32_t> PageSize;
+    std::optional<TRecoveryPages> Recovery;
+};
+
+// A file's pages: the data blocks in its record, the recovery blocks numbered on after them.
+struct TEncodedFile {
+    std::unique_ptr<TFileFormat> Record;
+    std::vector<std::string> RecoveryBlocks;
+
+    std::int32_t PageCount() const;
+    // The block of a page, counted from 1.
+    const std::string& BlockOfPage(std::int32_t page) const;
+};
+
+// Encodes the file at path as setting says, with options in its place where given. Each
+// data block goes to sealed as soon as it is final (when sealed is given), so that its page
+// can go out while later blocks are still being sealed; the recovery blocks follow once the
+// data blocks are done. Throws what EncodeRecord and RecoveryBlocksOf throw, and for a
+// stored number of recovery pages that does not read (when options give none), the
+// settings' message naming the store and its line.
+TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
+                              const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
+                              const TEncodeWatch& watch = {});
