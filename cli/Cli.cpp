@@ -19,6 +19,7 @@
 #include "Names.h"
 #include "ReadingReport.h"
 #include "Report.h"
+#include "SaveNames.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -576,17 +577,15 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         MakeFolder(folder);
     // One file that cannot be saved (a forged one, say) keeps none of the others from it.
     bool allTaken = true;
-    std::set<std::string> namesTaken;
+    TSaveNames names;
     for (std::size_t i = 0; i < reading.Found.size(); ++i) {
         const TFileFormat* record = reading.Found[i].get();
         const std::string& name = report.Found[i].Name;
         if (std::string rebuilt = RebuiltLine(report.Found[i]); !rebuilt.empty())
             err << "zolkattach: " << rebuilt << '\n';
         try {
-            // Two files of one text under one name: the later one would replace the earlier.
-            if (!list && !namesTaken.insert(name).second)
-                throw TError("Cannot create file \"" + JoinPath(folder, name) +
-                             "\". An earlier file of the same text has this name");
+            if (!list)
+                names.Claim(name, JoinPath(folder, name));
             TakeFoundFile(reading, *record, name, list, force, folder, out);
         } catch (const TOutputError&) {
             throw;

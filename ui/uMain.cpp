@@ -32,6 +32,7 @@
 #include "Progress.h"
 #include "ReadingReport.h"
 #include "Report.h"
+#include "SaveNames.h"
 #include "TApplication.h"
 #include "TempFolder.h"
 #include "TError.h"
@@ -850,16 +851,13 @@ void TForm1::bSaveAllClick() {
     std::optional<bool> replaceAll; // the person's answer for every file after this one
     // A file that cannot be saved keeps none of the others from being saved; every failure
     // is listed once all have been tried.
-    QStringList failures, saved;
+    QStringList failures;
+    TSaveNames names;
     for (int i = 0; i < lbFiles->count(); ++i) {
         QString name = lbFiles->item(i)->text();
         QString path = AddTrailingBackslash(folder) + name;
         try {
-            // Two files of one text under one name: the later one would replace the earlier.
-            if (saved.contains(name))
-                throw TError("Cannot create file \"" + path.toStdString() +
-                             "\". An earlier file of the same text has this name");
-            saved << name;
+            names.Claim(name.toStdString(), path.toStdString());
             const TFileFormat& record = RecordOf(lbFiles->item(i));
             if (QFileInfo::exists(path) && !MayReplace(record, path, replaceAll))
                 continue;
