@@ -84,16 +84,12 @@ std::string DecodeContent(const TFileFormat& record) {
     return content;
 }
 
-namespace {
-
 // Blocks of different encodings of one file share its id; joined, they would give
 // something else than the file, and the digest tells.
 void CheckContentId(const std::string& digest, const TFileFormat& record) {
     if (digest != record.FFileId)
         throw TError("文件校验失败，内容与文件标识不符：" + DisplayName(record));
 }
-
-} // namespace
 
 std::string RecordContent(const TFileFormat& record) {
     std::string content = DecodeContent(record);

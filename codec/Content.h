@@ -36,6 +36,10 @@ void CheckContentSize(const TFileFormat& record);
 // The content without the check against the file id; refuses what cannot be a file.
 std::string DecodeContent(const TFileFormat& record);
 
+// Throws TError "文件校验失败，内容与文件标识不符：<name>" unless digest, the hex digest of
+// the record's content, is its file id.
+void CheckContentId(const std::string& digest, const TFileFormat& record);
+
 // The content, checked against the file id. Throws TError "文件校验失败，内容与文件标识不符：
 // <name>" when it does not match.
 std::string RecordContent(const TFileFormat& record);

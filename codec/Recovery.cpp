@@ -521,7 +521,8 @@ std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
         const auto lost = LostByGroup(chunks, GeometryOf(first), rows);
         if (!lost || lost->empty())
             continue;
-        for (std::size_t choice = 0; choice < RowChoices(rows) && tried < kMostRebuildsTried;
+        const std::size_t choices = RowChoices(rows);
+        for (std::size_t choice = 0; choice < choices && tried < kMostRebuildsTried;
              ++choice, ++tried) {
             std::vector<std::int32_t> rebuilt =
                 RebuildChoice(chunks, first, rows, *lost, choice, check);

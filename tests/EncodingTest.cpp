@@ -37,8 +37,9 @@ TEST(EncodeAsSettings, OptionsTakeThePlaceOfTheStoredSettings) {
         TEncodedFile encoded = EncodeAsSettings(path, stored, c.Options,
                                                 [&](const std::string& b) { sealed.push_back(b); });
         EXPECT_EQ(encoded.Record->IsCompressed(), c.Compressed);
-        if (c.DataPages > 0)
+        if (c.DataPages > 0) {
             EXPECT_EQ(encoded.Record->BlockCount(), c.DataPages);
+        }
         EXPECT_EQ(static_cast<std::int32_t>(encoded.RecoveryBlocks.size()), c.RecoveryPages);
         EXPECT_EQ(sealed, encoded.Record->FBlocks);
         EXPECT_EQ(encoded.PageCount(), encoded.Record->BlockCount() + c.RecoveryPages);

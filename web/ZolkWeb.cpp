@@ -152,8 +152,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
                 std::string content;
                 if (gReading.Digest && &gReading.Digest->Record() == record.get()) {
                     content = DecodeContent(*record);
-                    if (gReading.Digest->Hex() != record->FFileId)
-                        throw TError("文件校验失败，内容与文件标识不符：" + DisplayName(*record));
+                    CheckContentId(gReading.Digest->Hex(), *record);
                 } else {
                     content = record->GetContent();
                 }
