@@ -7,9 +7,9 @@
 #include <fstream>
 #include <random>
 
-#include "Base64Kernels.h"
-#include "MD5Lanes.h"
-#include "MD5Op.h"
+#include "digest/MD5Lanes.h"
+#include "digest/MD5Op.h"
+#include "kernels/Base64Kernels.h"
 #include "uCodes.h"
 
 namespace {

@@ -16,9 +16,7 @@
 
 #include "Encoding.h"
 #include "FileIo.h"
-#include "Names.h"
 #include "ReadingReport.h"
-#include "Report.h"
 #include "SaveNames.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -485,14 +483,13 @@ void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std
                    bool list, bool force, const std::string& folder, std::ostream& out) {
     if (list) {
         // The whole line is made first, so that a file that fails prints nothing of it.
-        std::string line = name + '\t' + std::to_string(record.GetContent().size()) + '\t' +
+        std::string line = name + '\t' + std::to_string(RecordContent(record).size()) + '\t' +
                            std::to_string(record.BlockCount()) + '\t' + record.FFileId + '\n';
         out << line;
         return;
     }
     std::string path = JoinPath(folder, name);
-    reading.Save(record, path,
-                 force ? TFileFormat::TSaveMode::Replace : TFileFormat::TSaveMode::KeepExisting);
+    reading.Save(record, path, force ? TSaveMode::Replace : TSaveMode::KeepExisting);
     out << path << '\n';
 }
 

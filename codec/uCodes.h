@@ -1,22 +1,37 @@
-// The attachment codec, whole: the text codec, the block format and its record, the
-// encoder, the line-break rule, the collector, the content and its saving, and the reading
-// of a thread from text to found files. Each unit has a header of its own; this one
-// gathers them for the front ends.
+// The attachment codec's public header: everything the application layer and the front ends
+// use of it, and the one codec header they include. The units' own headers below are the
+// library's; tests and benchmarks reach into them, front ends do not.
+//
+// The folders show the layers, each building on those before it:
+//   digest/    the block digest, one message or many side by side, and digests that follow
+//              a buffer being filled
+//   threads/   work split over two cores
+//   format/    the block layout, the text codec, names, compression and the attachment
+//              record (TFileFormat), which reads blocks
+//   encoding/  a file becomes the sealed blocks of its pages
+//   recovery/  recovery blocks: made beside the data blocks, read and applied when pages are
+//              lost
+//   reading/   a thread's text becomes found files: the working text, the marker search, the
+//              collector, the text forms of the web, the tolerant reading, the content and
+//              its saving, the reader that runs them all, and the report of what is missing
+//   kernels/   the processor-specific SIMD paths and the check that picks them
 //
 // Texts and data are byte strings (std::string) with an explicit length.
 #pragma once
 
-#include "BlockLayout.h"
-#include "Collector.h"
-#include "Compression.h"
-#include "Content.h"
-#include "Encoder.h"
-#include "FileFormat.h"
-#include "Names.h"
-#include "Reader.h"
-#include "Recovery.h"
-#include "Report.h"
-#include "TextCodec.h"
-#include "TextForms.h"
-#include "Tolerant.h"
-#include "WorkingText.h"
+#include "encoding/Encoder.h"
+#include "format/BlockLayout.h"
+#include "format/Compression.h"
+#include "format/FileFormat.h"
+#include "format/Names.h"
+#include "format/TextCodec.h"
+#include "reading/Collector.h"
+#include "reading/Content.h"
+#include "reading/MagicSearch.h"
+#include "reading/Report.h"
+#include "reading/TextForms.h"
+#include "reading/ThreadReader.h"
+#include "reading/TolerantReading.h"
+#include "reading/WorkingText.h"
+#include "recovery/Recovery.h"
+#include "threads/Background.h"

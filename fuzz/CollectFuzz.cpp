@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <set>
 
+#include "digest/MD5Op.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
-#include "MD5Op.h"
+#include "reading/TextForms.h"
 #include "SameFiles.h"
 #include "TError.h"
-#include "TextForms.h"
 #include "TextLines.h"
 #include "uCodes.h"
 #include "WebFormsOf.h"
@@ -57,7 +57,7 @@ void CheckTolerantReading(const std::string& text, std::size_t pieceSize) {
         FUZZ_CHECK(record->IsComplete());
         FUZZ_CHECK(ids.insert(record->FFileId).second);
         try {
-            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+            FUZZ_CHECK(DigestHex(RecordContent(*record)) == record->FFileId);
         } catch (const TError&) {
             // refused when saved: a file whose content does not match its id
         }
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entries += record->FBlocks.size();
         if (error.empty() && record->IsComplete()) {
             try {
-                std::string content = record->GetContent();
+                std::string content = RecordContent(*record);
                 FUZZ_CHECK(static_cast<std::int64_t>(content.size()) <= kMaxFileSize);
             } catch (const TError&) {
             }

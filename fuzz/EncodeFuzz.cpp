@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <new>
 
-#include "EncoderSeam.h"
+#include "digest/MD5Op.h"
+#include "encoding/EncoderSeam.h"
 #include "FileIo.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
 
@@ -65,7 +65,7 @@ std::string Decoded(const std::vector<std::string>& blocks) {
     TFoundFiles found;
     DecodeText(text, found);
     FUZZ_CHECK(found.size() == 1);
-    return found[0]->GetContent();
+    return RecordContent(*found[0]);
 }
 
 } // namespace
@@ -101,11 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         if (failAtPage < 0)
             done = record.EncodeFile(pageSize);
-        else
-            done = record.EncodeFile(pageSize, [&](const std::string&) {
+        else {
+            EncodeRecord(record, pageSize, [&](const std::string&) {
                 if (pages++ == failAtPage)
                     throw TError("the pages cannot be written");
             });
+            done = true;
+        }
     } catch (const TError&) {
     } catch (const std::bad_alloc&) {
     }

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "digest/MD5Op.h"
 #include "FuzzCommon.h"
-#include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
 
@@ -14,7 +14,7 @@ inline void CheckFollowedDigest(TContentDigest& digest, const TFoundFiles& files
     FUZZ_CHECK(FindFoundFile(files, digest.Record().FFileId) == &digest.Record());
     std::string content;
     try {
-        content = digest.Record().DecodedContent();
+        content = DecodeContent(digest.Record());
     } catch (const TError&) {
         return;
     }

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <set>
 
+#include "digest/MD5Op.h"
+#include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
-#include "Recovery.h"
-#include "TextCodec.h"
+#include "recovery/Recovery.h"
 
 namespace {
 

@@ -23,14 +23,14 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "digest/MD5Op.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
-#include "Parallel.h"
 #include "SameFiles.h"
 #include "TError.h"
+#include "threads/Background.h"
 #include "uCodes.h"
 #include "WebFormsOf.h"
 
@@ -346,7 +346,7 @@ void SaveAll(const TFoundFiles& found, const std::string& root) {
         FUZZ_CHECK(name.find('/') == std::string::npos && !name.empty() && name[0] != '.');
         std::string path = zone + "/" + name;
         try {
-            if (!record->SaveToFile(path, nullptr, TFileFormat::TSaveMode::KeepExisting))
+            if (!SaveRecord(*record, path, nullptr, TSaveMode::KeepExisting))
                 continue;
         } catch (const TError&) {
             continue;
@@ -442,7 +442,7 @@ void CheckTolerantReader(const std::string& text, const TFoundFiles& strict) {
         entries += record->FBlocks.size();
         // A file the tolerant reading adds is made of blocks whose digests held.
         try {
-            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+            FUZZ_CHECK(DigestHex(RecordContent(*record)) == record->FFileId);
         } catch (const TError&) {
         }
     }
@@ -491,7 +491,7 @@ void CheckWebForm(const std::string& text, TFuzzProgram& program) {
     for (const auto& record : reading.Found) {
         FUZZ_CHECK(record->IsComplete());
         try {
-            FUZZ_CHECK(DigestHex(record->GetContent()) == record->FFileId);
+            FUZZ_CHECK(DigestHex(RecordContent(*record)) == record->FFileId);
         } catch (const TError&) {
         }
     }

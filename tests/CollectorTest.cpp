@@ -8,8 +8,8 @@
 #include "CodePage.h"
 #include "kernels/LineBreakSimd.h"
 #include "kernels/MagicSimd.h"
-#include "LineBreaks.h"
-#include "MagicSearch.h"
+#include "reading/LineBreaks.h"
+#include "reading/MagicSearch.h"
 #include "TError.h"
 #include "TestFiles.h"
 
@@ -48,7 +48,7 @@ protected:
         std::string path = FFolder.Path("outcome");
         unlink(path.c_str());
         try {
-            FFound.at(0)->SaveToFile(path, digest);
+            SaveRecord(*FFound.at(0), path, digest, TSaveMode::Replace);
             return ReadTestFile(path);
         } catch (const TError& error) {
             return std::string("error: ") + error.what();
@@ -82,7 +82,7 @@ TEST_F(CollectorTest, PagesInReverseOrderWithForumTextBetween) {
         std::string text = kForumPost + Join(pages, kForumPost);
         EXPECT_TRUE(DecodeText(text, FFound).empty());
         ASSERT_EQ(Names(), std::vector<std::string>{"photo.raw"});
-        EXPECT_EQ(FFound[0]->GetContent(), content);
+        EXPECT_EQ(RecordContent(*FFound[0]), content);
         ASSERT_TRUE(FFound[0]->SaveToFile(FFolder.Path("saved")));
         EXPECT_EQ(ReadTestFile(FFolder.Path("saved")), content);
     }
@@ -101,7 +101,7 @@ TEST_F(CollectorTest, RepeatedPagesDoNoHarm) {
     std::string text = Join(pages, "") + pages[1] + "> quote: " + pages[0];
     DecodeText(text, FFound);
     ASSERT_EQ(FFound.size(), 1u);
-    EXPECT_EQ(FFound[0]->GetContent(), "quoted twice");
+    EXPECT_EQ(RecordContent(*FFound[0]), "quoted twice");
 }
 
 TEST_F(CollectorTest, ChangedBlockIsPassedOver) {
@@ -164,7 +164,7 @@ TEST_F(CollectorTest, DigestMadeWhileCollectingSavesTheSame) {
         ASSERT_EQ(digest != nullptr, test.Digested);
         if (digest) {
             EXPECT_EQ(&digest->Record(), FFound[0].get());
-            EXPECT_EQ(digest->Hex(), DigestHex(FFound[0]->DecodedContent()));
+            EXPECT_EQ(digest->Hex(), DigestHex(DecodeContent(*FFound[0])));
         }
         std::string outcome = SaveOutcome(digest.get());
         DecodeText(test.Text, FFound);
@@ -209,7 +209,7 @@ TEST_F(CollectorTest, AnotherBlockCountStartsTheFileOver) {
     DecodeText(Join(three, "") + Join(five, ""), FFound);
     ASSERT_EQ(FFound.size(), 1u);
     EXPECT_EQ(FFound[0]->BlockCount(), 5);
-    EXPECT_EQ(FFound[0]->GetContent(), content);
+    EXPECT_EQ(RecordContent(*FFound[0]), content);
 
     std::string alternating;
     for (size_t i = 0; i < 5; ++i)

@@ -111,7 +111,7 @@ TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
         }
         EXPECT_EQ(copy.FFileName, "data.bin");
         EXPECT_EQ(copy.IsCompressed(), compress);
-        EXPECT_EQ(copy.GetContent(), content);
+        EXPECT_EQ(RecordContent(copy), content);
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
     TReading reading;
     reader.Finish(reading);
     ASSERT_EQ(reading.Found.size(), 1u);
-    EXPECT_EQ(reading.Found[0]->GetContent().rfind("Name:", 0), 0u);
+    EXPECT_EQ(RecordContent(*reading.Found[0]).rfind("Name:", 0), 0u);
 
     const std::pair<std::string, std::string> cases[] = {
         {FFolder.Path("missing"), "文件未找到"},
@@ -307,8 +307,8 @@ TEST_F(EncoderTest, SealedBlocksAreHandedOverInOrder) {
         TFileFormat streamed;
         streamed.FFileName = path;
         std::vector<std::string> handed;
-        ASSERT_TRUE(streamed.EncodeFile(
-            pageSize, [&](const std::string& block) { handed.push_back(block); }));
+        EncodeRecord(streamed, pageSize,
+                     [&](const std::string& block) { handed.push_back(block); });
         Encode("s.bin", ReadTestFile(path), pageSize);
         EXPECT_EQ(handed, FRecord.FBlocks) << pageSize;
         EXPECT_EQ(streamed.FBlocks, FRecord.FBlocks) << pageSize;
@@ -322,7 +322,7 @@ TEST_F(EncoderTest, WhatTheReceiverRaisesEndsTheEncoding) {
     for (int failAt : {0, 100, 570}) {
         int handed = 0;
         try {
-            FRecord.EncodeFile(7, [&](const std::string&) {
+            EncodeRecord(FRecord, 7, [&](const std::string&) {
                 if (handed++ == failAt)
                     throw TError("Cannot write");
             });

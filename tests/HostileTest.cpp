@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "BlockBuilder.h"
-#include "EncoderSeam.h"
+#include "encoding/EncoderSeam.h"
 #include "TError.h"
 #include "TestFiles.h"
 
@@ -232,14 +232,14 @@ TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
     TFileFormat record;
     record.FFileId = std::string(32, 'E');
     record.FBlocks = {std::string(139810134, 'A')};
-    EXPECT_NO_THROW(record.CheckContentSize());
+    EXPECT_NO_THROW(CheckContentSize(record));
     record.FBlocks.push_back("AAA");
     EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
     // A character outside the alphabet after them has the characters counted one by one:
     // exactly 100 MiB still passes, a byte more does not.
     record.FBlocks[1] = "=";
-    EXPECT_NO_THROW(record.CheckContentSize());
+    EXPECT_NO_THROW(CheckContentSize(record));
     record.FBlocks[1] = "A=";
     EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     // A character outside the alphabet ends the content there, so this is no file at all.
@@ -310,7 +310,7 @@ TEST(HostileSources, FailuresAfterReadingHasStartedEndCleanly) {
         std::string message;
         try {
             if (c.Pages)
-                record.EncodeFile(7600, [](const std::string&) {});
+                EncodeRecord(record, 7600, [](const std::string&) {});
             else
                 record.EncodeFile(7600);
         } catch (const TError& error) {
@@ -334,7 +334,7 @@ TEST(HostileSources, APageTakerThatFailsEndsTheEncodingCleanly) {
         if (++pages == 3)
             throw TError("the pages cannot be written");
     };
-    EXPECT_THROW(record.EncodeFile(1000, failAtTheThird), TError);
+    EXPECT_THROW(EncodeRecord(record, 1000, failAtTheThird), TError);
     EXPECT_TRUE(record.FBlocks.empty());
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MD5Op.h"
-#include "Parallel.h"
+#include "digest/FollowingDigest.h"
+#include "digest/MD5Op.h"
+#include "threads/Background.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST(BlockDigest, BufferAndStringAgree) {
 
 } // namespace
 
-#include "MD5Lanes.h"
+#include "digest/MD5Lanes.h"
 
 namespace {
 

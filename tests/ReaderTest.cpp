@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "BlockBuilder.h"
-#include "Parallel.h"
 #include "TError.h"
 #include "TestFiles.h"
+#include "threads/Background.h"
 #include "uCodes.h"
 #include "WebForms.h"
 
@@ -48,7 +48,7 @@ struct TFound {
 TFound Names(const TFoundFiles& complete, const TFoundFiles& incomplete) {
     TFound found;
     for (const auto& record : complete)
-        found.Complete.push_back(DisplayName(*record) + ":" + record->GetContent());
+        found.Complete.push_back(DisplayName(*record) + ":" + RecordContent(*record));
     for (const auto& record : incomplete)
         found.Incomplete.push_back(record->FFileId);
     return found;
@@ -169,7 +169,7 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     ASSERT_EQ(reading.Found.size(), 1u);
     ASSERT_NE(reading.Digest, nullptr);
     std::string target = folder.Path("saved");
-    ASSERT_TRUE(reading.Save(*reading.Found[0], target, TFileFormat::TSaveMode::KeepExisting));
+    ASSERT_TRUE(reading.Save(*reading.Found[0], target, TSaveMode::KeepExisting));
     EXPECT_EQ(ReadTestFile(target), ReadTestFile(source));
 }
 
@@ -185,7 +185,7 @@ TEST(ThreadReader, GivesTheSameWithoutThreads) {
         record.FFileName = source;
         record.SetCompressed(compressed);
         std::string streamed;
-        record.EncodeFile(7600, [&](const std::string& block) { streamed += PageText(block); });
+        EncodeRecord(record, 7600, [&](const std::string& block) { streamed += PageText(block); });
         std::string text;
         for (const std::string& block : record.FBlocks)
             text += PageText(block);
@@ -196,8 +196,9 @@ TEST(ThreadReader, GivesTheSameWithoutThreads) {
         TReading reading;
         reader.Finish(reading);
         EXPECT_EQ(reading.Found.size(), 1u);
-        if (reading.Found.size() == 1)
-            EXPECT_TRUE(reading.Save(*reading.Found[0], saved, TFileFormat::TSaveMode::Replace));
+        if (reading.Found.size() == 1) {
+            EXPECT_TRUE(reading.Save(*reading.Found[0], saved, TSaveMode::Replace));
+        }
         return text;
     };
     for (bool compressed : {false, true}) {
@@ -233,7 +234,7 @@ protected:
         reader.Finish(reading);
         std::vector<std::string> contents;
         for (const auto& record : reading.Found)
-            contents.push_back(record->GetContent());
+            contents.push_back(RecordContent(*record));
         return contents;
     }
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "MD5Op.h"
-#include "Recovery.h"
+#include "digest/MD5Op.h"
+#include "format/TextCodec.h"
+#include "reading/Report.h"
+#include "recovery/Recovery.h"
 #include "RecoveryPages.h"
-#include "Report.h"
 #include "TError.h"
 #include "TestFiles.h"
-#include "TextCodec.h"
 #include "uCodes.h"
 
 namespace {
@@ -283,7 +283,7 @@ TEST_F(RecoveryReading, RebuildsLostPagesOfAThread) {
         if (complete) {
             ASSERT_NE(photo, nullptr);
             EXPECT_EQ(DisplayName(*photo), "photo.jpg");
-            EXPECT_TRUE(photo->GetContent() == bytes);
+            EXPECT_TRUE(RecordContent(*photo) == bytes);
         }
         const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
         if (c.Rebuilt) {
@@ -315,7 +315,7 @@ TEST_F(RecoveryReading, RebuildsAOnePageFileWhoseOnlyPageWasLost) {
     TReading reading = ReadThread(other.DataPages[0] + "text\r\n" + file.RecoveryPages[0]);
     ASSERT_EQ(reading.Found.size(), 2u);
     EXPECT_EQ(DisplayName(*reading.Found[1]), "\xE4\xB8\xAD.txt");
-    EXPECT_EQ(reading.Found[1]->GetContent(), "one page");
+    EXPECT_EQ(RecordContent(*reading.Found[1]), "one page");
     EXPECT_TRUE(reading.Incomplete.empty());
 }
 
@@ -376,7 +376,7 @@ TEST_F(RecoveryReading, RebuildsARunOfLostPagesOfAnEighteenThousandPageFile) {
         ASSERT_NE(report, nullptr);
         if (lost == all) {
             ASSERT_EQ(reading.Found.size(), 1u);
-            EXPECT_TRUE(reading.Found[0]->GetContent() == file.Content);
+            EXPECT_TRUE(RecordContent(*reading.Found[0]) == file.Content);
             EXPECT_EQ(report->Rebuilt.size(), static_cast<std::size_t>(all));
             continue;
         }
@@ -497,7 +497,7 @@ TEST_F(RecoveryReading, HostileThreadsAroundRecoveryPages) {
         const TRecoveryReport* report = reading.RecoveryOf(file.FileId);
         if (c.Saved) {
             ASSERT_NE(found, nullptr);
-            EXPECT_TRUE(found->GetContent() == file.Content);
+            EXPECT_TRUE(RecordContent(*found) == file.Content);
             if (c.Rebuilt.empty()) {
                 EXPECT_TRUE(report == nullptr || report->Rebuilt.empty());
             } else {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Report.h"
+#include "reading/Report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <random>
 
-#include "Base64Kernels.h"
+#include "kernels/Base64Kernels.h"
 #include "uCodes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "TextForms.h"
+#include "reading/TextForms.h"
 #include "WebForms.h"
 
 namespace {

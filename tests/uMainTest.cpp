@@ -463,7 +463,7 @@ private slots:
         TFoundFiles found;
         DecodeText(thread, found);
         QCOMPARE(found.size(), size_t(1));
-        QVERIFY(found[0]->GetContent() == content);
+        QVERIFY(RecordContent(*found[0]) == content);
     }
 
     void screenshotsOfEveryTab() {

@@ -28,10 +28,8 @@
 #include "Encoding.h"
 #include "FileIo.h"
 #include "HelpText.h"
-#include "MagicSearch.h"
 #include "Progress.h"
 #include "ReadingReport.h"
-#include "Report.h"
 #include "SaveNames.h"
 #include "TApplication.h"
 #include "TempFolder.h"
@@ -781,7 +779,7 @@ TFileFormat& TForm1::RecordOf(const QListWidgetItem* item) {
 
 void TForm1::SaveRecord(const TFileFormat& record, const QString& path) {
     RunLong(QStringLiteral("正在保存 %1 ...").arg(QFileInfo(path).fileName()),
-            [&] { FReading->Save(record, path.toStdString(), TFileFormat::TSaveMode::Replace); });
+            [&] { FReading->Save(record, path.toStdString(), TSaveMode::Replace); });
 }
 
 QString TForm1::SaveFolder() const {
@@ -816,7 +814,7 @@ bool TForm1::MayReplace(const TFileFormat& record, const QString& path,
     bool same = false;
     if (existing.isFile() && existing.size() <= kMaxFileSize)
         RunLong(QStringLiteral("正在比较 %1 ...").arg(existing.fileName()),
-                [&] { same = record.GetContent() == ReadWholeFile(path.toStdString()); });
+                [&] { same = RecordContent(record) == ReadWholeFile(path.toStdString()); });
     if (same)
         return false; // saved already
     if (forAll)

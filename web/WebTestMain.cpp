@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "Base64Kernels.h"
-#include "MD5Lanes.h"
-#include "Parallel.h"
+#include "digest/MD5Lanes.h"
+#include "kernels/Base64Kernels.h"
+#include "threads/Background.h"
 
 namespace {
 

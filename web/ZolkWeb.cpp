@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "Encoding.h"
-#include "Parallel.h"
 #include "ReadingReport.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -154,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
                     content = DecodeContent(*record);
                     CheckContentId(gReading.Digest->Hex(), *record);
                 } else {
-                    content = record->GetContent();
+                    content = RecordContent(*record);
                 }
                 gContents.push_back(std::move(content));
                 kept.push_back(std::move(record));

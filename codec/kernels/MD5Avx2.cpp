@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "digest/MD5Steps.h"
 #include "kernels/DigestSimd.h"
-#include "MD5Steps.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ inline void StoreOne(std::uint32_t* p, TOne v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-#include "MD5TwoVectors.inc"
+#include "kernels/MD5TwoVectors.inc"
 
 } // namespace
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "digest/MD5Steps.h"
 #include "kernels/DigestSimd.h"
-#include "MD5Steps.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ inline void StoreOne(std::uint32_t* p, TOne v) {
     _mm512_storeu_si512(p, v);
 }
 
-#include "MD5TwoVectors.inc"
+#include "kernels/MD5TwoVectors.inc"
 
 } // namespace
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <wasm_simd128.h>
 
+#include "digest/MD5Steps.h"
 #include "kernels/DigestSimd.h"
-#include "MD5Steps.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ inline void StoreOne(std::uint32_t* p, TOne v) {
     wasm_v128_store(p, v);
 }
 
-#include "MD5TwoVectors.inc"
+#include "kernels/MD5TwoVectors.inc"
 
 } // namespace
 

@@ -1,0 +1,387 @@
+// The encoder: one file becomes the block texts of its pages.
+#include "encoding/Encoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CodePage.h"
+#include "digest/FollowingDigest.h"
+#include "digest/MD5Lanes.h"
+#include "digest/MD5Op.h"
+#include "encoding/EncoderSeam.h"
+#include "FileIo.h"
+#include "format/Compression.h"
+#include "format/Names.h"
+#include "format/TextCodec.h"
+#include "recovery/Recovery.h"
+#include "TError.h"
+#include "threads/Background.h"
+
+namespace {
+
+// The name field has a two-digit length, so it holds at most 255 Base64 characters, the
+// Base64 of 191 bytes.
+constexpr size_t kMaxNameBytes = 191;
+
+std::string FullPath(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path full = std::filesystem::absolute(path, ignored);
+    return full.empty() ? path : full.string();
+}
+
+[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
+    throw TError("Cannot open file \"" + FullPath(path) + "\". " + reason);
+}
+
+// Piece by piece, so that the digest can follow the reading; the first piece is a small one,
+// so that the digest starts at once.
+constexpr size_t kFirstReadPiece = size_t(256) << 10;
+constexpr size_t kReadPiece = size_t(2) << 20;
+
+TSourceReader gSourceReader = read;
+
+// Reads a file whose size the system does not tell (it says 0) to its end, refusing it as
+// soon as it holds more than the encoder takes.
+void ReadToEnd(const std::string& path, int fd, std::string& content) {
+    std::string whole;
+    char piece[64 << 10];
+    for (;;) {
+        ssize_t got = gSourceReader(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailOpen(path, SystemReason(errno));
+        if (got == 0)
+            break;
+        whole.append(piece, static_cast<size_t>(got));
+        if (static_cast<std::int64_t>(whole.size()) > kMaxFileSize)
+            throw TError("文件太大了，不能超过100M");
+    }
+    if (whole.empty())
+        throw TError("文件不能为空！");
+    content = std::move(whole);
+}
+
+// Reads the whole file into content with the encoder's checks: it must exist, hold at least
+// one byte and at most 100 MiB. Nothing is read before the size has passed; progress hears
+// how much has been read after every piece. The content's buffer is reserved once and never
+// moves, so that another thread may read what has been read while the rest comes in.
+void ReadSourceFile(const std::string& path, std::string& content,
+                    const std::function<void(const std::string&, size_t)>& progress) {
+    TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Fd() < 0)
+        FailOpen(path, SystemReason(errno));
+    struct stat info;
+    if (fstat(file.Fd(), &info) != 0)
+        FailOpen(path, SystemReason(errno));
+    if (S_ISDIR(info.st_mode))
+        FailOpen(path, SystemReason(EISDIR));
+    if (info.st_size == 0) {
+        ReadToEnd(path, file.Fd(), content);
+        progress(content, content.size());
+        return;
+    }
+    if (info.st_size > kMaxFileSize)
+        throw TError("文件太大了，不能超过100M");
+    const auto size = static_cast<size_t>(info.st_size);
+    content.clear();
+    content.reserve(size); // never moves: the digest follows the reading in place
+    size_t done = 0;
+    while (done < size) {
+        // Only the piece about to be read is filled with zeros first, so the first piece
+        // (and with it the digest) starts at once.
+        if (content.size() == done)
+            content.resize(std::min(size, done + (done == 0 ? kFirstReadPiece : kReadPiece)));
+        ssize_t got = gSourceReader(file.Fd(), content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            FailOpen(path, SystemReason(errno));
+        if (got == 0)
+            FailOpen(path, "The file became shorter while it was read");
+        done += static_cast<size_t>(got);
+        progress(content, done);
+    }
+}
+
+// The GBK name for the name field, shortened at a character boundary when its GBK form
+// exceeds what the field holds.
+std::string NameFieldBytes(const std::string& path) {
+    std::string name = ShortenName(ValidUtf8(BareName(path)), kMaxNameBytes,
+                                   [](const std::string& n) { return Utf8ToGbk(n).size(); });
+    return Utf8ToGbk(name);
+}
+
+// What the blocks of one encoding share.
+struct TBlockFields {
+    const TFileFormat* Record = nullptr; // version, flags
+    std::string Name;                    // the name field text
+    std::int32_t OriginalSize = 0;       // of a compressed file
+    std::string_view Data;               // the bytes whose Base64 is the payload
+    std::int64_t PayloadSize = 0;        // characters of that Base64
+    std::int32_t PageSize = 0;
+    std::int32_t Count = 0;
+};
+
+// Appends characters [first, first + count) of the Base64 of data to text. They are made
+// from the whole 3-byte groups around them, so no payload string is ever built.
+void AppendPayload(std::string_view data, std::int64_t first, std::int64_t count, std::string& text,
+                   std::string& scratch) {
+    auto byteStart = static_cast<size_t>(first / 4 * 3);
+    size_t byteEnd = std::min(data.size(), static_cast<size_t>((first + count + 3) / 4 * 3));
+    scratch.clear();
+    Base64EncodeTo(data.substr(byteStart, byteEnd - byteStart), scratch);
+    text.append(scratch, static_cast<size_t>(first % 4), static_cast<size_t>(count));
+}
+
+// Block i without its digest: the magic, then the body that the digest will cover.
+std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& scratch) {
+    const TFileFormat& record = *fields.Record;
+    std::int64_t first = std::int64_t(i) * fields.PageSize;
+    auto chunkLength = static_cast<std::int32_t>(
+        std::min<std::int64_t>(fields.PageSize, fields.PayloadSize - first));
+    // The encoder writes no extra field: of the flags only compression shapes block 0.
+    std::size_t fileFields =
+        i == 0 ? FileFieldsWidth(record.IsCompressed() ? 1 : 0, fields.Name.size()) : 0;
+    std::int32_t length = BlockLength(fileFields, static_cast<std::size_t>(chunkLength));
+    auto number = [](std::int32_t value, std::size_t width) {
+        return FormatHex(value, static_cast<int>(width));
+    };
+    std::string block;
+    block.reserve(kLengthField.Offset + static_cast<size_t>(length));
+    block += kBlockMagic;                                  /* magic */
+    block += number(length, kLengthField.Width);           /* L */
+    block += number(record.FVersion, kVersionField.Width); /* version */
+    block.append(kFileIdField.Width, '0');                 /* file id, put in by SealBlocks */
+    block += number(fields.Count, kCountField.Width);      /* N */
+    block += number(i, kIndexField.Width);                 /* i */
+    if (i == 0) {
+        block += number(record.FFlags, kFlagsWidth); /* flags */
+        block += number(static_cast<std::int32_t>(fields.Name.size()), kNameLengthWidth); /* n */
+        block += fields.Name;                                                             /* name */
+        if (record.IsCompressed())
+            block += number(fields.OriginalSize, kOriginalSizeWidth); /* original size */
+    }
+    block += number(chunkLength, kChunkLengthWidth);                /* c */
+    AppendPayload(fields.Data, first, chunkLength, block, scratch); /* chunk */
+    return block;
+}
+
+// Puts the file id into blocks [begin, end) and then their digests, made side by side.
+void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, size_t begin,
+                size_t end) {
+    std::vector<std::string_view> bodies;
+    for (size_t i = begin; i < end; ++i) {
+        blocks[i].replace(kFileIdField.Offset, kFileIdField.Width, fileId); /* file id */
+        bodies.push_back(std::string_view(blocks[i]).substr(kBlockMagic.size()));
+    }
+    std::vector<TDigestValue> digests(bodies.size());
+    DigestMany(bodies.data(), bodies.size(), DigestsOf(digests));
+    for (size_t i = begin; i < end; ++i)
+        blocks[i] += DigestToHex(digests[i - begin].data()); /* digest */
+}
+
+// Blocks sealed between two reports of progress to the thread that hands them over.
+constexpr size_t kSealBatch = 64;
+
+// Seals every block and hands each to sealed in order. Both cores seal batches, each taking
+// the next one nobody has taken; this one hands the blocks over in order, and seals a batch
+// itself whenever the next one to hand over is not sealed yet. What handing over costs
+// against sealing depends on where the pages go, so neither core gets a fixed share: the
+// second core seals ahead while handing over is the slower part, and both seal while it is
+// not.
+void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
+                 const std::function<void(const std::string&)>& sealed) {
+    const size_t count = blocks.size();
+    const size_t batches = (count + kSealBatch - 1) / kSealBatch;
+    auto batchEnd = [&](size_t batch) { return std::min(count, (batch + 1) * kSealBatch); };
+    auto ready = std::make_unique<std::atomic<bool>[]>(batches);
+    std::atomic<size_t> next{0}; // the first batch nobody has taken
+    std::atomic<bool> failed{false};
+    std::atomic<bool> stop{false};
+    auto seal = [&](size_t batch) {
+        SealBlocks(fileId, blocks, batch * kSealBatch, batchEnd(batch));
+        ready[batch].store(true);
+        ready[batch].notify_one();
+    };
+    std::optional<TBackground> second;
+    if (count >= 16)
+        second.emplace([&] {
+            size_t batch = 0;
+            try {
+                while (!stop && (batch = next.fetch_add(1)) < batches)
+                    seal(batch);
+            } catch (...) {
+                // This one may be waiting for the batch that failed.
+                failed = true;
+                ready[batch].store(true);
+                ready[batch].notify_one();
+                throw;
+            }
+        });
+    try {
+        for (size_t batch = 0; batch < batches; ++batch) {
+            while (!ready[batch].load()) {
+                size_t taken = next.fetch_add(1);
+                if (taken < batches)
+                    seal(taken);
+                else
+                    ready[batch].wait(false); // the second core is sealing it
+            }
+            if (failed)
+                break; // Join raises what went wrong
+            for (size_t i = batch * kSealBatch; i < batchEnd(batch); ++i)
+                sealed(blocks[i]);
+        }
+    } catch (...) {
+        stop = true; // the second core stops after its batch; second's end waits for it
+        throw;
+    }
+    if (second)
+        second->Join();
+}
+
+} // namespace
+
+void CheckSourceFile(const std::string& path) {
+    std::error_code failed;
+    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (failed || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        throw TError("文件未找到");
+    if (!std::filesystem::is_regular_file(status))
+        throw TError("“" + BareName(path) + "”不是普通文件，不能编码");
+}
+
+void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
+                  const TEncodeWatch& watch) {
+    // A page must carry at least one character; 0 or less would give no block at all.
+    if (pageSize < 1)
+        throw TError("分页大小设置错误");
+    auto check = [&] {
+        if (watch.Cancelled != nullptr && watch.Cancelled->load(std::memory_order_relaxed))
+            throw TCancelled();
+    };
+    auto report = [&](int percent) {
+        if (watch.Progress)
+            watch.Progress(percent);
+    };
+    // Shares of the whole: reading (with the id's digest beside it), compressing, building
+    // the pages, sealing them.
+    const int readShare = record.IsCompressed() ? 30 : 50;
+    // The file id is one long serial digest: the second core makes it as the file is read,
+    // while this one compresses and builds the pages with room for the id. The content is
+    // declared first, so that whatever ends the encoding, the digest has stopped before the
+    // content goes.
+    std::string content;
+    std::unique_ptr<TFollowingDigest> digest;
+    ReadSourceFile(record.FFileName, content, [&](const std::string& buffer, size_t done) {
+        if (!digest)
+            digest = std::make_unique<TFollowingDigest>(buffer.data());
+        digest->Advance(done);
+        check();
+        report(static_cast<int>(readShare * done / buffer.capacity()));
+    });
+    TBlockFields fields;
+    fields.Name = Base64Encode(NameFieldBytes(record.FFileName));
+    std::string compressed;
+    std::int32_t originalSize = record.FOriginalSize;
+    if (record.IsCompressed()) {
+        originalSize = static_cast<std::int32_t>(content.size());
+        compressed = CompressText(content);
+        check();
+        report(60);
+    }
+    fields.Record = &record;
+    fields.OriginalSize = originalSize;
+    fields.Data = record.IsCompressed() ? std::string_view(compressed) : std::string_view(content);
+    fields.PayloadSize = (static_cast<std::int64_t>(fields.Data.size()) * 8 + 5) / 6;
+    fields.PageSize = pageSize;
+    fields.Count = static_cast<std::int32_t>((fields.PayloadSize + pageSize - 1) / pageSize);
+    std::vector<std::string> blocks(static_cast<size_t>(fields.Count));
+    std::string scratch;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
+    check();
+    report(70);
+    std::string fileId = digest->Finish(content.size());
+    if (sealed) {
+        SealInOrder(fileId, blocks, sealed);
+    } else {
+        // In slices, so that progress is heard and a raised flag stops the sealing soon.
+        constexpr size_t kSlices = 20;
+        const size_t slice = (blocks.size() + kSlices - 1) / kSlices;
+        for (size_t start = 0; start < blocks.size(); start += slice) {
+            check();
+            const size_t end = std::min(blocks.size(), start + slice);
+            ParallelFor(end - start, [&](size_t begin, size_t stop) {
+                SealBlocks(fileId, blocks, start + begin, start + stop);
+            });
+            report(static_cast<int>(70 + 30 * end / blocks.size()));
+        }
+    }
+    // The record changes only now, when nothing can stop the encoding any more.
+    if (record.IsCompressed())
+        record.FOriginalSize = originalSize;
+    record.FFileId = std::move(fileId);
+    record.FBlocks = std::move(blocks);
+}
+
+TSourceReader SetSourceReader(TSourceReader reader) {
+    TSourceReader before = gSourceReader;
+    gSourceReader = reader;
+    return before;
+}
+
+std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked) {
+    if (asked < 1 || encoded.FBlocks.empty())
+        return {};
+    // The chunks and block 0's fields, where the blocks' own layout places them.
+    TRecoverySource source;
+    source.FileId = encoded.FFileId;
+    for (const std::string& block : encoded.FBlocks) {
+        TBlockLayout layout = ReadLayout(block, 0);
+        source.Chunks.push_back(BlockFieldAt(block, layout.Chunk, layout.ChunkLength));
+    }
+    const std::string& first = encoded.FBlocks.front();
+    TBlockLayout layout = ReadLayout(first, 0);
+    source.PageSize = layout.ChunkLength;
+    source.Flags = encoded.FFlags;
+    source.ExtraField = encoded.FExtraField;
+    source.Name = std::string(BlockFieldAt(first, layout.Name, layout.NameLength));
+    source.OriginalSize = encoded.FOriginalSize;
+    const TRecoveryPlan plan = PlanRecovery(encoded.BlockCount(), asked);
+    const std::int64_t each = RecoveryBlockCharacters(source);
+    if (each * plan.Blocks() > kMostRecoveryText)
+        throw TError("Too many recovery pages: " + std::to_string(plan.Blocks()) + " pages of " +
+                     std::to_string(each) + " characters would take " +
+                     std::to_string(each * plan.Blocks() >> 20) +
+                     " MiB; ask for fewer recovery pages or a larger page size");
+    return MakeRecoveryBlocks(source, plan);
+}
+
+std::string PageText(std::string_view block) {
+    constexpr size_t kLineLength = 80;
+    std::string page =
+        "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
+    page.reserve(page.size() + block.size() + block.size() / kLineLength * 2 + 90);
+    for (size_t start = 0; start < block.size(); start += kLineLength) {
+        page += block.substr(start, kLineLength);
+        page += "\r\n";
+    }
+    page += std::string(kLineLength, '=') + "\r\n";
+    return page;
+}
+
+bool TFileFormat::EncodeFile(std::int32_t pageSize) {
+    EncodeRecord(*this, pageSize, nullptr);
+    return true;
+}

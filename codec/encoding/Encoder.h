@@ -1,0 +1,53 @@
+// The encoder: one file becomes the sealed block texts of its pages, and a block becomes
+// the text of the page that carries it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/FileFormat.h"
+
+// Receives each block, in order, as soon as it is final.
+using TSealedBlock = std::function<void(const std::string& block)>;
+
+// What a front end watches of an encoding: how far it is, in percent, heard now and then on
+// the encoding's thread; and a flag that another thread may raise to stop it, which the
+// encoding looks at between its steps and answers with TCancelled, the record untouched.
+struct TEncodeWatch {
+    std::function<void(int percent)> Progress;
+    const std::atomic<bool>* Cancelled = nullptr;
+};
+
+// Refuses what cannot be encoded before anything is read: "文件未找到" for a path that names
+// nothing or a folder, and "“<name>”不是普通文件，不能编码" for a pipe, a device or a socket.
+void CheckSourceFile(const std::string& path);
+
+// Encodes the file at record.FFileName (a path) into record.FBlocks, pages of pageSize
+// payload characters, compressed when the record says so; sets FFileId (and FOriginalSize
+// when compressed). With sealed, each block also goes to it on this thread as soon as it
+// is final, so that its page can go out while later blocks are still being digested.
+// A file whose size the system gives as 0 (those of /proc, say) is read to its end.
+// Throws TError: "分页大小设置错误" for a page size below 1, "文件不能为空！" and
+// "文件太大了，不能超过100M" for a file of no bytes or above 100 MiB, "Cannot open file
+// "<full path>". <reason>" when it cannot be read whole; TCancelled when the watch's flag
+// was raised, the record then as it was.
+void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
+                  const TEncodeWatch& watch = {});
+
+// The most characters the recovery blocks of one encoding may take: room for a tenth more
+// than the data pages of the largest file, so that any sensible share of recovery pages
+// fits and a page size of 1 with a thousand percent does not take the machine's memory.
+inline constexpr std::int64_t kMostRecoveryText = std::int64_t(256) << 20;
+
+// The sealed recovery blocks for the data blocks of an encoded record (see Recovery.h),
+// at least asked of them, every group given as many; none when asked is below 1. Throws
+// TError "Too many recovery pages: ..." when they would take more than kMostRecoveryText.
+std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked);
+
+// The text of one page as it is posted: the banner line, the block in lines of 80
+// characters and a closing line of 80 "=", every line ending in CR LF.
+std::string PageText(std::string_view block);

@@ -1,0 +1,26 @@
+// The record's own members, which need nothing above the block layout.
+#include "format/FileFormat.h"
+
+#include "TError.h"
+
+void TFileFormat::SetCompressed(bool flag) {
+    if (flag)
+        FFlags |= 1;
+    else
+        FFlags &= ~1;
+}
+
+bool TFileFormat::IsComplete() const {
+    if (FBlocks.empty())
+        return false;
+    for (const std::string& chunk : FBlocks)
+        if (chunk.empty())
+            return false;
+    return true;
+}
+
+const std::string& TFileFormat::GetBlock(std::int32_t index) const {
+    if (index < 0 || index >= BlockCount())
+        throw TError("错误的请求块");
+    return FBlocks[static_cast<size_t>(index)];
+}

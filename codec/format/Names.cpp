@@ -1,0 +1,60 @@
+#include "format/Names.h"
+
+#include "CodePage.h"
+#include "format/FileFormat.h"
+
+namespace {
+
+// Linux names have at most 255 bytes.
+constexpr size_t kMaxNameBytes = 255;
+
+bool IsControl(unsigned char byte, unsigned char next) {
+    return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
+}
+
+// Removes the last UTF-8 character of text.
+void DropLastCharacter(std::string& text) {
+    while (!text.empty()) {
+        unsigned char last = static_cast<unsigned char>(text.back());
+        text.pop_back();
+        if ((last & 0xC0) != 0x80)
+            return;
+    }
+}
+
+} // namespace
+
+std::string BareName(const std::string& path) {
+    size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string ShortenName(const std::string& name, size_t limit,
+                        const std::function<size_t(const std::string&)>& measure) {
+    size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    std::string stem = name.substr(0, name.size() - extension.size());
+    std::string result = name;
+    while (!result.empty() && measure(result) > limit) {
+        DropLastCharacter(stem.empty() ? extension : stem);
+        result = stem + extension;
+    }
+    return result;
+}
+
+std::string DisplayName(const TFileFormat& record) {
+    std::string name = BareName(GbkToUtf8(record.FFileName));
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto byte = static_cast<unsigned char>(name[i]);
+        auto next = static_cast<unsigned char>(i + 1 < name.size() ? name[i + 1] : 0);
+        if (IsControl(byte, next))
+            name.replace(i, byte == 0xC2 ? 2 : 1, "_");
+    }
+    if (name.empty() || name == "." || name == "..")
+        return record.FFileId;
+    // A received name never makes a hidden file (.bashrc, .profile): its leading dots
+    // become "_".
+    for (size_t i = 0; i < name.size() && name[i] == '.'; ++i)
+        name[i] = '_';
+    return ShortenName(name, kMaxNameBytes, [](const std::string& n) { return n.size(); });
+}

@@ -1,0 +1,71 @@
+// The collector: finds the blocks in a working text (in any order, repeated, with any text
+// between), groups them by file id into records and tells the complete files from the
+// incomplete ones.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/FileFormat.h"
+#include "reading/Content.h"
+
+// The found files: an ordered list that owns its records.
+using TFoundFiles = std::vector<std::unique_ptr<TFileFormat>>;
+
+// A page whose block stands in the text in the form of one but fails its check (one
+// character changed, say): the file id and the page index that its fields claim.
+struct TDamagedPage {
+    std::array<char, 32> FileId;
+    std::int32_t Index;
+};
+
+// Collects the files whose blocks stand in text (in any order, repeated, with any text
+// between): empties foundFiles and fills it with the complete files, in the order in
+// which the first valid block of each was met. Line breaks must be CR LF. Returns the
+// incomplete files that were seen, in the same order. A block whose index lies outside its
+// count fails its check and is passed over like any other, so a run always ends normally.
+TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
+
+// DecodeText over a working text (line breaks already removed), which it takes over. The
+// pages whose blocks fail their check go to damaged, when given.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::vector<TDamagedPage>* damaged = nullptr);
+
+// CollectWorkingText that also digests, on the second core, the content of the first
+// uncompressed file whose block 0 it loads: each chunk as soon as it and every chunk before
+// it are loaded, so that a file whose blocks come in order is digested as it is collected.
+// digest receives that digest when the file is found complete and every chunk that was
+// digested is still the one the file holds; otherwise it is left empty.
+TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
+                               std::unique_ptr<TContentDigest>& digest);
+
+// How the collector goes over a working text that the caller gives up.
+struct TCollectOptions {
+    // The text is read again afterwards: none of it is given back.
+    bool KeepText = false;
+    // Receives the pages whose blocks failed their check, at most one for every 66
+    // characters of text (the fixed fields before a block's index hold no marker).
+    std::vector<TDamagedPage>* Damaged = nullptr;
+};
+
+// The same over a working text that stands in memory the caller gives up: [buffer,
+// buffer + size) is the working text, and the collector gives the memory up to buffer +
+// room back to the system as it goes, so that the caller must read none of it afterwards
+// (unless options keep it).
+TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
+                               TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest,
+                               const TCollectOptions& options = {});
+
+// Keeps the complete records in foundFiles and returns the incomplete ones, each in the
+// order they had.
+TFoundFiles PruneIncomplete(TFoundFiles& foundFiles);
+
+// The first record with exactly this file id, or nullptr.
+TFileFormat* FindFoundFile(const TFoundFiles& foundFiles, std::string_view fileId);
+
+// The 1-based numbers of the pages that a collected record is missing.
+std::vector<std::int32_t> MissingPages(const TFileFormat& record);

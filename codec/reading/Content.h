@@ -1,0 +1,62 @@
+// The content of a complete record, and its saving: the chunks joined, Base64-decoded,
+// decompressed when flagged, checked against the file id, written in place of a file only
+// once all of it is on disk.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "format/FileFormat.h"
+
+// The digest of a found file's content, made on the second core while the collector loaded
+// the file's blocks, so that saving the file right after collecting need not wait for the
+// whole content to be digested once more. It speaks for its record as collected: the
+// record's chunks must not change before it is used.
+class TContentDigest {
+public:
+    TContentDigest(const TFileFormat& record, std::unique_ptr<class TPieceDigest> digest);
+    ~TContentDigest();
+    TContentDigest(const TContentDigest&) = delete;
+    TContentDigest& operator=(const TContentDigest&) = delete;
+
+    const TFileFormat& Record() const { return *FRecord; }
+    // The digest as 32 upper-case hex characters; waits for the second core to end it.
+    std::string Hex();
+
+private:
+    const TFileFormat* FRecord;
+    std::unique_ptr<class TPieceDigest> FDigest;
+    std::string FHex;
+};
+
+// Refuses content that cannot be a file: empty ("文件不能为空！") or above 100 MiB
+// ("文件太大了，不能超过100M"), judged from the chunks and block 0 alone.
+void CheckContentSize(const TFileFormat& record);
+
+// The content without the check against the file id; refuses what cannot be a file.
+std::string DecodeContent(const TFileFormat& record);
+
+// Throws TError "文件校验失败，内容与文件标识不符：<name>" unless digest, the hex digest of
+// the record's content, is its file id.
+void CheckContentId(const std::string& digest, const TFileFormat& record);
+
+// The content, checked against the file id. Throws TError "文件校验失败，内容与文件标识不符：
+// <name>" when it does not match.
+std::string RecordContent(const TFileFormat& record);
+
+// Whether the record is complete and its content, decoded as saving would, matches its
+// file id; false for content that cannot be a file. Holds no more of an uncompressed
+// content than a piece at a time.
+bool ContentMatchesId(const TFileFormat& record);
+
+// What saving does with a file already at the path.
+enum class TSaveMode { Replace, KeepExisting };
+
+// Writes the content to path, replacing any file there only once the whole content is on
+// disk and matches the file id. False, with nothing written, when the record is not
+// complete. A digest made for this record while it was collected (see CollectWorkingText)
+// spares digesting the content again; one made for another record is not used. With
+// KeepExisting a file already at path stays: one with the same content counts as saved,
+// anything else raises "Cannot create file "<path>". File exists".
+bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDigest* digest,
+                TSaveMode mode);

@@ -1,0 +1,100 @@
+// The content digest that the collector makes on the way: the first uncompressed file whose
+// block 0 it loads is digested on the second core while its blocks are loaded, so that
+// saving it right after need not digest it again.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "digest/FollowingDigest.h"
+#include "format/BlockLayout.h"
+#include "format/FileFormat.h"
+#include "format/TextCodec.h"
+#include "reading/Content.h"
+#include "threads/Background.h"
+
+// Digests the content of the first uncompressed file whose block 0 the collector loads while
+// it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before
+// it are loaded, and the second core digests the decoded pieces. A block that changes a chunk
+// already digested, or the file's block count, ends the following, and saving the file then
+// digests it as usual.
+class TInOrderDigest {
+public:
+    bool Following() const { return FDigest != nullptr; }
+
+    // LoadBlock of the block at offset into record, followed.
+    void Load(TFileFormat& record, std::string_view working, size_t offset) {
+        if (&record != FRecord || !FDigest) {
+            record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+            if (FRecord == nullptr && IndexAt(working, offset) == 0 && !record.IsCompressed())
+                Start(record);
+            return;
+        }
+        // A block over a chunk already digested may only repeat it. While the file is
+        // followed its count has not changed, so every chunk digested is still an entry.
+        std::int64_t index = IndexAt(working, offset);
+        size_t count = record.FBlocks.size();
+        bool over = index >= 0 && static_cast<size_t>(index) < FNext;
+        std::string before = over ? record.FBlocks[static_cast<size_t>(index)] : std::string();
+        record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+        if (record.FBlocks.size() != count ||
+            (over && record.FBlocks[static_cast<size_t>(index)] != before))
+            Stop();
+        else
+            Feed();
+    }
+
+    // The digest, when the followed file is complete and every chunk of it is digested.
+    std::unique_ptr<TContentDigest> Take() {
+        if (!FDigest || FNext != FRecord->FBlocks.size() || FRecord->IsCompressed())
+            return nullptr;
+        if (!FPiece->empty())
+            FDigest->Hand();
+        return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest));
+    }
+
+private:
+    // Pieces are small, so that the digest starts soon after block 0 is loaded; the decoding
+    // may run ahead of it by many of them, as the collector decodes faster than one core
+    // digests and should not wait for it.
+    static constexpr size_t kPiece = size_t(1) << 20;
+    static constexpr size_t kAhead = 32;
+
+    static std::int64_t IndexAt(std::string_view working, size_t offset) {
+        return BlockNumberAt(working, static_cast<std::int64_t>(offset), kIndexField);
+    }
+
+    void Start(TFileFormat& record) {
+        FRecord = &record;
+        FDigest = std::make_unique<TPieceDigest>(kAhead);
+        FPiece = &FDigest->Next();
+        Feed();
+    }
+
+    // Ends the following for good: the record is loaded as any other from now on, and no
+    // other file is followed in its place.
+    void Stop() {
+        FDigest.reset();
+        FPiece = nullptr;
+        FNext = 0;
+    }
+
+    void Feed() {
+        const std::vector<std::string>& chunks = FRecord->FBlocks;
+        for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
+            FDecoder.Decode(chunks[FNext], *FPiece);
+            if (FPiece->size() >= kPiece) {
+                FDigest->Hand();
+                FPiece = &FDigest->Next();
+            }
+        }
+    }
+
+    const TFileFormat* FRecord = nullptr;
+    std::unique_ptr<TPieceDigest> FDigest;
+    std::string* FPiece = nullptr;
+    TBase64Decoder FDecoder;
+    size_t FNext = 0; // chunks decoded
+};
