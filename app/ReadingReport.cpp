@@ -53,8 +53,16 @@ std::string ChineseFileText(const TFileReport& report) {
     if (report.Shortfall.MoreGroups > 0)
         text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
     if (!report.Rebuilt.empty())
-        text += "  第 " + PageRanges(report.Rebuilt) + " 页由恢复页重建\n";
+        text += "  " + ChineseRebuiltText(report) + "\n";
+    if (!report.Failure.empty())
+        text += "  不能保存：" + report.Failure + "\n";
     return text;
+}
+
+std::string ChineseRebuiltText(const TFileReport& report) {
+    if (report.Rebuilt.empty())
+        return "";
+    return "第 " + PageRanges(report.Rebuilt) + " 页由恢复页重建";
 }
 
 std::string ChineseReport(const TReadingReport& report) {
@@ -81,4 +89,18 @@ std::string RebuiltLine(const TFileReport& report) {
         return "";
     return "\"" + report.Name + "\": pages " + PageRanges(report.Rebuilt) +
            " rebuilt from recovery pages";
+}
+
+std::string FailureLine(const TFileReport& report) {
+    if (report.Failure.empty() || report.Failure.find(report.Name) != std::string::npos)
+        return report.Failure;
+    return "\"" + report.Name + "\": " + report.Failure;
+}
+
+std::string ChineseSaveFailures(const TReadingReport& report) {
+    std::string text;
+    for (const TFileReport& file : report.Found)
+        if (!file.Failure.empty())
+            text += "\n" + file.Name + "：" + file.Failure;
+    return text.empty() ? text : "以下文件未能保存：" + text;
 }

@@ -18,6 +18,9 @@ struct TFileReport {
     std::vector<std::int32_t> Damaged; // those of them whose blocks failed their check
     std::vector<std::int32_t> Rebuilt; // pages rebuilt from recovery pages
     TShortfall Shortfall;              // what the recovery pages at hand still lack
+    // A complete file that could not be taken: why (its content fails its id, the name is
+    // taken, the disk is full, ...); empty while nothing failed.
+    std::string Failure;
 
     std::int32_t AtHand() const { return Pages - static_cast<std::int32_t>(Missing.size()); }
 };
@@ -35,8 +38,12 @@ TReadingReport ReportReading(const TReading& reading);
 
 // The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
 // "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
-// "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建"; every line ends in "\n".
+// "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  不能保存：<why>"; every line
+// ends in "\n".
 std::string ChineseFileText(const TFileReport& report);
+
+// "第 2, 4 页由恢复页重建" for a file rebuilt from recovery pages; empty for another.
+std::string ChineseRebuiltText(const TFileReport& report);
 
 // The Chinese text of the whole reading, as the window shows it beside its list: the
 // incomplete files first, then the complete ones.
@@ -50,3 +57,11 @@ std::string IncompleteLine(const TFileReport& report);
 // The command line's line for a complete file that recovery pages rebuilt: "a.bin": pages
 // 2, 4 rebuilt from recovery pages. Empty when none were.
 std::string RebuiltLine(const TFileReport& report);
+
+// The command line's line for a complete file that could not be taken: its failure, named
+// with the file unless the failure names it already. Empty when nothing failed.
+std::string FailureLine(const TFileReport& report);
+
+// The window's message for the files of a reading that could not be saved: "以下文件未能
+// 保存：" and a line "name：why" for each. Empty when none failed.
+std::string ChineseSaveFailures(const TReadingReport& report);

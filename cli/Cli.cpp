@@ -17,7 +17,7 @@
 #include "Encoding.h"
 #include "FileIo.h"
 #include "ReadingReport.h"
-#include "SaveNames.h"
+#include "ReadingSession.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -274,12 +274,6 @@ void MakeFolder(const std::string& folder) {
         throw TError("Cannot create folder \"" + folder + "\". " + failed.message());
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
 // Whether name is that of a page file of the file bareName: bareName, ".page-", three or
 // more decimal digits and ".txt", as PageFileName makes them.
 bool IsPageFileOf(const std::string& name, const std::string& bareName) {
@@ -305,7 +299,7 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
         std::error_code ignored; // an entry gone meanwhile is tried and reported below
         if (IsPageFileOf(name, bareName) && written.count(name) == 0 &&
             !std::filesystem::is_directory(entry->symlink_status(ignored)))
-            stale.push_back(JoinPath(folder, name));
+            stale.push_back(PathIn(folder, name));
     }
     bool removedAll = !failed;
     if (failed)
@@ -330,7 +324,7 @@ int WritePageFiles(const std::vector<std::string>& pages, const std::string& fol
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::string name = PageFileName(bareName, static_cast<std::int32_t>(i + 1),
                                         static_cast<std::int32_t>(pages.size()));
-        std::string path = JoinPath(folder, name);
+        std::string path = PathIn(folder, name);
         WriteFileAtomically(path, PageText(pages[i]), TSync::Later);
         written.insert(name);
         out << path << '\n';
@@ -405,134 +399,38 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     return WritePageFiles(pages, folder, BareName(file), out, err);
 }
 
-// The most text read from one input of decode (a file, a pipe, standard input): far more
-// than any thread, and little enough that an input without end stops well before the
-// machine's memory runs out.
-constexpr std::uint64_t kMostText = std::uint64_t(512) << 20;
-
-std::string TooMuchText(const std::string& name) {
-    return "\"" + name + "\": text longer than 512 MiB; a thread's text is never that long";
-}
-
-// An input that grew past kMostText while it was read. What was read of it is in the
-// reading already, so the work ends there.
-class TTooMuchText : public TError {
-public:
-    using TError::TError;
-};
-
-// Hands what read gives to take, piece after piece, until read gives 0.
-void ReadLimited(const std::string& name, const std::function<size_t(char*, size_t)>& read,
-                 const std::function<void(std::string_view)>& take) {
-    std::string buffer(kReadPiece, '\0');
-    std::uint64_t done = 0;
-    while (size_t got = read(buffer.data(), buffer.size())) {
-        done += got;
-        if (done > kMostText)
-            throw TTooMuchText(TooMuchText(name));
-        take(std::string_view(buffer.data(), got));
-    }
-}
-
-// Reads one input of decode, a FILE or standard input for "-", handing its text to take.
-// One that is no regular file or pipe, or a file larger than kMostText, is refused before
-// anything of it is read.
-void ReadInput(const std::string& file, std::istream& in,
-               const std::function<void(std::string_view)>& take) {
-    if (file == "-") {
-        ReadLimited(
-            "stdin", [&](char* into, size_t size) { return ReadStdin(in, into, size); }, take);
-        return;
-    }
-    TTextInput input(file);
-    if (input.Size().value_or(0) > kMostText)
-        throw TError(TooMuchText(file));
-    ReadLimited(
-        file, [&](char* into, size_t size) { return input.Read(into, size); }, take);
-}
-
-// The length of the FILEs that are regular files within the limit, for the reader to make
-// room for once.
-size_t ExpectedText(const std::vector<std::string>& files) {
-    size_t expected = 0;
-    for (const std::string& file : files) {
-        std::error_code failed;
-        if (file == "-" || !std::filesystem::is_regular_file(file, failed))
-            continue;
-        std::uintmax_t size = std::filesystem::file_size(file, failed);
-        if (!failed && size <= kMostText)
-            expected += static_cast<size_t>(size);
-    }
-    return expected;
-}
-
 void ReportIncomplete(const TReadingReport& report, std::ostream& err) {
     for (const TFileReport& file : report.Incomplete)
         err << "zolkattach: " << IncompleteLine(file) << '\n';
 }
 
-// The message of a file that could not be listed or saved, naming the file.
-std::string NamedFailure(const std::string& name, const std::string& message) {
-    if (message.find(name) != std::string::npos)
-        return message;
-    return "\"" + name + "\": " + message;
-}
-
-// Lists or saves one found file; throws what keeps it from being listed or saved.
-void TakeFoundFile(const TReading& reading, const TFileFormat& record, const std::string& name,
-                   bool list, bool force, const std::string& folder, std::ostream& out) {
-    if (list) {
-        // The whole line is made first, so that a file that fails prints nothing of it.
-        std::string line = name + '\t' + std::to_string(RecordContent(record).size()) + '\t' +
-                           std::to_string(record.BlockCount()) + '\t' + record.FFileId + '\n';
-        out << line;
-        return;
-    }
-    std::string path = JoinPath(folder, name);
-    reading.Save(record, path, force ? TSaveMode::Replace : TSaveMode::KeepExisting);
-    out << path << '\n';
-}
-
-// What came of reading the inputs of decode.
-struct TInputsRead {
-    bool All = true;  // every input was read to its end
-    bool Any = false; // at least one was
-};
-
-// Reads the inputs into the reader in their order. One that cannot be read is reported by
-// name and keeps none of the others from being read; one that grows past kMostText, or
-// memory that runs out, ends the work.
-TInputsRead ReadInputs(const std::vector<std::string>& files, std::istream& in,
-                       TThreadReader& reader, std::ostream& err, bool progress) {
-    const size_t expected = ExpectedText(files);
-    reader.Reserve(expected);
+// Reads the inputs into the session as one thread, in their order. One that cannot be read
+// is reported by name and keeps none of the others from being read; one that grows past
+// the limit, or memory that runs out, ends the work.
+TReadOutcome ReadInputs(const std::vector<std::string>& files, std::istream& in,
+                        TReadingSession& session, bool strict, std::ostream& err, bool progress) {
     TProgressLine line(err, progress, "reading");
-    size_t done = 0;
-    TInputsRead read;
-    for (const std::string& file : files) {
-        // Each file tells its own form: one may be a saved page, the next UTF-16 text.
-        reader.NextText();
-        try {
-            ReadInput(file, in, [&](std::string_view piece) {
-                reader.Add(piece);
-                if (file == "-")
-                    return;
-                done += piece.size();
-                line.Show(static_cast<int>(100 * done / std::max<size_t>(expected, done)));
-            });
-            read.Any = true;
-        } catch (const TTooMuchText&) {
-            throw;
-        } catch (const TError& error) {
-            line.Hide();
-            err << "zolkattach: " << error.what() << '\n';
-            read.All = false;
-        } catch (const std::bad_alloc&) {
-            throw TError("Out of memory while reading " +
-                         (file == "-" ? std::string("standard input") : "\"" + file + "\""));
-        }
-    }
-    return read;
+    TReadOptions options;
+    options.Strict = strict;
+    options.Progress = [&](int percent) { line.Show(percent); };
+    options.Unreadable = [&](const std::string& message) {
+        line.Hide();
+        err << "zolkattach: " << message << '\n';
+    };
+    std::vector<TThreadInput> inputs;
+    for (const std::string& file : files)
+        inputs.push_back(file == "-" ? TThreadInput::Stream("stdin", in)
+                                     : TThreadInput::File(file));
+    return session.Read(std::move(inputs), options);
+}
+
+// Lists one found file: the whole line is made first, so that a file that fails prints
+// nothing of it.
+void ListFoundFile(TReadingSession& session, std::size_t i, std::ostream& out) {
+    const TFileFormat& record = session.Found(i);
+    std::string line = session.Name(i) + '\t' + std::to_string(session.Content(i).size()) + '\t' +
+                       std::to_string(record.BlockCount()) + '\t' + record.FFileId + '\n';
+    out << line;
 }
 
 int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
@@ -558,44 +456,41 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     }
     if (files.empty())
         files.push_back("-");
-    TThreadReader reader(strict);
-    TInputsRead read = ReadInputs(files, in, reader, err, progress);
-    TReading reading;
-    reader.Finish(reading);
-    const TReadingReport report = ReportReading(reading);
-    ReportIncomplete(report, err);
-    if (reading.Found.empty()) {
+    TReadingSession session;
+    TReadOutcome read = ReadInputs(files, in, session, strict, err, progress);
+    ReportIncomplete(session.Report(), err);
+    if (session.FoundCount() == 0) {
         // With no input read there was nothing to find: the inputs' messages say it all.
-        if (read.Any)
+        if (read.AnyRead)
             err << "zolkattach: no complete file found\n";
         return kExitFailed;
     }
     if (!list)
         MakeFolder(folder);
     // One file that cannot be saved (a forged one, say) keeps none of the others from it.
-    bool allTaken = true;
-    TSaveNames names;
-    for (std::size_t i = 0; i < reading.Found.size(); ++i) {
-        const TFileFormat* record = reading.Found[i].get();
-        const std::string& name = report.Found[i].Name;
-        if (std::string rebuilt = RebuiltLine(report.Found[i]); !rebuilt.empty())
+    TSavePlan plan(session, folder);
+    const auto keep = [force](std::size_t, const std::string&) {
+        return force ? TExisting::Replace : TExisting::KeepSame;
+    };
+    for (std::size_t i = 0; i < session.FoundCount(); ++i) {
+        if (std::string rebuilt = RebuiltLine(session.Report().Found[i]); !rebuilt.empty())
             err << "zolkattach: " << rebuilt << '\n';
-        try {
-            if (!list)
-                names.Claim(name, JoinPath(folder, name));
-            TakeFoundFile(reading, *record, name, list, force, folder, out);
-        } catch (const TOutputError&) {
-            throw;
-        } catch (const TError& error) {
-            err << "zolkattach: " << NamedFailure(name, error.what()) << '\n';
-            allTaken = false;
-        } catch (const std::bad_alloc&) {
-            err << "zolkattach: " << NamedFailure(name, "Out of memory") << '\n';
-            allTaken = false;
+        if (list) {
+            try {
+                ListFoundFile(session, i, out);
+            } catch (const TError&) {
+            }
+        } else if (TSavePlan::TResult saved = plan.Save(i, keep); saved.Saved) {
+            out << saved.Path << '\n';
         }
+        if (std::string failure = FailureLine(session.Report().Found[i]); !failure.empty())
+            err << "zolkattach: " << failure << '\n';
         CheckWritten(out);
     }
-    return allTaken && read.All ? kExitFound : kExitFailed;
+    const bool allTaken =
+        std::none_of(session.Report().Found.begin(), session.Report().Found.end(),
+                     [](const TFileReport& file) { return !file.Failure.empty(); });
+    return allTaken && read.AllRead ? kExitFound : kExitFailed;
 }
 
 void PrintSettings(const TSetting& setting, std::ostream& out) {

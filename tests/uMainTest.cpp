@@ -29,7 +29,9 @@
 #include "RecoveryPages.h"
 #include "TApplication.h"
 #include "TestFiles.h"
+#include "uCodes.h"
 #include "uMain.h"
+#include "uSetting.h"
 #include "Utility.h"
 #include "WebForms.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +16,12 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "uCodes.h"
-#include "uSetting.h"
+class TFileFormat;
+class TFolders;
+class TReadingSession;
+class TSetting;
+struct TThreadInput;
+enum class TExisting;
 
 class QCheckBox;
 class QComboBox;
@@ -27,7 +32,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -105,40 +109,40 @@ private:
     // closed meanwhile, as under a modal dialog.
     void RunLong(const QString& label, const std::function<void()>& work,
                  std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr);
-    // Reads a thread that feed hands to the reader on the worker thread, and shows what it
-    // found; false, with nothing changed, when the person cancelled.
-    bool ReadThread(const std::function<void(TThreadReader&)>& feed);
+    // Reads the inputs as one thread on the worker thread (with the texts gathered before,
+    // while gathering), and shows what it found; false, with nothing changed, when the
+    // person cancelled.
+    bool ReadThread(std::vector<TThreadInput> inputs);
     // Puts the window's own text on the clipboard.
     void CopyOwnText(const QString& text);
     // DecodeText of a text and the HTML beside it (either may be empty), given up to it.
     void DecodeBytes(QByteArray text, QByteArray html);
-    // Reads the texts gathered so far with those that load gives (on the worker thread);
-    // they join the gathered ones when the reading was not cancelled.
-    void Gather(const std::function<std::vector<std::string>()>& load);
     // The tab under a point of the window: the tab of a tab-bar label, or the one shown.
     QWidget* TabAt(const QPoint& point) const;
-    // Shows the found files (and the incomplete ones) as the list now holds them.
-    void RefreshFoundFiles(const TFoundFiles& incomplete);
+    // Lists the session's found files and shows its report beside them.
+    void RefreshFoundFiles();
+    // Shows the session's report beside the list, failures to save included.
+    void ShowReport();
     // Pages of the encoded file: its data pages, then its recovery pages.
     std::int32_t PageCount() const;
     const std::string& BlockOfPage(std::int32_t page) const;
     // Marks the page shown as copied or not, the last page as having no next one, and
     // names the pages copied so far (until the next encoding) in the page label's tip.
     void ShowCopied();
-    // The selected item of the list, or nullptr.
-    QListWidgetItem* SelectedItem() const;
-    static TFileFormat& RecordOf(const QListWidgetItem* item);
-    void SaveRecord(const TFileFormat& record, const QString& path);
+    // The found file selected in the list, by its place in the session; none when no item
+    // is selected.
+    std::optional<std::size_t> SelectedFile() const;
+    void SaveFile(std::size_t file, const QString& path);
     // The folder the save dialogs start in: where a file was saved last, else the user's
     // download or desktop folder, else the home folder.
     QString SaveFolder() const;
     void RememberSaveFolder(const QString& folder);
-    // Saves the record where the person says in the save dialog; false when cancelled.
-    bool SaveWithDialog(const TFileFormat& record, const QString& name);
-    // Whether the existing file at path is to be replaced by the record: not when it holds
-    // the same content already (it counts as saved), else as the person answers; an answer
-    // for every file after it goes into forAll.
-    bool MayReplace(const TFileFormat& record, const QString& path, std::optional<bool>& forAll);
+    // Saves the file where the person says in the save dialog; false when cancelled.
+    bool SaveWithDialog(std::size_t file);
+    // What becomes of the existing file at path when the found file is saved there: it
+    // stays when it holds the same content already (the file counts as saved), else as
+    // the person answers; an answer for every file after it goes into forAll.
+    TExisting MayReplace(std::size_t file, const QString& path, std::optional<bool>& forAll);
 
     // Controls, named as designed.
     QTabWidget* Pages;
@@ -176,14 +180,12 @@ private:
     std::vector<std::string> FRecoveryBlocks; // posted after the encoded file's data blocks
     std::int32_t FCurrentPage = 0;
     std::vector<bool> FCopied; // for each page of the encoded file, whether it was copied
-    std::unique_ptr<TReading> FReading;
+    std::unique_ptr<TReadingSession> FSession; // what was read, gathered and found
     std::unique_ptr<TSetting> FSetting;
     std::unique_ptr<TFolders> FFolders;
 
     QString FLastOpened;       // the file-open dialog proposes the file chosen last time
     QString FLastThreadFolder; // where the thread files were opened from last time
-    // While gathering: every text read so far, each read as a text of its own form.
-    std::vector<std::string> FGathered;
     // Shown beside the list when the next reading finds no file at all: what the text
     // read was, and what to read instead.
     QString FNothingFound;

@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "Encoding.h"
-#include "ReadingReport.h"
+#include "ReadingSession.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
 namespace {
 
-TReading gReading;
+TReadingSession gSession;
+// The contents of the complete files that hold, in the order of the JSON's files.
 std::vector<std::string> gContents;
-// The complete files whose content does not hold (a forged one, say): name and reason.
-std::vector<std::pair<std::string, std::string>> gFailed;
 std::string gResult;
 
 void AppendJson(std::string& out, const std::string& text) {
@@ -47,17 +46,19 @@ void AppendJson(std::string& out, const std::string& text) {
 // pages it has and misses, what recovery pages did, and each file's text as the window
 // words it.
 std::string ReadingJson() {
-    const TReadingReport report = ReportReading(gReading);
+    const TReadingReport& report = gSession.Report();
     std::string out = "{\"files\":[";
-    for (std::size_t i = 0; i < report.Found.size(); ++i) {
-        const TFileReport& file = report.Found[i];
-        out += i ? ",{" : "{";
+    std::size_t listed = 0;
+    for (const TFileReport& file : report.Found) {
+        if (!file.Failure.empty())
+            continue;
+        out += listed ? ",{" : "{";
         out += "\"name\":";
         AppendJson(out, file.Name);
-        out += ",\"size\":" + std::to_string(gContents[i].size());
+        out += ",\"size\":" + std::to_string(gContents[listed++].size());
         out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"rebuilt\":";
-        AppendJson(out, PageRanges(file.Rebuilt));
+        AppendJson(out, ChineseRebuiltText(file));
         out += ",\"text\":";
         AppendJson(out, ChineseFileText(file));
         out += "}";
@@ -79,11 +80,16 @@ std::string ReadingJson() {
         out += "}";
     }
     out += "],\"failed\":[";
-    for (std::size_t i = 0; i < gFailed.size(); ++i) {
-        out += i ? ",{\"name\":" : "{\"name\":";
-        AppendJson(out, gFailed[i].first);
+    listed = 0;
+    for (const TFileReport& file : report.Found) {
+        if (file.Failure.empty())
+            continue;
+        out += listed++ ? ",{\"name\":" : "{\"name\":";
+        AppendJson(out, file.Name);
         out += ",\"reason\":";
-        AppendJson(out, gFailed[i].second);
+        AppendJson(out, file.Failure);
+        out += ",\"text\":";
+        AppendJson(out, ChineseFileText(file));
         out += "}";
     }
     out += "]}";
@@ -127,41 +133,25 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
     try {
         AllowThreads(false);
         gContents.clear();
-        gFailed.clear();
-        gReading = TReading();
         {
             // As in the window, no room is made ahead: a text given up alone is read in its
             // own memory, and several are copied as they come.
-            TThreadReader reader;
-            for (int i = 0; i < count; ++i) {
-                reader.NextText();
-                reader.AddReleasing(texts[i], sizes[i]);
-            }
-            reader.Finish(gReading);
+            std::vector<TThreadInput> inputs;
+            for (int i = 0; i < count; ++i)
+                inputs.push_back(TThreadInput::Given(texts[i], sizes[i]));
+            gSession.Read(std::move(inputs), {});
         }
         // Fresh memory costs most at its first write, and memory the module gave back is
         // handed out again: the contents take the place of the texts they come from.
         given.Free();
         // A file whose content does not hold (a forged one) is not offered, but listed with
-        // the reason. The digest made while the first file was collected spares digesting
-        // its content once more.
-        TFoundFiles kept;
-        for (auto& record : gReading.Found) {
+        // the reason.
+        for (std::size_t i = 0; i < gSession.FoundCount(); ++i) {
             try {
-                std::string content;
-                if (gReading.Digest && &gReading.Digest->Record() == record.get()) {
-                    content = DecodeContent(*record);
-                    CheckContentId(gReading.Digest->Hex(), *record);
-                } else {
-                    content = RecordContent(*record);
-                }
-                gContents.push_back(std::move(content));
-                kept.push_back(std::move(record));
-            } catch (const TError& error) {
-                gFailed.emplace_back(DisplayName(*record), error.what());
+                gContents.push_back(gSession.Content(i));
+            } catch (const TError&) {
             }
         }
-        gReading.Found = std::move(kept);
         gResult = ReadingJson();
     } catch (const std::exception& error) {
         gResult = ErrorJson(error.what());

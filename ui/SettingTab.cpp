@@ -1,0 +1,72 @@
+// The settings tab: compression, page size and recovery pages, shown as stored and stored
+// again when the person saves them.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "FormParts.h"
+#include "uCodes.h"
+#include "uMain.h"
+#include "uSetting.h"
+
+void TForm1::CreateSettingTab() {
+    tabSetting = new QWidget;
+    tabSetting->setObjectName(QStringLiteral("tabSetting"));
+    Pages->addTab(tabSetting, QStringLiteral("设置 (&S)"));
+    bSaveSetting =
+        PlaceButton(tabSetting, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
+    GroupBox1 = Place<QGroupBox>(tabSetting, "GroupBox1", 8, 56, 577, 105);
+    GroupBox1->setTitle(QStringLiteral(" 压缩方式 "));
+    cbZipMode = Place<QComboBox>(GroupBox1, "cbZipMode", 16, 24, 177, 20);
+    cbZipMode->addItems(
+        {QStringLiteral("不压缩"), QStringLiteral("自动"), QStringLiteral("强制压缩")});
+    cbZipMode->setCurrentIndex(0);
+    Label1 = PlaceLabel(GroupBox1, "Label1",
+                        QStringLiteral("自动压缩时，以下文件后缀名的文件不压缩（以 | 分割）："), 16,
+                        56, 318, 12);
+    eZipExcept = Place<QLineEdit>(GroupBox1, "eZipExcept", 16, 72, 545, 20);
+    Label2 = PlaceLabel(tabSetting, "Label2", QStringLiteral("分页大小："), 8, 180, 60, 12);
+    ePageSize = Place<QLineEdit>(tabSetting, "ePageSize", 80, 176, 121, 20);
+    Label3 = PlaceLabel(tabSetting, "Label3",
+                        QStringLiteral("ZOLK上设置7600比较合适，如果太大，帖子发不上。"), 232, 180,
+                        276, 12);
+    // Below the page size, in the free part of the tab, in the same look.
+    lRecoveryPages =
+        PlaceLabel(tabSetting, "lRecoveryPages", QStringLiteral("恢复页："), 8, 212, 60, 12);
+    eRecoveryPages = Place<QLineEdit>(tabSetting, "eRecoveryPages", 80, 208, 121, 20);
+    lRecoveryPages->setBuddy(eRecoveryPages);
+    lRecoveryHint = PlaceLabel(tabSetting, "lRecoveryHint",
+                               QStringLiteral("页数（如 2）或数据页的百分比（如 10%），0 为不写。"),
+                               232, 212, 345, 12);
+}
+
+void TForm1::PagesChange(int index) {
+    if (Pages->widget(index) != tabSetting)
+        return;
+    cbZipMode->setCurrentIndex(
+        FSetting->FZipMode >= 0 && FSetting->FZipMode <= 2 ? FSetting->FZipMode : -1);
+    eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
+    ePageSize->setText(QString::number(FSetting->FPageSize));
+    eRecoveryPages->setText(QString::fromStdString(FSetting->FRecoveryPages));
+}
+
+void TForm1::bSaveSettingClick() {
+    std::int32_t pageSize = PageSizeFromText(ePageSize->text().toStdString());
+    if (pageSize == -1) {
+        ShowError(QStringLiteral("分页大小设置错误"));
+        return;
+    }
+    std::string recovery = eRecoveryPages->text().toStdString();
+    if (!ReadRecoveryPages(recovery)) {
+        ShowError(QStringLiteral("恢复页设置错误"));
+        return;
+    }
+    FSetting->FRecoveryPages = recovery;
+    FSetting->FPageSize = pageSize;
+    FSetting->FZipMode = cbZipMode->currentIndex();
+    FSetting->FNoZipExts = eZipExcept->text().toStdString();
+    FSetting->Save();
+}
