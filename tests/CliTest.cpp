@@ -12,6 +12,7 @@
 #include "BlockBuilder.h"
 #include "Cli.h"
 #include "RecoveryPages.h"
+#include "ReportThreads.h"
 #include "SettingsFixture.h"
 #include "TestFiles.h"
 #include "uSetting.h"
@@ -391,6 +392,25 @@ TEST_F(CliTest, AFileThatCannotBeSavedKeepsNoneOfTheOthersBack) {
                            out + "/dup.txt\". An earlier file of the same text has this name\n");
     EXPECT_EQ(ReadTestFile(out + "/good.txt"), "good");
     EXPECT_EQ(ReadTestFile(out + "/dup.txt"), "first of two");
+}
+
+// The threads every front end's tests read: the command line tells each in the lines the
+// application layer gives.
+TEST_F(CliTest, TellsTheReportOfEveryThreadAsTheApplicationLayerGivesIt) {
+    for (const TReportThread& thread : ReportThreads(FFolder.Path())) {
+        SCOPED_TRACE(thread.Name);
+        TTempFolder out;
+        TRun run = RunProgram({"decode", "-q", "-o", out.Path()}, thread.Text);
+        std::string expected;
+        int status = kExitFound; // a file rebuilt is no failure; anything else told is
+        for (const std::string& line : thread.CommandLine) {
+            expected += "zolkattach: " + InFolder(line, out.Path()) + "\n";
+            if (!line.ends_with("rebuilt from recovery pages"))
+                status = kExitFailed;
+        }
+        EXPECT_EQ(run.Err, expected);
+        EXPECT_EQ(run.Status, status);
+    }
 }
 
 TEST_F(CliTest, ListPrintsWholeLinesOnly) {

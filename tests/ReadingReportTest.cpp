@@ -4,11 +4,14 @@
 // command line's words.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ReadingReport.h"
+#include "ReadingSession.h"
 #include "RecoveryPages.h"
+#include "ReportThreads.h"
 #include "TestFiles.h"
 
 namespace {
@@ -74,6 +77,126 @@ TEST(ReadingReport, TellsTheIncompleteFilesItIsGiven) {
     reading.Incomplete.clear();
     EXPECT_TRUE(ReportReading(reading).Incomplete.empty());
     EXPECT_EQ(ChineseReport(ReportReading(reading, incomplete)), "b.bin: 1/4 页\n  缺第 2-4 页\n");
+}
+
+// The threads that every front end's tests read, through the application layer: a session
+// reads each, a save plan saves its files into one folder, and the report tells it the same
+// in Chinese (the window; the page, less the save failures) and in English (the command line).
+TEST(ReadingSession, TellsWhatEveryFrontEndShows) {
+    TTempFolder scratch;
+    for (const TReportThread& thread : ReportThreads(scratch.Path())) {
+        SCOPED_TRACE(thread.Name);
+        TTempFolder folder;
+        std::string text = thread.Text;
+        TReadingSession session;
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+        // The page takes every content at once, and names what fails.
+        for (std::size_t i = 0; i < session.FoundCount(); ++i)
+            try {
+                session.Content(i);
+            } catch (const TError&) {
+            }
+        std::string page;
+        for (const TFileReport& file : session.Report().Incomplete)
+            page += ChineseFileText(file);
+        for (const TFileReport& file : session.Report().Found)
+            page += ChineseFileText(file);
+        std::string expected;
+        for (const std::string& file : thread.Page)
+            expected += file;
+        EXPECT_EQ(page, expected);
+
+        TSavePlan plan(session, folder.Path());
+        for (std::size_t i = 0; i < session.FoundCount(); ++i)
+            plan.Save(i, [](std::size_t, const std::string&) { return TExisting::KeepSame; });
+        expected.clear();
+        for (const std::string& file : thread.Saved)
+            expected += InFolder(file, folder.Path());
+        EXPECT_EQ(ChineseReport(session.Report()), expected);
+
+        std::vector<std::string> lines;
+        for (const TFileReport& file : session.Report().Incomplete)
+            lines.push_back(IncompleteLine(file));
+        for (const TFileReport& file : session.Report().Found)
+            for (const std::string& line : {RebuiltLine(file), FailureLine(file)})
+                if (!line.empty())
+                    lines.push_back(line);
+        std::vector<std::string> table;
+        for (const std::string& line : thread.CommandLine)
+            if (line != "no complete file found")
+                table.push_back(InFolder(line, folder.Path()));
+        EXPECT_EQ(lines, table);
+    }
+}
+
+// A file saved, then refused, then saved again: the report holds what the last try met.
+TEST(ReadingSession, ForgetsAFailureOnceTheFileIsSaved) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "c.bin", RandomBytes(1500, 33), 1000, 0);
+    std::string text = file.DataPages[0] + file.DataPages[1];
+    TReadingSession session;
+    session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+    ASSERT_EQ(session.FoundCount(), 1u);
+    const std::string into = scratch.Path() + "/missing-folder/c.bin";
+    EXPECT_THROW(session.SaveAs(0, into, TSaveMode::Replace), TError);
+    EXPECT_FALSE(session.Report().Found[0].Failure.empty());
+    EXPECT_EQ(ChineseSaveFailures(session.Report()).rfind("以下文件未能保存：\nc.bin：", 0), 0u);
+    session.SaveAs(0, scratch.Path() + "/c.bin", TSaveMode::Replace);
+    EXPECT_TRUE(session.Report().Found[0].Failure.empty());
+    EXPECT_EQ(ChineseSaveFailures(session.Report()), "");
+}
+
+// Gathering reads every text kept so far with the new one, each kept once; ending it or
+// starting over forgets them.
+TEST(ReadingSession, GathersAcrossCopies) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "g.bin", RandomBytes(2900, 34), 1000, 0);
+    const std::vector<std::string>& d = file.DataPages;
+    TReadingSession session;
+    session.SetGathering(true);
+    auto read = [&](std::string text) {
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+    };
+    read(d[0] + d[1]);
+    read(d[0] + d[1]); // the same copy again
+    EXPECT_EQ(session.Report().Incomplete.at(0).AtHand(), 2);
+    read(d[2]);
+    read(d[3]);
+    EXPECT_EQ(session.FoundCount(), 1u);
+    EXPECT_EQ(session.Content(0), file.Content);
+    session.StartOver();
+    EXPECT_EQ(session.FoundCount(), 0u);
+    read(d[3]);
+    EXPECT_EQ(session.Report().Incomplete.at(0).AtHand(), 1);
+    session.SetGathering(false);
+    read(d[0]);
+    EXPECT_EQ(session.Report().Incomplete.at(0).AtHand(), 1);
+}
+
+// Files and streams are read as one thread; one that cannot be read is told and the others
+// are read, or it ends the reading when no one listens.
+TEST(ReadingSession, ReadsFilesAndStreamsAndTellsTheUnreadable) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "f.bin", RandomBytes(1500, 35), 1000, 0);
+    WriteTestFile(scratch.Path() + "/first.txt", file.DataPages[0]);
+    std::istringstream rest(file.DataPages[1]);
+    const std::string missing = scratch.Path() + "/none.txt";
+    std::vector<std::string> told;
+    TReadOptions options;
+    options.Unreadable = [&](const std::string& message) { told.push_back(message); };
+    TReadingSession session;
+    TReadOutcome outcome =
+        session.Read({TThreadInput::File(scratch.Path() + "/first.txt"),
+                      TThreadInput::File(missing), TThreadInput::Stream("stdin", rest)},
+                     options);
+    EXPECT_FALSE(outcome.AllRead);
+    EXPECT_TRUE(outcome.AnyRead);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(missing), std::string::npos);
+    ASSERT_EQ(session.FoundCount(), 1u);
+    EXPECT_EQ(session.Content(0), file.Content);
+    EXPECT_THROW(session.Read({TThreadInput::File(missing)}, {}), TError);
+    EXPECT_EQ(session.FoundCount(), 1u); // a reading that failed before collecting changes nothing
 }
 
 } // namespace

@@ -22,7 +22,8 @@ def FrontEndFaults():
     faults = []
     for folder in ("app", "cli", "ui", "web"):
         for name in sorted(os.listdir(os.path.join(ROOT, folder))):
-            if not name.endswith((".cpp", ".h")) or name == "WebTestMain.cpp":
+            # The tests built beside the web module reach into the codec as every test may.
+            if not name.endswith((".cpp", ".h")) or name.endswith(("Test.cpp", "TestMain.cpp")):
                 continue
             path = os.path.join(ROOT, folder, name)
             for included in Includes(path):

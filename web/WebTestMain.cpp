@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
     AllowThreads(false);
     // Left out: what the page never does, or cannot do in a browser's memory file system.
     testing::GTEST_FLAG(filter) =
-        "-ThreadReader.GivesTheSameWithoutThreads"                // compares with helper threads
-        ":EncoderTest.SpecialFilesAreReadToTheirEndOrRefused"     // reads /proc and /dev
-        ":ThreadReader.SavesAFoundFileWithTheDigestMadeOnTheWay"; // saves by hard link
+        "-ThreadReader.GivesTheSameWithoutThreads"               // compares with helper threads
+        ":EncoderTest.SpecialFilesAreReadToTheirEndOrRefused"    // reads /proc and /dev
+        ":ThreadReader.SavesAFoundFileWithTheDigestMadeOnTheWay" // saves by hard link
+        ":ReadingSession.TellsWhatEveryFrontEndShows";           // the same
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

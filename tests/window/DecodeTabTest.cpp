@@ -1,0 +1,413 @@
+// The decode tab: the clipboard, files and drops read, the files found listed with their
+// report, saving and opening them.
+#include "WindowTest.h"
+
+class DecodeTabTest : public FormTestBase {
+    Q_OBJECT
+
+private:
+    // The pages of a file as the clipboard of a Linux desktop holds them: LF line breaks.
+    static QString AsClipboard(const std::string& text) {
+        return QString::fromStdString(text).replace("\r\n", "\n");
+    }
+    void DecodeClipboard(const std::string& text) {
+        QGuiApplication::clipboard()->setText(AsClipboard(text));
+        Click("bEnFromClipbrd");
+    }
+    // Two complete files and one that misses its page 2.
+    void DecodeThread() {
+        FFirst = RandomBytes(16000, 11);
+        FSecond = "second file";
+        std::vector<std::string> first = PagesOf(MakeFile("first.bin", FFirst));
+        std::vector<std::string> second = PagesOf(MakeFile("second.txt", FSecond));
+        std::vector<std::string> partial = PagesOf(MakeFile("partial.bin", RandomBytes(16000, 12)));
+        std::string post = "\r\n楼主辛苦了！\r\n";
+        DecodeClipboard(first[2] + post + partial[0] + first[1] + post + second[0] + first[2] +
+                        partial[2] + post + first[0]);
+    }
+
+    std::string FFirst, FSecond;
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void decodingListsTheCompleteFilesFirstSelected() {
+        DecodeThread();
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 2 个文件"));
+        QCOMPARE(Items(), QStringList({"first.bin", "second.txt"}));
+        QCOMPARE(Find<QListWidget>("lbFiles")->selectedItems().value(0)->text(),
+                 QStringLiteral("first.bin"));
+        QString missing = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QVERIFY2(missing.contains("partial.bin") && missing.contains("缺第 2 页"),
+                 qPrintable(missing));
+    }
+
+    // The clipboard as a program that copies bytes leaves it, with HTML beside the text
+    // when given, as a browser's copy has it.
+    static void SetClipboard(const std::string& text, const std::string& html = "") {
+        auto* data = new QMimeData;
+        data->setData("text/plain;charset=utf-8", QByteArray::fromStdString(text));
+        if (!html.empty())
+            data->setData("text/html", QByteArray::fromStdString(html));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    // Saves every file listed into a new folder of the test's and says whether they are the
+    // thread's files, byte for byte.
+    bool SavesTheThreadsFiles(const TWebThread& thread, const std::string& folder) {
+        std::filesystem::create_directory(FFolder->Path(folder));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path(folder));
+        Click("bSaveAll");
+        return ReadTestFile(FFolder->Path(folder + "/" + thread.Names[0])) == thread.Contents[0] &&
+               ReadTestFile(FFolder->Path(folder + "/" + thread.Names[1])) == thread.Contents[1];
+    }
+
+    // The threads every front end's tests read: once all files are saved into one folder,
+    // the panel beside the list shows each file as the application layer words it, and
+    // the files that could not be saved are named in one message.
+    void showsTheReportOfEveryThreadAsTheApplicationLayerGivesIt() {
+        int row = 0;
+        for (const TReportThread& thread : ReportThreads(FFolder->Path())) {
+            const std::string folder = FFolder->Path("report" + std::to_string(++row));
+            std::filesystem::create_directory(folder);
+            SetClipboard(thread.Text);
+            Click("bEnFromClipbrd");
+            FDialogs->Messages.clear();
+            FDialogs->Answers << QString::fromStdString(folder);
+            Click("bSaveAll");
+            std::string expected, failures;
+            for (const std::string& file : thread.Saved) {
+                expected += InFolder(file, folder);
+                if (std::size_t at = file.find("  不能保存："); at != std::string::npos)
+                    failures += "\n" + file.substr(0, file.find(':')) + "：" +
+                                InFolder(file.substr(at + 17, file.size() - at - 18), folder);
+            }
+            QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText().toStdString(), expected);
+            if (failures.empty()) {
+                QVERIFY2(FDialogs->Messages.empty(), thread.Name.c_str());
+            } else {
+                QCOMPARE(FDialogs->Messages.size(), size_t(1));
+                QCOMPARE(FDialogs->Messages[0].Text.toStdString(), "以下文件未能保存：" + failures);
+            }
+        }
+    }
+
+    void decodesAThreadAsTheWebHandsItOver() {
+        TWebThread thread;
+        const QStringList names = {QString::fromStdString(thread.Names[1]),
+                                   QString::fromStdString(thread.Names[0])};
+        int row = 0;
+        for (const auto& [name, transform] : WebTransformations()) {
+            SetClipboard(transform(thread.Text));
+            Click("bEnFromClipbrd");
+            QVERIFY2(Items() == names, name);
+            QVERIFY2(SavesTheThreadsFiles(thread, "row" + std::to_string(++row)), name);
+        }
+        // A browser's copy whose text lost the second half's pages: its HTML still has them.
+        size_t half = thread.Text.find("Thanks,", thread.Text.size() / 2);
+        SetClipboard(thread.Text.substr(0, half), HtmlPage(thread.Text.substr(half)));
+        Click("bEnFromClipbrd");
+        QCOMPARE(Items(), names);
+        QVERIFY(SavesTheThreadsFiles(thread, "copied"));
+    }
+
+    void listRowsAreAsHighAsDesigned() {
+        DecodeThread();
+        auto* list = Find<QListWidget>("lbFiles");
+        QCOMPARE(list->visualItemRect(list->item(0)).height(), 12);
+        QCOMPARE(list->visualItemRect(list->item(1)).top(),
+                 list->visualItemRect(list->item(0)).bottom() + 1);
+    }
+
+    // Pages lost and rebuilt from recovery pages are named beside the list; with one lost
+    // too many, so is what would still rebuild the file.
+    void recoveryPagesAreShownBesideTheList() {
+        std::string bytes = RandomBytes(9000, 21);
+        TPostedFile file(FFolder->Path(), "lost.bin", bytes, 1000, 2);
+        auto thread = [&](std::size_t lost) {
+            std::string text;
+            for (std::size_t i = 0; i < file.DataPages.size(); ++i)
+                if (i < 3 || i >= 3 + lost)
+                    text += file.DataPages[i];
+            for (const std::string& page : file.RecoveryPages)
+                text += page;
+            return text;
+        };
+        DecodeClipboard(thread(2));
+        QCOMPARE(Items(), QStringList({"lost.bin"}));
+        QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QCOMPARE(shown, QStringLiteral("lost.bin: 12/12 页\n  第 4-5 页由恢复页重建\n"));
+        DecodeClipboard(thread(3));
+        QCOMPARE(Items(), QStringList());
+        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QCOMPARE(shown, QStringLiteral("lost.bin: 9/12 页\n  缺第 4-6 页\n  恢复组 1 还差 1 页\n"));
+        // A page whose block fails its check is told from one that never came.
+        std::string damaged;
+        for (std::size_t i = 0; i < file.DataPages.size(); ++i) {
+            std::string page = file.DataPages[i];
+            if (i == 3) {
+                std::size_t at = page.find("\r\n") + 2 + 150;
+                page[at] = page[at] == 'A' ? 'B' : 'A';
+            }
+            if (i != 6)
+                damaged += page;
+        }
+        DecodeClipboard(damaged);
+        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QCOMPARE(shown,
+                 QStringLiteral("lost.bin: 10/12 页\n  缺第 7 页\n  第 4 页已损坏（校验不符）\n"));
+        DecodeClipboard(damaged + file.RecoveryPages[0] + file.RecoveryPages[1]);
+        QCOMPARE(Items(), QStringList({"lost.bin"}));
+    }
+
+    void emptyClipboardFindsNothingAndTheButtonsDoNothing() {
+        DecodeThread();
+        QGuiApplication::clipboard()->clear();
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+        QVERIFY(Items().isEmpty());
+        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().startsWith("剪贴板是空的。"));
+        Click("bSave");
+        Click("bOpen");
+        QVERIFY(FDialogs->Asked.isEmpty());
+        FDialogs->Answers << QString::fromStdString(FFolder->Path());
+        Click("bSaveAll"); // the picker shows all the same
+        QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|" + Downloads()}));
+        QVERIFY(FDialogs->Opened.empty());
+        QVERIFY(FDialogs->Messages.empty());
+    }
+
+    // A clipboard that yields no file says what it holds, and what to copy instead.
+    void clipboardWithNothingUsableSaysWhatItHolds() {
+        struct TCase {
+            const char* Name;
+            std::function<QMimeData*()> Data; // nullptr: the clipboard cleared
+            const char* Shown;
+        };
+        const TCase cases[] = {
+            {"empty", nullptr, "剪贴板是空的。"},
+            {"image",
+             [] {
+                 auto* data = new QMimeData;
+                 QImage image(4, 4, QImage::Format_RGB32);
+                 image.fill(Qt::red);
+                 data->setImageData(image);
+                 return data;
+             },
+             "剪贴板里是图片，不是文字。"},
+            {"text",
+             [] {
+                 auto* data = new QMimeData;
+                 data->setText("楼主辛苦了");
+                 return data;
+             },
+             "剪贴板里的文字中没有附件页。"},
+        };
+        for (const TCase& c : cases) {
+            DecodeThread();
+            if (c.Data)
+                QGuiApplication::clipboard()->setMimeData(c.Data());
+            else
+                QGuiApplication::clipboard()->clear();
+            Click("bEnFromClipbrd");
+            QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+            QVERIFY2(shown.startsWith(QString::fromUtf8(c.Shown)), c.Name);
+            QVERIFY2(shown.contains("Ctrl+A"), c.Name);
+        }
+        // A text whose file misses pages is no text without pages.
+        DecodeClipboard(PagesOf(MakeFile("big.bin", RandomBytes(16000, 4)))[1]);
+        QVERIFY(
+            Find<QPlainTextEdit>("mMissing")->toPlainText().contains(": 1/3 页\n  缺第 1, 3 页"));
+    }
+
+    void saveWritesTheSelectedFileWhereThePersonSays() {
+        DecodeThread();
+        Find<QListWidget>("lbFiles")->setCurrentRow(1);
+        std::string target = FFolder->Path("saved as.txt");
+        WriteTestFile(target, "replaced without a question");
+        FDialogs->Answers << QString::fromStdString(target) << "";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked, QStringList({"save:" + Downloads() + "/second.txt"}));
+        QVERIFY(ReadTestFile(target) == FSecond);
+        Click("bSave"); // cancelled
+        QVERIFY(ReadTestFile(target) == FSecond);
+    }
+
+    // The save dialogs start where a file was saved last, also after a restart; the first
+    // time in the download folder.
+    void saveDialogsStartInTheFolderUsedLast() {
+        DecodeThread();
+        QString other = QString::fromStdString(FFolder->Path("别处"));
+        std::filesystem::create_directory(other.toStdString());
+        FDialogs->Answers << other + "/saved.bin";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked.last(), "save:" + Downloads() + "/first.bin");
+        QVERIFY(ReadTestFile(other.toStdString() + "/saved.bin") == FFirst);
+        FDialogs->Answers << "";
+        Click("bSaveAll");
+        QCOMPARE(FDialogs->Asked.last(), "folder:ZOLK 附件工具 1.0|" + other);
+        Stop();
+        Start();
+        DecodeThread();
+        FDialogs->Answers << "";
+        Click("bSave");
+        QCOMPARE(FDialogs->Asked.last(), "save:" + other + "/first.bin");
+    }
+
+    // An existing file with other content is replaced only as the person answers; one with
+    // the same content counts as saved without a question.
+    void saveAllAsksBeforeReplacingADifferentFile() {
+        using TReplace = TDialogs::TReplace;
+        struct TCase {
+            const char* Name;
+            bool FirstSame; // first.bin already holds its content
+            std::vector<TReplace> Replies;
+            bool FirstReplaced, SecondReplaced;
+            int Questions;
+        };
+        const TCase cases[] = {
+            {"same content", true, {TReplace::Skip}, true, false, 1},
+            {"replace all", false, {TReplace::ReplaceAll}, true, true, 1},
+            {"skip all", false, {TReplace::SkipAll}, false, false, 1},
+            {"one by one", false, {TReplace::Replace, TReplace::Skip}, true, false, 2},
+        };
+        DecodeThread();
+        int row = 0;
+        for (const TCase& c : cases) {
+            std::string folder = FFolder->Path("replace" + std::to_string(++row));
+            std::filesystem::create_directory(folder);
+            WriteTestFile(folder + "/first.bin", c.FirstSame ? FFirst : "older");
+            WriteTestFile(folder + "/second.txt", "older");
+            FDialogs->AskedReplace.clear();
+            FDialogs->Replies = c.Replies;
+            FDialogs->Answers << QString::fromStdString(folder);
+            Click("bSaveAll");
+            QVERIFY2(FDialogs->AskedReplace.size() == c.Questions, c.Name);
+            QVERIFY2(FDialogs->AskedReplace[0].contains(c.FirstSame ? "second.txt" : "first.bin"),
+                     c.Name);
+            QVERIFY2((ReadTestFile(folder + "/first.bin") == FFirst) == c.FirstReplaced, c.Name);
+            QVERIFY2((ReadTestFile(folder + "/second.txt") == FSecond) == c.SecondReplaced, c.Name);
+            QVERIFY(FDialogs->Messages.empty());
+        }
+    }
+
+    // Without an application for it, the opened file's place is given and it may be saved
+    // elsewhere; a web address that no browser opens is put on the clipboard.
+    void openingWithoutAnApplicationSaysSoAndOffersToSave() {
+        qputenv("XDG_CACHE_HOME", FFolder->Path("cache").c_str());
+        DecodeThread();
+        FDialogs->OpenWorks = false;
+        FDialogs->Confirmations = {true};
+        std::string target = FFolder->Path("kept.bin");
+        FDialogs->Answers << QString::fromStdString(target);
+        Click("bOpen");
+        QCOMPARE(FDialogs->Confirmed.size(), 1);
+        QVERIFY2(FDialogs->Confirmed[0].contains(QStringLiteral("没有能打开“first.bin”的程序")),
+                 qPrintable(FDialogs->Confirmed[0]));
+        QVERIFY(ReadTestFile(target) == FFirst);
+        FForm->Label9Click();
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(ZOLK_HOMEPAGE));
+        QCOMPARE(ClipboardText(), QStringLiteral(ZOLK_HOMEPAGE));
+    }
+
+    void saveAllWritesEveryFileIntoTheChosenFolder() {
+        DecodeThread();
+        std::filesystem::create_directory(FFolder->Path("all"));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all")) << "";
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("all/first.bin")) == FFirst);
+        QVERIFY(ReadTestFile(FFolder->Path("all/second.txt")) == FSecond);
+        std::filesystem::remove_all(FFolder->Path("all"));
+        std::filesystem::create_directory(FFolder->Path("all"));
+        Click("bSaveAll"); // cancelled
+        QVERIFY(std::filesystem::is_empty(FFolder->Path("all")));
+    }
+
+    void openWritesIntoAPrivateFolderThenOpens() {
+        std::string runtime = FFolder->Path("runtime");
+        std::filesystem::create_directory(runtime);
+        chmod(runtime.c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime.c_str());
+        DecodeThread();
+        Click("bOpen");
+        std::string opened = runtime + "/zolkattach/first.bin";
+        QVERIFY(ReadTestFile(opened) == FFirst);
+        QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        QCOMPARE(FDialogs->Opened[0], QUrl::fromLocalFile(QString::fromStdString(opened)));
+        struct stat info;
+        QCOMPARE(stat((runtime + "/zolkattach").c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QCOMPARE(stat(opened.c_str(), &info), 0);
+        QCOMPARE(info.st_mode & 0111, 0u);
+        QVERIFY(FDialogs->Confirmed.isEmpty());
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void filesThatRunCodeAreOpenedOnlyWhenThePersonConfirms() {
+        qputenv("XDG_CACHE_HOME", FFolder->Path("cache").c_str());
+        const std::pair<std::string, std::string> files[] = {
+            {"install.sh", "#!/bin/sh\necho hi\n"},
+            {"setup.exe", "MZ"},
+            {"launcher.desktop", "[Desktop Entry]\nExec=rm -rf ~\n"},
+            {"notes", "#!/usr/bin/python3\nprint(1)\n"},
+        };
+        for (const auto& [name, content] : files) {
+            FDialogs->Opened.clear();
+            FDialogs->Confirmed.clear();
+            DecodeClipboard(PagesOf(MakeFile(name, content))[0]);
+            FDialogs->Confirmations = {false};
+            Click("bOpen");
+            QCOMPARE(FDialogs->Confirmed.size(), 1);
+            QVERIFY(FDialogs->Confirmed[0].contains(QString::fromStdString(name)));
+            QVERIFY(FDialogs->Opened.empty());
+            FDialogs->Confirmations = {true};
+            Click("bOpen");
+            QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        }
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
+    void oneBadFileKeepsNoneOfTheOthersFromBeingSaved() {
+        std::string good = "good";
+        std::string text = PagesOf(MakeFile("good.txt", good))[0];
+        // A block whose index lies outside its count is passed over; a sealed file whose
+        // content is not what its id says is listed but cannot be saved.
+        TBlockSpec outside;
+        outside.Count = 2;
+        outside.Index = 7;
+        TBlockSpec forged;
+        forged.FileId = std::string(32, 'E');
+        forged.Name = "Zm9yZ2VkLnR4dA"; // forged.txt
+        DecodeClipboard(forged.Build() + outside.Build() + text + std::string(500, '.'));
+        QVERIFY(FDialogs->Messages.empty());
+        QCOMPARE(Items(), QStringList({"forged.txt", "good.txt"}));
+        QDir(QString::fromStdString(FFolder->Path())).mkdir("all");
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all"));
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("all/good.txt")) == good);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("forged.txt")));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(FFolder->Path("all/forged.txt"))));
+    }
+
+    void saveAllKeepsTheFirstOfTwoFilesWithOneName() {
+        std::string first = PagesOf(MakeFile("same.txt", "first"))[0];
+        std::string second = PagesOf(MakeFile("same.txt", "second"))[0];
+        DecodeClipboard(first + second);
+        QCOMPARE(Items(), QStringList({"same.txt", "same.txt"}));
+        QDir(QString::fromStdString(FFolder->Path())).mkdir("two");
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("two"));
+        Click("bSaveAll");
+        QVERIFY(ReadTestFile(FFolder->Path("two/same.txt")) == "first");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("has this name")));
+    }
+};
+
+int RunDecodeTabTest(int argc, char** argv) {
+    DecodeTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DecodeTabTest.moc"

@@ -1,0 +1,367 @@
+// The window as a whole and its encode tab: start-up, the controls where designed, encoding,
+// the pages walked and copied, errors and long work.
+#include "WindowTest.h"
+
+class FormTest : public FormTestBase {
+    Q_OBJECT
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void startUpShowsTheHelpTabCentred() {
+        TForm1 form;
+        form.FormCreate();
+        QCOMPARE(form.windowTitle(), QStringLiteral("ZOLK 附件工具 1.0"));
+        QCOMPARE(TApplication::Title(), form.windowTitle());
+        QCOMPARE(form.findChild<QLabel*>("lVersion")->text(), QStringLiteral("1.0"));
+        QCOMPARE(form.findChild<QTabWidget*>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("tabHelp"));
+        QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(form.pos(), CenteredPosition(screen, form.frameGeometry().size()));
+        QCOMPARE(form.minimumSize(), QSize(619, 587));
+        QCOMPARE(form.maximumSize(), QSize(619, 587));
+        QVERIFY(!(form.windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    }
+
+    void controlsStandWhereDesigned() {
+        struct TPlace {
+            const char* Name;
+            const char* Parent;
+            QRect Geometry;
+            const char* Text; // nullptr: not checked
+        };
+        const TPlace places[] = {
+            {"Pages", "Form1", {8, 8, 601, 569}, nullptr},
+            {"lFile", "tabEncode", {8, 16, 54, 12}, "文件 (&F):"},
+            {"bBrowse", "tabEncode", {392, 10, 89, 25}, "浏览 (&B) ..."},
+            {"eFileName", "tabEncode", {72, 12, 313, 20}, ""},
+            {"bEncode", "tabEncode", {488, 10, 89, 25}, "编码 (&C)"},
+            {"Panel1", "tabEncode", {0, 40, 585, 489}, nullptr},
+            {"mText", "Panel1", {8, 8, 569, 433}, ""},
+            {"bFirst", "Panel1", {8, 456, 33, 25}, ""},
+            {"bPrev", "Panel1", {48, 456, 33, 25}, ""},
+            {"lInfo", "Panel1", {88, 462, 161, 13}, "共0页， 当前第0页"},
+            {"bNext", "Panel1", {256, 456, 33, 25}, ""},
+            {"bLast", "Panel1", {296, 456, 33, 25}, ""},
+            {"bCopy", "Panel1", {344, 456, 75, 25}, "拷贝"},
+            {"bCopyAndNext", "Panel1", {432, 456, 145, 25}, "拷贝并转下一页"},
+            {"bEnFromClipbrd", "TabDecode", {8, 16, 137, 25}, "对剪贴板解码"},
+            {"lbFiles", "TabDecode", {8, 80, 433, 449}, nullptr},
+            {"bOpen", "TabDecode", {464, 80, 105, 25}, "打开..."},
+            {"bSave", "TabDecode", {464, 120, 105, 25}, "保存..."},
+            {"bSaveAll", "TabDecode", {464, 160, 105, 25}, "全部保存到..."},
+            {"bDecodeFiles", "TabDecode", {152, 16, 137, 25}, "从文件解码..."},
+            {"cbGather", "TabDecode", {304, 20, 150, 17}, "累积多次解码"},
+            {"bStartOver", "TabDecode", {464, 16, 105, 25}, "重新开始"},
+            {"Label5", "tabHelp", {0, 8, 593, 33}, "ZOLK 附件工具"},
+            {"Label4", "tabHelp", {8, 56, 60, 12}, "文件版本："},
+            {"lVersion", "tabHelp", {80, 56, 48, 12}, "1.0"},
+            {"Label8", "tabHelp", {368, 56, 90, 12}, "作者：zolk"},
+            {"Label7", "tabHelp", {8, 80, 108, 12}, "支持的格式版本： 1"},
+            {"Memo1", "tabHelp", {8, 112, 577, 417}, nullptr},
+            {"bSaveSetting", "tabSetting", {8, 16, 97, 25}, "保存 (&V)"},
+            {"GroupBox1", "tabSetting", {8, 56, 577, 105}, nullptr},
+            {"cbZipMode", "GroupBox1", {16, 24, 177, 20}, nullptr},
+            {"Label1",
+             "GroupBox1",
+             {16, 56, 318, 12},
+             "自动压缩时，以下文件后缀名的文件不压缩（以 | 分割）："},
+            {"eZipExcept", "GroupBox1", {16, 72, 545, 20}, ""},
+            {"Label2", "tabSetting", {8, 180, 60, 12}, "分页大小："},
+            {"ePageSize", "tabSetting", {80, 176, 121, 20}, ""},
+            {"Label3",
+             "tabSetting",
+             {232, 180, 276, 12},
+             "ZOLK上设置7600比较合适，如果太大，帖子发不上。"},
+            {"lRecoveryPages", "tabSetting", {8, 212, 60, 12}, "恢复页："},
+            {"eRecoveryPages", "tabSetting", {80, 208, 121, 20}, ""},
+        };
+        for (const TPlace& place : places) {
+            QWidget* control = Find<QWidget>(place.Name);
+            QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(place.Parent));
+            QCOMPARE(control->geometry(), place.Geometry);
+            if (place.Text == nullptr)
+                continue;
+            QString text = control->property("text").isValid()
+                               ? control->property("text").toString()
+                               : control->property("plainText").toString();
+            QCOMPARE(text, QString::fromUtf8(place.Text));
+        }
+        auto* pages = Find<QTabWidget>("Pages");
+        QStringList tabs;
+        for (int i = 0; i < pages->count(); ++i)
+            tabs << pages->tabText(i);
+        QCOMPARE(tabs, QStringList({"编码 (&E)", "解码 (&D)", "帮助 (&H)", "设置 (&S)"}));
+        for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
+            QVERIFY(!Find<QPushButton>(arrow)->icon().isNull());
+        auto* zipMode = Find<QComboBox>("cbZipMode");
+        QCOMPARE(zipMode->count(), 3);
+        QCOMPARE(zipMode->itemText(2), QStringLiteral("强制压缩"));
+        QCOMPARE(Find<QPlainTextEdit>("Memo1")->toPlainText().count('\n') + 1, 33);
+    }
+
+    void encodingShowsPageOneAndCopiesPagesExactly() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        std::vector<std::string> pages = PagesOf(path);
+        QCOMPARE(pages.size(), size_t(3));
+        Encode(path);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QCOMPARE(PageShown(), ToDisplay(pages[0]));
+        Click("bCopy");
+        QCOMPARE(ClipboardText(), QString::fromStdString(pages[0]));
+        QVERIFY(ClipboardText().startsWith("========= ZOLK 附件，由 ZOLK附件工具(请到"));
+        QVERIFY(ClipboardText().endsWith(QString(80, '=') + "\r\n"));
+    }
+
+    void arrowsWalkThePagesWithoutWrapping() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        std::vector<std::string> pages = PagesOf(path);
+        Encode(path);
+        struct TStep {
+            const char* Button;
+            int Page;       // shown afterwards
+            int CopiedPage; // on the clipboard afterwards, 0: unchanged
+        };
+        const TStep steps[] = {
+            {"bPrev", 1, 0},  {"bFirst", 1, 0},       {"bNext", 2, 0}, {"bLast", 3, 0},
+            {"bNext", 3, 0},  {"bCopyAndNext", 3, 3}, {"bPrev", 2, 0}, {"bCopyAndNext", 3, 2},
+            {"bFirst", 1, 0}, {"bCopyAndNext", 2, 1},
+        };
+        for (const TStep& step : steps) {
+            QString before = ClipboardText();
+            Click(step.Button);
+            QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前%1页").arg(step.Page));
+            QCOMPARE(PageShown(), ToDisplay(pages[step.Page - 1]));
+            QCOMPARE(ClipboardText(),
+                     step.CopiedPage ? QString::fromStdString(pages[step.CopiedPage - 1]) : before);
+        }
+        // A new file starts at its page 1, whatever page was shown.
+        Click("bLast");
+        std::string other = MakeFile("other.txt", "other");
+        Encode(other);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+        QCOMPARE(PageShown(), ToDisplay(PagesOf(other)[0]));
+    }
+
+    void beforeEncodingArrowsDoNothingAndCopyEmptiesTheClipboard() {
+        for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
+            Click(arrow);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        QCOMPARE(PageShown(), QString());
+        Click("bCopyAndNext");
+        QCOMPARE(ClipboardText(), QString());
+        QVERIFY(FDialogs->Messages.empty());
+    }
+
+    void missingFileIsRefusedBeforeAnythingChanges() {
+        for (const std::string& name : {std::string(), FFolder->Path(), FFolder->Path("missing")}) {
+            FDialogs->Messages.clear();
+            Encode(name);
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("文件未找到"));
+            QCOMPARE(FDialogs->Messages[0].Title, QStringLiteral("ZOLK 附件工具 1.0"));
+            QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
+        }
+    }
+
+    void failedEncodingKeepsThePreviousPages() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Encode(path);
+        Click("bNext");
+        QString shown = PageShown();
+        std::string large = MakeFile("large", "");
+        QVERIFY(truncate(large.c_str(), kMaxFileSize + 1) == 0);
+        const std::pair<std::string, QString> cases[] = {
+            {MakeFile("empty", ""), QStringLiteral("文件不能为空！.")},
+            {large, QStringLiteral("文件太大了，不能超过100M.")},
+        };
+        for (const auto& [file, message] : cases) {
+            FDialogs->Messages.clear();
+            Encode(file);
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, message);
+            QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
+            QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+            QCOMPARE(PageShown(), shown);
+        }
+        // The window goes on working on the previous pages.
+        Click("bNext");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+    }
+
+    // The encode progress box bears the title, a percentage and a cancel button; cancelled,
+    // the tab stays as it was.
+    void cancelledEncodingLeavesTheTabAsItWas() {
+        Encode(MakeFile("data.bin", RandomBytes(16000)));
+        Click("bNext");
+        QString shown = PageShown();
+        QString title, button;
+        int maximum = 0;
+        SetProgressWatcher(0, [&](QProgressDialog& dialog) {
+            title = dialog.windowTitle();
+            maximum = dialog.maximum();
+            auto* cancel = dialog.findChild<QPushButton*>();
+            button = cancel->text();
+            cancel->click();
+        });
+        Encode(MakeFile("other.bin", RandomBytes(30000)));
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(title, QStringLiteral("ZOLK 附件工具 1.0"));
+        QCOMPARE(maximum, 100);
+        QCOMPARE(button, QStringLiteral("取消"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+        QCOMPARE(PageShown(), shown);
+        QVERIFY(FDialogs->Messages.empty());
+        Click("bNext");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+    }
+
+    // Clicks and keys given while the window works are dropped, not done afterwards.
+    void inputDuringWorkIsDropped() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Find<QLineEdit>("eFileName")->setText(QString::fromStdString(path));
+        Find<QTabWidget>("Pages")->setCurrentIndex(0);
+        int shown = 0;
+        SetProgressWatcher(0, [&](QProgressDialog&) {
+            if (++shown > 1)
+                return;
+            QTest::mouseClick(Find<QPushButton>("bEncode"), Qt::LeftButton);
+            QTest::mouseClick(Find<QTabWidget>("Pages")->tabBar(), Qt::LeftButton, {},
+                              Find<QTabWidget>("Pages")->tabBar()->tabRect(1).center());
+        });
+        Click("bEncode");
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(shown, 1); // the click during the work started no second encoding
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QCOMPARE(Find<QTabWidget>("Pages")->currentIndex(), 0);
+    }
+
+    // The page shown says whether it was copied, until the next encoding; the last page
+    // says that it has no next one; Enter in the file field encodes.
+    void copiedPagesAreMarked() {
+        Find<QLineEdit>("eFileName")
+            ->setText(QString::fromStdString(MakeFile("data.bin", RandomBytes(16000))));
+        QTest::keyClick(Find<QLineEdit>("eFileName"), Qt::Key_Return);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        auto copy = [&] { return Find<QPushButton>("bCopy")->text(); };
+        auto copyAndNext = [&] { return Find<QPushButton>("bCopyAndNext")->text(); };
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bCopyAndNext");
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bPrev");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        Click("bLast");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝（最后一页）"));
+        Click("bCopy");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("已拷贝第 1, 3 页，共 2 页"));
+        Click("bFirst");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝并转下一页"));
+        Encode(MakeFile("data.bin", RandomBytes(16000, 2)));
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("尚未拷贝任何一页"));
+    }
+
+    // A pipe is not a file to encode; a file whose size the system gives as 0 is read.
+    void specialFilesAreNamedOrRead() {
+        std::string fifo = FFolder->Path("pipe");
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        Encode(fifo);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("“pipe”不是普通文件，不能编码"));
+        Encode("/proc/self/status");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+    }
+
+    void qtsOwnDialogsSpeakTheWindowsLanguage() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QVERIFY(QCoreApplication::translate("QFileDialog", "Look in:") != "Look in:");
+    }
+
+    void browseProposesTheLastChoice() {
+        FDialogs->Answers << "/first/choice"
+                          << "";
+        Click("bBrowse");
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QStringLiteral("/first/choice"));
+        Click("bBrowse"); // cancelled
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QStringLiteral("/first/choice"));
+        QCOMPARE(FDialogs->Asked, QStringList({"open:", "open:/first/choice"}));
+    }
+
+    void errorTextGetsAFullStopAfterCharactersBeyondIt() {
+        const std::pair<QString, QString> cases[] = {
+            {"abc", "abc."}, {"done.", "done."}, {"(x)", "(x)"}, {"中", "中."},
+            {"！", "！."},   {"", ""},           {"7", "7."},    {"a-", "a-"},
+        };
+        for (const auto& [text, shown] : cases)
+            QCOMPARE(WithFullStop(text), shown);
+    }
+
+    void failedSettingsLoadShowsOneBoxAndTheWindowWorks() {
+        FForm.reset();
+        std::string store = FFolder->Path("config/zolkattach/user.reg");
+        std::filesystem::create_directories(FFolder->Path("config/zolkattach"));
+        WriteTestFile(store, "ZOLK attachment registry store 1\n[HKEY_CURRENT_USER\\x]\n\"a\"=\n");
+        FForm = std::make_unique<TForm1>();
+        try {
+            FForm->FormCreate();
+            QFAIL("no error");
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains(QString::fromStdString(store)));
+        QCOMPARE(Label("lVersion"), QStringLiteral("lVersion"));
+        QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("tabHelp"));
+        // Encoding works with the defaults.
+        Encode(MakeFile("a.txt", "abc"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+    }
+
+    void copiedPagesDecodeInAnyOrder() {
+        std::string content = RandomBytes(40000, 7);
+        std::string path = MakeFile("photo.jpg", content);
+        Encode(path);
+        std::vector<QString> copied;
+        for (size_t i = 0; i <= PagesOf(path).size(); ++i) {
+            Click("bCopyAndNext");
+            if (copied.empty() || copied.back() != ClipboardText())
+                copied.push_back(ClipboardText());
+        }
+        QCOMPARE(copied.size(), PagesOf(path).size());
+        std::shuffle(copied.begin(), copied.end(), std::mt19937(3));
+        std::string thread;
+        for (const QString& page : copied)
+            thread += "回复：\r\n" + page.toStdString();
+        TFoundFiles found;
+        DecodeText(thread, found);
+        QCOMPARE(found.size(), size_t(1));
+        QVERIFY(RecordContent(*found[0]) == content);
+    }
+
+    void screenshotsOfEveryTab() {
+        auto* pages = Find<QTabWidget>("Pages");
+        Encode(MakeFile("data.bin", RandomBytes(16000)));
+        Click("bCopy");
+        Encode(MakeFile("中文名字.txt", "abc"));
+        QGuiApplication::clipboard()->setText(ClipboardText() +
+                                              FromPage(PagesOf(FFolder->Path("中文名字.txt"))[0]));
+        Click("bEnFromClipbrd");
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QString name = "window-" + pages->widget(i)->objectName() + ".png";
+            QVERIFY(FForm->grab().save(QDir::current().filePath(name)));
+        }
+    }
+};
+
+int RunFormTest(int argc, char** argv) {
+    FormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FormTest.moc"

@@ -1,0 +1,168 @@
+// The settings tab: the stored settings shown, checked and stored again.
+#include "WindowTest.h"
+
+class SettingTabTest : public FormTestBase {
+    Q_OBJECT
+
+private:
+    void ShowTab(const char* name) {
+        auto* pages = Find<QTabWidget>("Pages");
+        pages->setCurrentWidget(Find<QWidget>(name));
+    }
+    TSetting Stored() {
+        TSetting setting;
+        setting.Load();
+        return setting;
+    }
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void switchingToTheTabShowsTheSettingsInForce() {
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), 1);
+        QCOMPARE(Find<QLineEdit>("eZipExcept")->text(),
+                 QStringLiteral("zip|rar|jpg|jpeg|gif|png|7z"));
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
+    }
+
+    void savedSettingsAreStoredAndUsedByTheNextEncoding() {
+        ShowTab("tabSetting");
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
+        Find<QLineEdit>("eZipExcept")->setText("ZIP|Rar");
+        Find<QLineEdit>("ePageSize")->setText("  $64");
+        Click("bSaveSetting");
+        TSetting stored = Stored();
+        QCOMPARE(stored.FPageSize, 100);
+        QCOMPARE(stored.FZipMode, 0);
+        QCOMPARE(stored.FNoZipExts, std::string("ZIP|Rar"));
+        // 300 bytes, not compressed: 400 payload characters, pages of 100.
+        ShowTab("tabEncode");
+        Encode(MakeFile("a.txt", std::string(300, 'a')));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共4页，当前1页"));
+    }
+
+    // A page size or a number of recovery pages that does not read is refused, and
+    // nothing of the tab is stored.
+    void settingsThatDoNotReadAreRefused() {
+        struct TCase {
+            const char* Field;
+            const char* Text;
+            const char* Message;
+        };
+        const TCase cases[] = {
+            {"ePageSize", "-1", "分页大小设置错误"},
+            {"ePageSize", "abc", "分页大小设置错误"},
+            {"ePageSize", "", "分页大小设置错误"},
+            {"ePageSize", "7600 ", "分页大小设置错误"},
+            {"ePageSize", "2147483648", "分页大小设置错误"},
+            {"eRecoveryPages", "-1", "恢复页设置错误"},
+            {"eRecoveryPages", "x", "恢复页设置错误"},
+            {"eRecoveryPages", "10 %", "恢复页设置错误"},
+            {"eRecoveryPages", "%", "恢复页设置错误"},
+            {"eRecoveryPages", "", "恢复页设置错误"},
+        };
+        for (const TCase& c : cases) {
+            FDialogs->Messages.clear();
+            ShowTab("tabSetting");
+            Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
+            Find<QLineEdit>("ePageSize")->setText("100");
+            Find<QLineEdit>(c.Field)->setText(c.Text);
+            Click("bSaveSetting");
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, QString::fromUtf8(c.Message));
+            QCOMPARE(Stored().FZipMode, 1);
+            QCOMPARE(Stored().FPageSize, 7600);
+            ShowTab("tabHelp");
+        }
+    }
+
+    // Recovery pages are numbered on after the data pages, and the window's pages, copied
+    // one by one, rebuild the file with as many data pages lost as recovery pages written.
+    void recoveryPagesSettingIsStoredAndEncodedAfterTheDataPages() {
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("eRecoveryPages")->text(), QStringLiteral("0"));
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
+        Find<QLineEdit>("ePageSize")->setText("100");
+        Find<QLineEdit>("eRecoveryPages")->setText("50%");
+        Click("bSaveSetting");
+        QCOMPARE(Stored().FRecoveryPages, std::string("50%"));
+        ShowTab("tabEncode");
+        std::string bytes = RandomBytes(300, 5);
+        Encode(MakeFile("a.bin", bytes));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共6页，当前1页"));
+        QStringList copied;
+        for (int page = 1; page <= 6; ++page) {
+            Click("bCopyAndNext");
+            copied << ClipboardText();
+        }
+        QCOMPARE(Label("lInfo"), QStringLiteral("共6页，当前6页"));
+        QVERIFY(copied[4].contains("ZOLKRcvM") && !copied[3].contains("ZOLKRcvM"));
+        QByteArray thread = (copied[5] + copied[2] + copied[4] + copied[3]).toUtf8();
+        FForm->DecodeText(thread.data(), static_cast<std::size_t>(thread.size()));
+        std::string saved = FFolder->Path("saved.bin");
+        FDialogs->Answers << QString::fromStdString(saved);
+        Click("bSave");
+        QVERIFY(ReadTestFile(saved) == bytes);
+    }
+
+    // A stored number of recovery pages that does not read (edited by hand) stops the
+    // encoding before anything changes.
+    void storedRecoveryPagesThatDoNotReadStopTheEncoding() {
+        TSetting edited;
+        edited.FRecoveryPages = "many";
+        edited.Save();
+        Stop();
+        Start();
+        FDialogs->Messages.clear();
+        Encode(MakeFile("a.txt", "abc"));
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("恢复页设置错误"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+    }
+
+    void unsavedEditsAreDroppedOnLeavingTheTabAndOnClosing() {
+        ShowTab("tabSetting");
+        Find<QLineEdit>("ePageSize")->setText("1234");
+        ShowTab("tabHelp");
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
+        Find<QLineEdit>("ePageSize")->setText("1234");
+        FForm->close();
+        QCOMPARE(Stored().FPageSize, 7600);
+    }
+
+    void unknownZipModeShowsNoSelectionAndIsSavedAsMinusOne() {
+        TSetting seven;
+        seven.FZipMode = 7;
+        seven.Save();
+        Stop();
+        Start();
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), -1);
+        Click("bSaveSetting");
+        QCOMPARE(Stored().FZipMode, -1);
+    }
+
+    void webAddressOpensInTheBrowser() {
+        QTest::mouseClick(Find<QLabel>("Label9"), Qt::LeftButton);
+        QCOMPARE(FDialogs->Opened.size(), size_t(1));
+        QCOMPARE(FDialogs->Opened[0], QUrl(ZOLK_HOMEPAGE));
+    }
+
+    void fileOnTheCommandLineWaitsInTheEncodeTab() {
+        FForm->OpenFileArgument("relative.txt");
+        QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("tabEncode"));
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(),
+                 QDir::current().absoluteFilePath("relative.txt"));
+    }
+};
+
+int RunSettingTabTest(int argc, char** argv) {
+    SettingTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SettingTabTest.moc"

@@ -1,0 +1,221 @@
+// A thread read over several forum pages: gathering across copies.
+#include "WindowTest.h"
+
+// A thread of three files over three forum pages, the last one copied from a browser as
+// HTML; no file is whole before all three pages are read.
+class ThreadTabTest : public FormTestBase {
+    Q_OBJECT
+
+private:
+    std::vector<std::string> FNames = {"a.bin", "b.txt", "c.bin"};
+    std::vector<std::string> FContents;
+    std::vector<std::string> FForumPages; // as copied: the last one is HTML
+
+    void MakeThread() {
+        FContents = {RandomBytes(16000, 31), "the second file", RandomBytes(9000, 32)};
+        std::vector<std::vector<std::string>> pages;
+        for (std::size_t i = 0; i < FNames.size(); ++i)
+            pages.push_back(PagesOf(MakeFile(FNames[i], FContents[i])));
+        QCOMPARE(pages[0].size(), size_t(3));
+        QCOMPARE(pages[2].size(), size_t(2));
+        const std::string reply = "\r\n谢谢楼主！\r\n";
+        FForumPages = {pages[0][0] + reply + pages[1][0] + pages[0][1],
+                       reply + pages[0][2] + reply + pages[2][0],
+                       HtmlPage(pages[2][1] + reply + pages[0][1])};
+    }
+    QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
+    // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
+    static void Copy(const std::string& page) {
+        auto* data = new QMimeData;
+        if (page.rfind("<", 0) == 0)
+            data->setData("text/html", QByteArray::fromStdString(page));
+        else
+            data->setData("text/plain;charset=utf-8", QByteArray::fromStdString(page));
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+    void DecodeForumPage(std::size_t index) {
+        Copy(FForumPages[index]);
+        Click("bEnFromClipbrd");
+    }
+    // Saves every file listed into a new folder and says whether they are the thread's.
+    bool SavesTheThreadsFiles(const std::string& folder) {
+        std::filesystem::create_directory(FFolder->Path(folder));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path(folder));
+        Click("bSaveAll");
+        for (std::size_t i = 0; i < FNames.size(); ++i)
+            if (ReadTestFile(FFolder->Path(folder + "/" + FNames[i])) != FContents[i])
+                return false;
+        return true;
+    }
+    std::vector<std::string> SaveForumPages() {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < FForumPages.size(); ++i)
+            paths.push_back(MakeFile("forum-" + std::to_string(i + 1) + (i == 2 ? ".html" : ".txt"),
+                                     FForumPages[i]));
+        return paths;
+    }
+    // A drag entering the window, then the drop, as the window system delivers them.
+    void Drop(QMimeData& data, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(FForm.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(FForm.get(), &drop);
+        QCoreApplication::processEvents(); // the reading comes once the drop is over
+    }
+    // A point on the label of a tab, in the window's coordinates.
+    QPoint TabLabel(int index) const {
+        auto* bar = Find<QTabWidget>("Pages")->tabBar();
+        return bar->mapTo(FForm.get(), bar->tabRect(index).center());
+    }
+    void ShowTab(const char* name) {
+        Find<QTabWidget>("Pages")->setCurrentWidget(Find<QWidget>(name));
+    }
+    const QStringList FAll = {"a.bin", "b.txt", "c.bin"};
+
+private slots:
+    void init() {
+        Start();
+        MakeThread();
+    }
+    void cleanup() {
+        SetProgressWatcher(0, nullptr);
+        Finish();
+    }
+
+    void gatheringAddsEveryForumPageUntilStartedOver() {
+        Find<QCheckBox>("cbGather")->setChecked(true);
+        QVERIFY(Find<QPushButton>("bStartOver")->isEnabled());
+        DecodeForumPage(0);
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+        QCOMPARE(Progress(), QStringLiteral("a.bin: 2/3 页\n  缺第 3 页\nb.txt: 1/1 页\n"));
+        DecodeForumPage(1);
+        QCOMPARE(Items(), QStringList({"a.bin", "b.txt"}));
+        QVERIFY2(Progress().startsWith(QStringLiteral("c.bin: 1/2 页\n  缺第 2 页\n")),
+                 qPrintable(Progress()));
+        DecodeForumPage(2);
+        QCOMPARE(Items(), FAll);
+        QVERIFY(SavesTheThreadsFiles("gathered"));
+        DecodeForumPage(2); // the same copy again changes nothing
+        QCOMPARE(Items(), FAll);
+        Click("bStartOver");
+        QCOMPARE(Items(), QStringList());
+        QCOMPARE(Progress(), QString());
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+        DecodeForumPage(1);
+        QCOMPARE(Items(), QStringList());
+        // Off, a decode reads its own text alone, as before.
+        Find<QCheckBox>("cbGather")->setChecked(false);
+        QVERIFY(!Find<QPushButton>("bStartOver")->isEnabled());
+        DecodeForumPage(0);
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+        DecodeForumPage(1);
+        QCOMPARE(Items(), QStringList());
+    }
+
+    // While gathering, a copy that holds pages is read as it is made; other copies, the
+    // window's own pages, and any copy while not gathering are not.
+    void copiesAreGatheredAsTheyAreMadeOnlyWhileGathering() {
+        Copy(FForumPages[0]);
+        QCOMPARE(Items(), QStringList());
+        Find<QCheckBox>("cbGather")->setChecked(true);
+        for (const std::string& page : FForumPages) {
+            Copy(page);
+            Copy("楼主辛苦了");
+        }
+        QCOMPARE(Items(), FAll);
+        Encode(MakeFile("own.txt", "a page of the window's own"));
+        Click("bCopy");
+        QCOMPARE(Items(), FAll);
+    }
+
+    void filesOpenedThroughTheDialogAreReadAsOneThread() {
+        std::vector<std::string> paths = SaveForumPages();
+        FDialogs->Answers << QString::fromStdString(paths[0] + "|" + paths[1] + "|" + paths[2]);
+        Click("bDecodeFiles");
+        QCOMPARE(Items(), FAll);
+        QVERIFY(SavesTheThreadsFiles("opened"));
+        FDialogs->Answers << "";
+        Click("bDecodeFiles"); // cancelled: the list stays
+        QCOMPARE(Items(), FAll);
+        QCOMPARE(FDialogs->Asked.mid(0, 3),
+                 QStringList({"open files:", "folder:ZOLK 附件工具 1.0|" + Downloads(),
+                              "open files:" + QString::fromStdString(FFolder->Path())}));
+        // A file that cannot be read is named, and the list stays as it was.
+        FDialogs->Answers << QString::fromStdString(paths[0] + "|" + FFolder->Path("gone.txt"));
+        Click("bDecodeFiles");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.contains("gone.txt"));
+        QCOMPARE(Items(), FAll);
+    }
+
+    void dropsAreDecodedOnTheDecodeTabAndFillTheFileFieldElsewhere() {
+        std::vector<std::string> paths = SaveForumPages();
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        ShowTab("TabDecode");
+        QMimeData files;
+        files.setUrls(urls);
+        Drop(files, QPoint(200, 300));
+        QCOMPARE(Items(), FAll);
+        QVERIFY(SavesTheThreadsFiles("dropped"));
+        // Text and HTML, as a browser's drag gives them.
+        QMimeData text;
+        text.setData("text/plain;charset=utf-8",
+                     QByteArray::fromStdString(FForumPages[0] + FForumPages[1]));
+        text.setHtml(QString::fromStdString(FForumPages[2]));
+        Drop(text, QPoint(200, 300));
+        QCOMPARE(Items(), FAll);
+        // A file dropped on the encode tab's label, or on another tab, waits to be encoded.
+        Drop(files, TabLabel(0));
+        QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("tabEncode"));
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QString::fromStdString(paths[0]));
+        ShowTab("tabHelp");
+        QMimeData one;
+        one.setUrls({urls[1]});
+        Drop(one, QPoint(200, 300));
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QString::fromStdString(paths[1]));
+        // Text dropped anywhere is decoded.
+        Drop(text, QPoint(200, 300));
+        QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
+                 QStringLiteral("TabDecode"));
+        QCOMPARE(Items(), FAll);
+    }
+
+    void cancellingLeavesTheListAsItWas() {
+        Find<QCheckBox>("cbGather")->setChecked(true);
+        DecodeForumPage(0);
+        QString progress = Progress();
+        QString cancelText;
+        SetProgressWatcher(0, [&](QProgressDialog& dialog) {
+            auto* button = dialog.findChild<QPushButton*>();
+            cancelText = button->text();
+            button->click();
+        });
+        DecodeForumPage(1);
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+        QCOMPARE(Progress(), progress);
+        Find<QCheckBox>("cbGather")->setChecked(false);
+        std::vector<std::string> paths = SaveForumPages();
+        FDialogs->Answers << QString::fromStdString(paths[0]);
+        Click("bDecodeFiles");
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+        QVERIFY(FDialogs->Messages.empty());
+        // The page whose reading was cancelled was not gathered.
+        SetProgressWatcher(0, nullptr);
+        Find<QCheckBox>("cbGather")->setChecked(true);
+        DecodeForumPage(0);
+        DecodeForumPage(2);
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+    }
+};
+
+int RunThreadTabTest(int argc, char** argv) {
+    ThreadTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ThreadTabTest.moc"
