@@ -14,6 +14,14 @@ const std::string& TEncodedFile::BlockOfPage(std::int32_t page) const {
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed,
                               const TEncodeWatch& watch) {
+    TFileSource source(path);
+    return EncodeAsSettings(source, setting, options, sealed, watch);
+}
+
+TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
+                              const TEncodeOptions& options, const TSealedBlock& sealed,
+                              const TEncodeWatch& watch) {
+    const std::string& path = source.Name();
     const TRecoveryPages recovery =
         options.Recovery ? *options.Recovery : setting.RecoveryPagesInForce();
     TSetting rule;
@@ -23,7 +31,8 @@ TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
     encoded.Record = std::make_unique<TFileFormat>();
     encoded.Record->FFileName = path;
     encoded.Record->SetCompressed(rule.ShouldCompress(path));
-    EncodeRecord(*encoded.Record, options.PageSize.value_or(setting.FPageSize), sealed, watch);
+    EncodeSource(*encoded.Record, source, options.PageSize.value_or(setting.FPageSize), sealed,
+                 watch);
     encoded.RecoveryBlocks =
         RecoveryBlocksOf(*encoded.Record, recovery.For(encoded.Record->BlockCount()));
     return encoded;

@@ -40,3 +40,8 @@ struct TEncodedFile {
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
                               const TEncodeWatch& watch = {});
+// The same for the bytes of source (a file, standard input, the page's buffer), known by
+// its name: no front end copies them into a file of its own first.
+TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
+                              const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
+                              const TEncodeWatch& watch = {});

@@ -166,44 +166,6 @@ private:
     bool FShown = false;
 };
 
-// Text is read through a buffer small enough to stay in the processor's cache.
-constexpr size_t kReadPiece = size_t(1) << 20;
-
-// Reads what comes next from standard input into [into, into + size); 0 at its end.
-size_t ReadStdin(std::istream& in, char* into, size_t size) {
-    errno = 0;
-    in.read(into, static_cast<std::streamsize>(size));
-    if (in.bad())
-        throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO));
-    return static_cast<size_t>(in.gcount());
-}
-
-// Standard input as a file named "stdin" for the encoder, which reads files: copied into a
-// scratch folder that goes again with the copy however the program ends, a refused input
-// and a signal included.
-class TStdinFile {
-public:
-    explicit TStdinFile(std::istream& in) : FPath(FFolder.File("stdin")) {
-        // A copy for this run alone: nothing to wait for the disk for.
-        TAtomicFile copy(FPath, TSync::Later);
-        std::string piece(kReadPiece, '\0');
-        std::int64_t size = 0;
-        while (size_t got = ReadStdin(in, piece.data(), piece.size())) {
-            size += static_cast<std::int64_t>(got);
-            if (size > kMaxFileSize)
-                throw TError("文件太大了，不能超过100M");
-            copy.Write(std::string_view(piece.data(), got));
-        }
-        copy.Commit();
-    }
-
-    const std::string& Path() const { return FPath; }
-
-private:
-    TScratchFolder FFolder;
-    std::string FPath;
-};
-
 // Standard output that cannot take what was written (a full disk, say) ends the work: the
 // results would be lost without a word.
 class TOutputError : public TError {
@@ -362,12 +324,15 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     if (!haveFile)
         throw TUsageError("encode needs a FILE");
     CheckMode(mode);
-    std::optional<TStdinFile> stdinFile;
+    // Standard input is read as it comes, known as "stdin"; a file is checked first.
+    std::unique_ptr<TByteSource> source;
     if (file == "-") {
-        stdinFile.emplace(in);
-        file = stdinFile->Path();
+        source = std::make_unique<TStreamSource>("stdin", "standard input", in);
+    } else {
+        CheckSourceFile(file);
+        source = std::make_unique<TFileSource>(file);
     }
-    CheckSourceFile(file);
+    file = source->Name();
 
     // The stored settings decide what the command line leaves open.
     TSetting setting;
@@ -379,7 +344,7 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     if (folder.empty()) {
         // Pages go out while the later blocks are still being sealed.
         TEncodedFile encoded = EncodeAsSettings(
-            file, setting, options,
+            *source, setting, options,
             [&](const std::string& block) {
                 out << PageText(block);
                 CheckWritten(out);
@@ -391,7 +356,7 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         }
         return kExitFound;
     }
-    TEncodedFile encoded = EncodeAsSettings(file, setting, options, nullptr, watch);
+    TEncodedFile encoded = EncodeAsSettings(*source, setting, options, nullptr, watch);
     // The recovery pages are numbered on after the data pages.
     std::vector<std::string> pages = std::move(encoded.Record->FBlocks);
     for (std::string& block : encoded.RecoveryBlocks)

@@ -791,9 +791,9 @@ TEST_F(CliTest, ClosedStandardInputIsReportedInPlainWords) {
     }
 }
 
-// The copy of standard input that encode makes goes with its folder also when standard
-// input is refused or cannot be copied.
-TEST_F(CliTest, EncodeLeavesNoTemporaryFolderWhenStandardInputIsRefused) {
+// encode reads standard input where it is, with no copy on disk: nothing is left behind
+// when standard input is refused, and a disk without room does not matter.
+TEST_F(CliTest, EncodeOfStandardInputWritesNoFile) {
     std::string tmp = FFolder.Path("tmp");
     std::filesystem::create_directory(tmp);
     TTmpDir pointed(tmp);
@@ -807,7 +807,7 @@ TEST_F(CliTest, EncodeLeavesNoTemporaryFolderWhenStandardInputIsRefused) {
     EXPECT_EQ(run.Err, "zolkattach: 文件太大了，不能超过100M\n");
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 
-    // No room for the copy: a file size limit makes the write fail as a full disk would.
+    // No room on the disk: a file size limit makes a write fail as a full disk would.
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
     struct rlimit small = old;
@@ -817,8 +817,7 @@ TEST_F(CliTest, EncodeLeavesNoTemporaryFolderWhenStandardInputIsRefused) {
     run = RunProgram({"encode", "-"}, std::string(5000, 'x'));
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(run.Status, kExitFailed);
-    EXPECT_NE(run.Err.find("/stdin\". File too large\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Status, kExitFound) << run.Err;
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 
     run = RunProgram({"encode", "-"}, "fine");

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <unistd.h>
 
 #include "BlockBuilder.h"
@@ -276,6 +277,58 @@ TEST_F(EncoderTest, LongNameIsShortenedKeepingItsExtension) {
         EXPECT_EQ(copy.FFileName.size(), 191u);
         EXPECT_EQ(GbkToUtf8(copy.FFileName), shortened);
     }
+}
+
+// A file, a stream and bytes in memory of the same name and content give the same blocks,
+// compressed or not; each refuses what cannot be a file, in the encoder's words.
+TEST_F(EncoderTest, EverySourceGivesTheSameBlocks) {
+    const std::string content = RandomBytes(20000, 41);
+    const std::string path = FFolder.Path("same.bin");
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        Encode("same.bin", content, 1000, compress);
+        std::istringstream in(content);
+        TStreamSource stream(path, "standard input", in);
+        TMemorySource memory("same.bin", content);
+        for (TByteSource* source : std::initializer_list<TByteSource*>{&stream, &memory}) {
+            TFileFormat record;
+            record.SetCompressed(compress);
+            EncodeSource(record, *source, 1000, nullptr);
+            EXPECT_EQ(record.FBlocks, FRecord.FBlocks) << source->Name();
+            EXPECT_EQ(record.FOriginalSize, FRecord.FOriginalSize);
+        }
+    }
+    struct TCase {
+        const char* What;
+        std::string Content;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {"empty", "", "文件不能为空！"},
+        {"over 100 MiB", std::string(static_cast<std::size_t>(kMaxFileSize) + 1, 'x'),
+         "文件太大了，不能超过100M"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::istringstream in(c.Content);
+        TStreamSource stream("stdin", "standard input", in);
+        TMemorySource memory("x", c.Content);
+        for (TByteSource* source : std::initializer_list<TByteSource*>{&stream, &memory}) {
+            TFileFormat record;
+            try {
+                EncodeSource(record, *source, 1000, nullptr);
+                ADD_FAILURE() << "no error";
+            } catch (const TError& error) {
+                EXPECT_EQ(std::string(error.what()), c.Message);
+            }
+            EXPECT_TRUE(record.FBlocks.empty());
+        }
+    }
+    std::istringstream broken("abc");
+    broken.setstate(std::ios::badbit);
+    TStreamSource stream("stdin", "standard input", broken);
+    TFileFormat record;
+    EXPECT_THROW(EncodeSource(record, stream, 1000, nullptr), TError);
 }
 
 TEST(PageText, BannerLinesOf80AndClosingLine) {

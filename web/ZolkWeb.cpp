@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,27 +169,20 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
                                             int pageSize, int compress, const char* recovery) {
     try {
         AllowThreads(false);
-        std::string path = std::string("/tmp/") + BareName(name);
-        {
-            std::ofstream file(path, std::ios::binary);
-            file.write(data, static_cast<std::streamsize>(size));
-            file.close();
-            if (!file)
-                throw TError("Cannot write the file to encode");
-        }
         std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
         if (!pages)
             throw TError("恢复页设置错误");
         // Progress goes to the page while the encoding runs: the worker is inside this call.
         TEncodeWatch watch{[](int percent) { EM_ASM({ postMessage({progress : $0}); }, percent); },
                            nullptr};
+        // The bytes are encoded where they are: the page's buffer is the source.
+        TMemorySource source(BareName(name), std::string_view(data, size));
         TEncodedFile encoded =
-            EncodeAsSettings(path, TSetting(), {compress, pageSize, pages}, nullptr, watch);
+            EncodeAsSettings(source, TSetting(), {compress, pageSize, pages}, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
         std::vector<std::string> blocks = std::move(encoded.Record->FBlocks);
         for (std::string& block : encoded.RecoveryBlocks)
             blocks.push_back(std::move(block));
-        std::remove(path.c_str());
         gResult = "{\"pages\":[";
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             if (i)

@@ -17,7 +17,7 @@
 #include "digest/FollowingDigest.h"
 #include "digest/MD5Lanes.h"
 #include "digest/MD5Op.h"
-#include "encoding/EncoderSeam.h"
+#include "encoding/ByteSource.h"
 #include "FileIo.h"
 #include "format/Compression.h"
 #include "format/Names.h"
@@ -31,87 +31,6 @@ namespace {
 // The name field has a two-digit length, so it holds at most 255 Base64 characters, the
 // Base64 of 191 bytes.
 constexpr size_t kMaxNameBytes = 191;
-
-std::string FullPath(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.string();
-}
-
-[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-    throw TError("Cannot open file \"" + FullPath(path) + "\". " + reason);
-}
-
-// Piece by piece, so that the digest can follow the reading; the first piece is a small one,
-// so that the digest starts at once.
-constexpr size_t kFirstReadPiece = size_t(256) << 10;
-constexpr size_t kReadPiece = size_t(2) << 20;
-
-TSourceReader gSourceReader = read;
-
-// Reads a file whose size the system does not tell (it says 0) to its end, refusing it as
-// soon as it holds more than the encoder takes.
-void ReadToEnd(const std::string& path, int fd, std::string& content) {
-    std::string whole;
-    char piece[64 << 10];
-    for (;;) {
-        ssize_t got = gSourceReader(fd, piece, sizeof piece);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            FailOpen(path, SystemReason(errno));
-        if (got == 0)
-            break;
-        whole.append(piece, static_cast<size_t>(got));
-        if (static_cast<std::int64_t>(whole.size()) > kMaxFileSize)
-            throw TError("文件太大了，不能超过100M");
-    }
-    if (whole.empty())
-        throw TError("文件不能为空！");
-    content = std::move(whole);
-}
-
-// Reads the whole file into content with the encoder's checks: it must exist, hold at least
-// one byte and at most 100 MiB. Nothing is read before the size has passed; progress hears
-// how much has been read after every piece. The content's buffer is reserved once and never
-// moves, so that another thread may read what has been read while the rest comes in.
-void ReadSourceFile(const std::string& path, std::string& content,
-                    const std::function<void(const std::string&, size_t)>& progress) {
-    TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Fd() < 0)
-        FailOpen(path, SystemReason(errno));
-    struct stat info;
-    if (fstat(file.Fd(), &info) != 0)
-        FailOpen(path, SystemReason(errno));
-    if (S_ISDIR(info.st_mode))
-        FailOpen(path, SystemReason(EISDIR));
-    if (info.st_size == 0) {
-        ReadToEnd(path, file.Fd(), content);
-        progress(content, content.size());
-        return;
-    }
-    if (info.st_size > kMaxFileSize)
-        throw TError("文件太大了，不能超过100M");
-    const auto size = static_cast<size_t>(info.st_size);
-    content.clear();
-    content.reserve(size); // never moves: the digest follows the reading in place
-    size_t done = 0;
-    while (done < size) {
-        // Only the piece about to be read is filled with zeros first, so the first piece
-        // (and with it the digest) starts at once.
-        if (content.size() == done)
-            content.resize(std::min(size, done + (done == 0 ? kFirstReadPiece : kReadPiece)));
-        ssize_t got = gSourceReader(file.Fd(), content.data() + done, content.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            FailOpen(path, SystemReason(errno));
-        if (got == 0)
-            FailOpen(path, "The file became shorter while it was read");
-        done += static_cast<size_t>(got);
-        progress(content, done);
-    }
-}
 
 // The GBK name for the name field, shortened at a character boundary when its GBK form
 // exceeds what the field holds.
@@ -263,6 +182,12 @@ void CheckSourceFile(const std::string& path) {
 
 void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
                   const TEncodeWatch& watch) {
+    TFileSource source(record.FFileName);
+    EncodeSource(record, source, pageSize, sealed, watch);
+}
+
+void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
+                  const TSealedBlock& sealed, const TEncodeWatch& watch) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
@@ -281,17 +206,17 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
     // while this one compresses and builds the pages with room for the id. The content is
     // declared first, so that whatever ends the encoding, the digest has stopped before the
     // content goes.
-    std::string content;
     std::unique_ptr<TFollowingDigest> digest;
-    ReadSourceFile(record.FFileName, content, [&](const std::string& buffer, size_t done) {
-        if (!digest)
-            digest = std::make_unique<TFollowingDigest>(buffer.data());
-        digest->Advance(done);
-        check();
-        report(static_cast<int>(readShare * done / buffer.capacity()));
-    });
+    const std::string_view content =
+        source.Read([&](const char* data, std::size_t done, std::size_t total) {
+            if (!digest)
+                digest = std::make_unique<TFollowingDigest>(data);
+            digest->Advance(done);
+            check();
+            report(static_cast<int>(readShare * done / total));
+        });
     TBlockFields fields;
-    fields.Name = Base64Encode(NameFieldBytes(record.FFileName));
+    fields.Name = Base64Encode(NameFieldBytes(source.Name()));
     std::string compressed;
     std::int32_t originalSize = record.FOriginalSize;
     if (record.IsCompressed()) {
@@ -333,12 +258,6 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
         record.FOriginalSize = originalSize;
     record.FFileId = std::move(fileId);
     record.FBlocks = std::move(blocks);
-}
-
-TSourceReader SetSourceReader(TSourceReader reader) {
-    TSourceReader before = gSourceReader;
-    gSourceReader = reader;
-    return before;
 }
 
 std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked) {

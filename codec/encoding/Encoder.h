@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/ByteSource.h"
 #include "format/FileFormat.h"
 
 // Receives each block, in order, as soon as it is final.
@@ -37,6 +38,12 @@ void CheckSourceFile(const std::string& path);
 // was raised, the record then as it was.
 void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
                   const TEncodeWatch& watch = {});
+
+// The same with the bytes from source (a file, a stream, memory), whose name the name field
+// carries; record.FFileName is left as the caller set it. The source's own failures are
+// raised as it words them.
+void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
+                  const TSealedBlock& sealed, const TEncodeWatch& watch = {});
 
 // The most characters the recovery blocks of one encoding may take: room for a tenth more
 // than the data pages of the largest file, so that any sensible share of recovery pages
