@@ -1,8 +1,9 @@
 // A whole thread of blocks that the fuzz input describes field by field (file id from a
 // small set, count, index, length, chunk length, original size, flags, name, payload,
 // repetitions and the text between), every block sealed with a valid digest, so that
-// everything behind the digest check is reached. The text is collected and every file
-// found is saved into a folder that already holds a file. Whatever the blocks claim:
+// everything behind the digest check is reached. The text is collected, and read in a
+// session of the application layer whose save plan saves every file found into a folder
+// that already holds a file. Whatever the blocks claim:
 // - the run ends normally, holds no more chunk entries than the text could fill and no
 //   more chunk characters than the text has;
 // - the run that digests a file on the way finds the same files, and its digest is theirs;
@@ -16,7 +17,8 @@
 // - recovery blocks, true, lost or lying, many files known by them alone, or one claiming
 //   millions of pages and groups, rebuild only files that match their ids, and every report
 //   (pages missing or damaged, what the recovery blocks lack) stays bounded by the text;
-// - every file saved matches its id and holds 1 byte to 100 MiB;
+// - every file saved matches its id and holds 1 byte to 100 MiB, under its own name; every
+//   file not saved has its failure in the report, and the report stays bounded by the text;
 // - nothing is written outside the folder, nothing is left behind in it, and the file that
 //   was there stays as it was.
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
+#include "ReadingSession.h"
 #include "SameFiles.h"
 #include "TError.h"
 #include "threads/Background.h"
@@ -334,31 +337,40 @@ void CheckCollected(const std::string& text, const TFoundFiles& found,
         FUZZ_CHECK(record->IsComplete());
 }
 
-// Saves every file found into zone, beside a file that was there before.
-void SaveAll(const TFoundFiles& found, const std::string& root) {
+// Reads the text in a session of the application layer and saves every file found into
+// zone with its save plan, beside a file that was there before: each file is saved whole
+// under its own name inside zone or has its failure noted, never both; nothing else in zone
+// changes; and the report stays bounded by the text.
+void SaveAll(const std::string& text, const std::string& root) {
     const std::string zone = root + "/zone";
     const std::string precious = "a file that was here before";
     FUZZ_CHECK(mkdir(zone.c_str(), 0700) == 0);
     WriteFileAtomically(zone + "/existing.txt", precious);
+    std::string given = text;
+    TReadingSession session;
+    session.Read({TThreadInput::Given(given.data(), given.size())}, {});
+    TSavePlan plan(session, zone);
     std::set<std::string> expected = {"existing.txt"};
-    for (const auto& record : found) {
-        std::string name = DisplayName(*record);
+    for (std::size_t i = 0; i < session.FoundCount(); ++i) {
+        const std::string& name = session.Name(i);
         FUZZ_CHECK(name.find('/') == std::string::npos && !name.empty() && name[0] != '.');
-        std::string path = zone + "/" + name;
-        try {
-            if (!SaveRecord(*record, path, nullptr, TSaveMode::KeepExisting))
-                continue;
-        } catch (const TError&) {
+        TSavePlan::TResult result =
+            plan.Save(i, [](std::size_t, const std::string&) { return TExisting::KeepSame; });
+        const std::string& failure = session.Report().Found[i].Failure;
+        FUZZ_CHECK(result.Saved == failure.empty() && result.Failure == failure);
+        if (!result.Saved)
             continue;
-        }
+        FUZZ_CHECK(result.Path == zone + "/" + name);
         expected.insert(name);
-        std::string saved = ReadWholeFile(path);
+        std::string saved = ReadWholeFile(result.Path);
         FUZZ_CHECK(!saved.empty() && static_cast<std::int64_t>(saved.size()) <= kMaxFileSize);
-        FUZZ_CHECK(DigestHex(saved) == record->FFileId);
+        FUZZ_CHECK(DigestHex(saved) == session.Found(i).FFileId);
     }
     FUZZ_CHECK(ReadWholeFile(zone + "/existing.txt") == precious);
     FUZZ_CHECK(TFuzzFolder::Names(zone) == expected);
     FUZZ_CHECK(TFuzzFolder::Names(root) == std::set<std::string>{"zone"});
+    // Every file's lines are bounded by the blocks the text holds, its failure by its name.
+    FUZZ_CHECK(ChineseReport(session.Report()).size() <= 64 * text.size() + 4096);
 }
 
 // Threads allowed or not for one reading, and allowed again after it, however it ends.
@@ -531,6 +543,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());
-    SaveAll(found, folder.Path());
+    SaveAll(text, folder.Path());
     return 0;
 }
