@@ -8,7 +8,7 @@
 #include <random>
 
 #include "digest/MD5Lanes.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "kernels/Base64Kernels.h"
 #include "uCodes.h"
 

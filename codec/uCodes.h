@@ -1,10 +1,11 @@
 // The attachment codec's public header: everything the application layer and the front ends
 // use of it, and the one codec header they include. The units' own headers below are the
-// library's; tests and benchmarks reach into them, front ends do not.
+// library's; tests and benchmarks reach into them, front ends do not. Beside this one, the
+// block digest (MD5Op.h) is a module of its own at the top, for whoever checks a digest.
 //
 // The folders show the layers, each building on those before it:
-//   digest/    the block digest, one message or many side by side, and digests that follow
-//              a buffer being filled
+//   digest/    the block digest many messages at a time, and digests that follow a buffer
+//              being filled
 //   threads/   work split over two cores
 //   format/    the block layout, the text codec, names, compression and the attachment
 //              record (TFileFormat), which reads blocks

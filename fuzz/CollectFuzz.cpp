@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <set>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "reading/TextForms.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <new>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "encoding/EncoderSeam.h"
 #include "FileIo.h"
 #include "FuzzCommon.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "FuzzCommon.h"
 #include "TError.h"
 #include "uCodes.h"

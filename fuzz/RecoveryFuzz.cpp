@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <set>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"

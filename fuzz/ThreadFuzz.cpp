@@ -25,7 +25,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"

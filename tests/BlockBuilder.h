@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "uCodes.h"
 
 inline const std::string kAbcFileId = "900150983CD24FB0D6963F7D28E17F72";

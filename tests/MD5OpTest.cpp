@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "digest/FollowingDigest.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "threads/Background.h"
 
 namespace {

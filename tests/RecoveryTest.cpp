@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "format/TextCodec.h"
 #include "reading/Report.h"
 #include "recovery/Recovery.h"

@@ -16,10 +16,12 @@
 #include <QStringList>
 #include <QWidget>
 
+// The application's settings class belongs to this unit's interface: whoever builds the
+// window may also read or write the settings it uses.
+#include "uSetting.h"
+
 class TFileFormat;
-class TFolders;
 class TReadingSession;
-class TSetting;
 struct TThreadInput;
 enum class TExisting;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "threads/Background.h"
 
 // Digests a buffer on another thread while this one fills it from the front: Advance says

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 
 // One compression step on every lane: state holds A, B, C, D as four rows of one word per
 // lane; blocks holds one 64-byte block per lane.

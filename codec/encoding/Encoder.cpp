@@ -16,7 +16,7 @@
 #include "CodePage.h"
 #include "digest/FollowingDigest.h"
 #include "digest/MD5Lanes.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "encoding/ByteSource.h"
 #include "FileIo.h"
 #include "format/Compression.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 
 // The magic stands at offset and the length field gives a length of at least the shortest
 // block that keeps the block inside the text; body is then the text the digest covers.

@@ -2,7 +2,7 @@
 // record. Every field is found through the block layout.
 #include <algorithm>
 
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "format/BlockCheck.h"
 #include "format/FileFormat.h"
 #include "format/TextCodec.h"

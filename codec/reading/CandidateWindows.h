@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "digest/MD5Lanes.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
 #include "reading/MagicSearch.h"

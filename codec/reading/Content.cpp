@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "digest/FollowingDigest.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "FileIo.h"
 #include "format/Compression.h"
 #include "format/Names.h"

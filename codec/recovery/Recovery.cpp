@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "digest/MD5Lanes.h"
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 #include "format/BlockLayout.h"
 #include "format/TextCodec.h"
 #include "reading/MagicSearch.h"

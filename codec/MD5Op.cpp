@@ -1,4 +1,4 @@
-#include "digest/MD5Op.h"
+#include "MD5Op.h"
 
 #include <algorithm>
 #include <cstring>
