@@ -19,12 +19,12 @@ TFileReport ReportOf(const TFileFormat& record, const TReading& reading, bool co
     return report;
 }
 
-std::string ChineseLabel(const TFileReport& report) {
+} // namespace
+
+std::string ChineseFileLabel(const TFileReport& report) {
     return report.Name.empty() ? "(文件名未知，标识 " + report.FileId.substr(0, 8) + ")"
                                : report.Name;
 }
-
-} // namespace
 
 TReadingReport ReportReading(const TReading& reading, const TFoundFiles& incomplete) {
     TReadingReport report;
@@ -40,7 +40,7 @@ TReadingReport ReportReading(const TReading& reading) {
 }
 
 std::string ChineseFileText(const TFileReport& report) {
-    std::string text = ChineseLabel(report) + ": " + std::to_string(report.AtHand()) + "/" +
+    std::string text = ChineseFileLabel(report) + ": " + std::to_string(report.AtHand()) + "/" +
                        std::to_string(report.Pages) + " 页\n";
     std::vector<std::int32_t> absent = AbsentPages(report.Missing, report.Damaged);
     if (!absent.empty())

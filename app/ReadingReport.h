@@ -36,6 +36,10 @@ struct TReadingReport {
 TReadingReport ReportReading(const TReading& reading, const TFoundFiles& incomplete);
 TReadingReport ReportReading(const TReading& reading);
 
+// What the window and the page call a file: its name, or "(文件名未知，标识 <8 hex>)" when no
+// block gave it.
+std::string ChineseFileLabel(const TFileReport& report);
+
 // The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
 // "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
 // "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  不能保存：<why>"; every line

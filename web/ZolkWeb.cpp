@@ -67,7 +67,7 @@ std::string ReadingJson() {
         const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out, file.Name.empty() ? "(" + file.FileId.substr(0, 8) + ")" : file.Name);
+        AppendJson(out, ChineseFileLabel(file));
         out += ",\"have\":" + std::to_string(file.AtHand());
         out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"missing\":";
