@@ -282,6 +282,11 @@ std::string TReadingSession::Content(std::size_t file) {
     });
 }
 
+std::int64_t TReadingSession::ContentSize(std::size_t file) {
+    const TFileFormat& record = Found(file);
+    return Noting(file, [&] { return CheckedContentSize(record, FReading->Digest.get()); });
+}
+
 void TReadingSession::SaveAs(std::size_t file, const std::string& path, TSaveMode mode) {
     const TFileFormat& record = Found(file);
     Noting(file, [&] { FReading->Save(record, path, mode); });

@@ -94,6 +94,10 @@ public:
     // The content of a found file, checked against its id. Throws TError, noted as the
     // file's failure, when it cannot be taken.
     std::string Content(std::size_t file);
+    // The length of a found file's content, checked against its id without holding the
+    // content whole where it is not compressed. Throws TError, noted as the file's
+    // failure, when it cannot be taken.
+    std::int64_t ContentSize(std::size_t file);
     // Writes a found file to path as SaveRecord does. Throws TError, noted as the file's
     // failure, when it cannot be saved.
     void SaveAs(std::size_t file, const std::string& path, TSaveMode mode);

@@ -393,7 +393,7 @@ TReadOutcome ReadInputs(const std::vector<std::string>& files, std::istream& in,
 // nothing of it.
 void ListFoundFile(TReadingSession& session, std::size_t i, std::ostream& out) {
     const TFileFormat& record = session.Found(i);
-    std::string line = session.Name(i) + '\t' + std::to_string(session.Content(i).size()) + '\t' +
+    std::string line = session.Name(i) + '\t' + std::to_string(session.ContentSize(i)) + '\t' +
                        std::to_string(record.BlockCount()) + '\t' + record.FFileId + '\n';
     out << line;
 }

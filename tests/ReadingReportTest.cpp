@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockBuilder.h"
 #include "ReadingReport.h"
 #include "ReadingSession.h"
 #include "RecoveryPages.h"
@@ -126,6 +127,29 @@ TEST(ReadingSession, TellsWhatEveryFrontEndShows) {
             if (line != "no complete file found")
                 table.push_back(InFolder(line, folder.Path()));
         EXPECT_EQ(lines, table);
+    }
+}
+
+// A content's length is told without holding the content, and only for a content that
+// matches its id, as the content itself would be.
+TEST(ReadingSession, TellsAContentsLengthAsItsContent) {
+    TTempFolder scratch;
+    TBlockSpec forged;
+    forged.FileId = std::string(32, 'E');
+    for (bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed);
+        TPostedFile file(scratch.Path(), "s.bin", RandomBytes(9000, 36), 1000, 0, compressed);
+        std::string text;
+        for (const std::string& page : file.DataPages)
+            text += page;
+        text += forged.Build();
+        TReadingSession session;
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+        ASSERT_EQ(session.FoundCount(), 2u);
+        EXPECT_EQ(session.ContentSize(0), 9000);
+        EXPECT_EQ(session.Content(0), file.Content);
+        EXPECT_THROW(session.ContentSize(1), TError);
+        EXPECT_EQ(session.Report().Found[1].Failure.rfind("文件校验失败", 0), 0u);
     }
 }
 

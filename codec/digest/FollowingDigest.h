@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -136,6 +137,7 @@ public:
     }
     // The piece Next gave is full; it must not change until it comes round again.
     void Hand() {
+        FBytes += FPieces[FHanded % FPieces.size()].size();
         if (!FThread.joinable()) {
             FStream.Update(FPieces[FHanded % FPieces.size()]);
             ++FHanded;
@@ -148,6 +150,8 @@ public:
         }
         FChanged.notify_all();
     }
+    // How many bytes were handed over.
+    std::uint64_t Bytes() const { return FBytes; }
     // The hex digest of every piece handed over.
     std::string Finish() {
         Close(false);
@@ -191,6 +195,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::size_t FHanded = 0;
+    std::uint64_t FBytes = 0; // handed over, counted on the handing thread
     std::size_t FDigested = 0;
     bool FClosed = false;
     bool FDropped = false;

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "digest/FollowingDigest.h"
-#include "MD5Op.h"
 #include "FileIo.h"
 #include "format/Compression.h"
 #include "format/Names.h"
 #include "format/TextCodec.h"
+#include "MD5Op.h"
 #include "TError.h"
 #include "threads/Background.h"
 
@@ -20,6 +20,7 @@ TContentDigest::~TContentDigest() = default;
 std::string TContentDigest::Hex() {
     if (FDigest) {
         FHex = FDigest->Finish();
+        FBytes = FDigest->Bytes();
         FDigest.reset();
     }
     return FHex;
@@ -152,6 +153,20 @@ bool ContentMatchesId(const TFileFormat& record) {
     } catch (const TError&) {
         return false;
     }
+}
+
+std::int64_t CheckedContentSize(const TFileFormat& record, TContentDigest* digest) {
+    if (record.IsCompressed())
+        return static_cast<std::int64_t>(RecordContent(record).size());
+    CheckContentSize(record);
+    if (digest && &digest->Record() == &record) {
+        CheckContentId(digest->Hex(), record);
+        return static_cast<std::int64_t>(digest->Bytes());
+    }
+    TPieceDigest pieces;
+    WriteDecoded(record.FBlocks, nullptr, &pieces);
+    CheckContentId(pieces.Finish(), record);
+    return static_cast<std::int64_t>(pieces.Bytes());
 }
 
 bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDigest* digest,

@@ -3,6 +3,7 @@
 // once all of it is on disk.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,11 +23,14 @@ public:
     const TFileFormat& Record() const { return *FRecord; }
     // The digest as 32 upper-case hex characters; waits for the second core to end it.
     std::string Hex();
+    // How many bytes of content it digests: the content's length.
+    std::uint64_t Bytes() const { return FBytes; }
 
 private:
     const TFileFormat* FRecord;
     std::unique_ptr<class TPieceDigest> FDigest;
     std::string FHex;
+    std::uint64_t FBytes = 0;
 };
 
 // Refuses content that cannot be a file: empty ("文件不能为空！") or above 100 MiB
@@ -43,6 +47,12 @@ void CheckContentId(const std::string& digest, const TFileFormat& record);
 // The content, checked against the file id. Throws TError "文件校验失败，内容与文件标识不符：
 // <name>" when it does not match.
 std::string RecordContent(const TFileFormat& record);
+
+// The length of the record's content, checked against the file id as RecordContent checks
+// it, with no more of an uncompressed content held than a piece at a time; a digest made
+// for this record while it was collected spares digesting it again. Throws what
+// RecordContent throws.
+std::int64_t CheckedContentSize(const TFileFormat& record, TContentDigest* digest);
 
 // Whether the record is complete and its content, decoded as saving would, matches its
 // file id; false for content that cannot be a file. Holds no more of an uncompressed
