@@ -280,9 +280,11 @@ TEST_F(EncoderTest, LongNameIsShortenedKeepingItsExtension) {
 }
 
 // A file, a stream and bytes in memory of the same name and content give the same blocks,
-// compressed or not; each refuses what cannot be a file, in the encoder's words.
+// compressed or not; each refuses what cannot be a file, in the encoder's words. The file is
+// large enough for the encoder to give its content back behind the pages, which the bytes
+// in memory never are.
 TEST_F(EncoderTest, EverySourceGivesTheSameBlocks) {
-    const std::string content = RandomBytes(20000, 41);
+    const std::string content = RandomBytes(std::size_t(6) << 20, 41);
     const std::string path = FFolder.Path("same.bin");
     for (bool compress : {false, true}) {
         SCOPED_TRACE(compress);

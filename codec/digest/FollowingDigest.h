@@ -48,6 +48,15 @@ public:
         }
         FChanged.notify_one();
     }
+    // Waits until the first bytes have been digested, or all that Advance has told of
+    // (never more is waited for); returns how many are.
+    std::size_t WaitFor(std::size_t bytes) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        bytes = std::min(bytes, FFilled);
+        // Asleep while it waits: the digest may share the processor core with this thread.
+        FProgress.wait(lock, [&] { return FDigested >= bytes; });
+        return FDigested;
+    }
     // The hex digest of the first total bytes.
     std::string Finish(std::size_t total) {
         if (FThread.joinable()) {
@@ -62,11 +71,21 @@ public:
     }
 
 private:
+    static constexpr std::size_t kStep = std::size_t(4) << 20;
+
     // Without threads: digests the bytes between what was digested and filled.
     void DigestUpTo(std::size_t filled) {
         if (filled > FFilled)
             FStream.Update(std::string_view(FData + FFilled, filled - FFilled));
         FFilled = std::max(FFilled, filled);
+        Tell(FFilled);
+    }
+    void Tell(std::size_t digested) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FDigested = digested;
+        }
+        FProgress.notify_all();
     }
     void Stop(std::size_t total) {
         {
@@ -89,9 +108,13 @@ private:
                 if (FDropped)
                     return;
             }
-            if (filled > digested)
-                FStream.Update(std::string_view(FData + digested, filled - digested));
-            digested = std::max(digested, filled);
+            // In steps, so that how far it is can be told while a long stretch is digested.
+            while (filled > digested) {
+                const std::size_t step = std::min(filled - digested, kStep);
+                FStream.Update(std::string_view(FData + digested, step));
+                digested += step;
+                Tell(digested);
+            }
             if (done)
                 return;
         }
@@ -102,6 +125,8 @@ private:
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::size_t FFilled = 0;
+    std::condition_variable FProgress;
+    std::size_t FDigested = 0; // told by Tell
     bool FDone = false;
     bool FDropped = false;
     std::thread FThread;

@@ -22,6 +22,10 @@ public:
     // piece, at least once. Throws TError: "文件不能为空！", "文件太大了，不能超过100M", or
     // the source's own message when it cannot be read.
     virtual std::string_view Read(const TReadProgress& progress) = 0;
+    // Whether the content Read gave is the source's own, so that the encoder may give its
+    // memory back to the system behind what it has used (it reads as zeros then). Bytes
+    // that belong to somebody else never are.
+    virtual bool MayGiveBack() const { return false; }
 
 protected:
     explicit TByteSource(std::string name) : FName(std::move(name)) {}
@@ -37,6 +41,7 @@ class TFileSource : public TByteSource {
 public:
     explicit TFileSource(std::string path) : TByteSource(std::move(path)) {}
     std::string_view Read(const TReadProgress& progress) override;
+    bool MayGiveBack() const override { return true; }
 
 private:
     std::string FContent;
@@ -50,6 +55,7 @@ public:
     TStreamSource(std::string name, std::string what, std::istream& in)
         : TByteSource(std::move(name)), FWhat(std::move(what)), FIn(in) {}
     std::string_view Read(const TReadProgress& progress) override;
+    bool MayGiveBack() const override { return true; }
 
 private:
     std::string FWhat;

@@ -16,12 +16,12 @@
 #include "CodePage.h"
 #include "digest/FollowingDigest.h"
 #include "digest/MD5Lanes.h"
-#include "MD5Op.h"
 #include "encoding/ByteSource.h"
 #include "FileIo.h"
 #include "format/Compression.h"
 #include "format/Names.h"
 #include "format/TextCodec.h"
+#include "MD5Op.h"
 #include "recovery/Recovery.h"
 #include "TError.h"
 #include "threads/Background.h"
@@ -38,6 +38,27 @@ std::string NameFieldBytes(const std::string& path) {
     std::string name = ShortenName(ValidUtf8(BareName(path)), kMaxNameBytes,
                                    [](const std::string& n) { return Utf8ToGbk(n).size(); });
     return Utf8ToGbk(name);
+}
+
+// Blocks built between two looks at how far the id's digest is, when the content is given
+// back behind them.
+constexpr size_t kGiveBackEvery = 128;
+
+// Gives the content's memory back to the system up to needed (where the next block's chunk
+// starts with its Base64 group), once the digest has passed it; givenBack is how far it was
+// given back before, and the result how far it is now. Only whole stretches of 2 MiB at
+// their boundaries go, so that no huge page of the content is split.
+std::size_t GiveBackBehind(std::string_view content, std::size_t givenBack,
+                           TFollowingDigest& digest, std::size_t needed) {
+    constexpr std::uintptr_t kStretch = std::uintptr_t(2) << 20;
+    const std::size_t behind = std::min(needed, digest.WaitFor(needed));
+    const auto base = reinterpret_cast<std::uintptr_t>(content.data());
+    const std::uintptr_t begin = (base + givenBack + kStretch - 1) / kStretch * kStretch;
+    const std::uintptr_t end = (base + behind) / kStretch * kStretch;
+    if (end <= begin)
+        return givenBack;
+    ReleasePages(reinterpret_cast<char*>(begin), reinterpret_cast<char*>(end));
+    return end - base;
 }
 
 // What the blocks of one encoding share.
@@ -233,8 +254,21 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     fields.Count = static_cast<std::int32_t>((fields.PayloadSize + pageSize - 1) / pageSize);
     std::vector<std::string> blocks(static_cast<size_t>(fields.Count));
     std::string scratch;
-    for (size_t i = 0; i < blocks.size(); ++i)
+    // A plain content that the source lets go is given back behind the pages built from
+    // it, once the id's digest has passed it too: the content and its pages are never held
+    // whole side by side. The pages wait for the digest, as they would at its end anyway.
+    const bool giveBack = !record.IsCompressed() && source.MayGiveBack();
+    std::size_t givenBack = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (giveBack && i % kGiveBackEvery == 0 && i > 0) {
+            check();
+            report(readShare + static_cast<int>((70 - readShare) * i / blocks.size()));
+            givenBack =
+                GiveBackBehind(content, givenBack, *digest,
+                               static_cast<std::size_t>(std::int64_t(i) * pageSize / 4 * 3));
+        }
         blocks[i] = BlockBody(fields, static_cast<std::int32_t>(i), scratch);
+    }
     check();
     report(70);
     std::string fileId = digest->Finish(content.size());
