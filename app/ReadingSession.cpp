@@ -228,6 +228,7 @@ void TReadingSession::Run(const TReadOptions& options,
     try {
         TThreadReader reader(options.Strict);
         reader.SetCancel(options.Cancel);
+        reader.SetFollowDigest(!options.TakenAtOnce);
         feed(reader);
         finishing = true;
         reader.Finish(*reading);

@@ -47,6 +47,9 @@ public:
 
 struct TReadOptions {
     bool Strict = false; // the standard reading alone, without the tolerant one
+    // The files are taken at once, each as it is written: no content digest is made while
+    // collecting, as it is made beside the writing (see TCollectOptions::FollowDigest).
+    bool TakenAtOnce = false;
     // Raised by another thread to stop the reading, which then throws TCancelled.
     const std::atomic<bool>* Cancel = nullptr;
     // How much of the files is read, in percent, now and then.

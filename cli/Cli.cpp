@@ -377,6 +377,7 @@ TReadOutcome ReadInputs(const std::vector<std::string>& files, std::istream& in,
     TProgressLine line(err, progress, "reading");
     TReadOptions options;
     options.Strict = strict;
+    options.TakenAtOnce = true; // saved or listed right after the reading
     options.Progress = [&](int percent) { line.Show(percent); };
     options.Unreadable = [&](const std::string& message) {
         line.Hide();

@@ -25,11 +25,11 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "MD5Op.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
+#include "MD5Op.h"
 #include "ReadingSession.h"
 #include "SameFiles.h"
 #include "TError.h"
@@ -383,8 +383,8 @@ public:
 };
 
 // Reads the text through the pipeline, given up whole or split where the input says, with
-// or without helper threads, and compares with what the collector finds in the text's
-// working text.
+// or without helper threads, following the first file's digest or not, and compares with what the
+// collector finds in the text's working text.
 void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t size) {
     std::string working = text;
     MakeWorkingText(working);
@@ -395,6 +395,8 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     std::size_t split = size == 0 ? given.size() : data[0] * given.size() / 255;
     TThreadsFor threads(!(size > 1 && (data[1] & 2)));
     TThreadReader reader(true);
+    const bool follow = !(size > 1 && (data[1] & 4));
+    reader.SetFollowDigest(follow);
     if (size > 1 && (data[1] & 1)) {
         reader.Add(std::string_view(given).substr(0, split));
         reader.AddReleasing(given.data() + split, given.size() - split);
@@ -406,6 +408,7 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     reader.Finish(reading);
     FUZZ_CHECK(SameFiles(reading.Found, expected));
     FUZZ_CHECK(SameFiles(reading.Incomplete, expectedIncomplete));
+    FUZZ_CHECK(follow || !reading.Digest);
     if (reading.Digest)
         CheckFollowedDigest(*reading.Digest, reading.Found);
 }

@@ -152,6 +152,8 @@ TEST(ThreadReader, StopsWhenTheCancelFlagIsRaised) {
 }
 
 // The digest made on the way serves the saving of the file it was made for.
+// With the digest made on the way, or without it (a reader that takes its files at once):
+// the file is saved whole either way.
 TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     TTempFolder folder;
     std::string source = folder.Path("c.txt");
@@ -159,18 +161,22 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     TFileFormat record;
     record.FFileName = source;
     record.EncodeFile(30000);
-    std::string text;
-    for (const std::string& block : record.FBlocks)
-        text += PageText(block);
-    TThreadReader reader;
-    reader.AddReleasing(text.data(), text.size());
-    TReading reading;
-    reader.Finish(reading);
-    ASSERT_EQ(reading.Found.size(), 1u);
-    ASSERT_NE(reading.Digest, nullptr);
-    std::string target = folder.Path("saved");
-    ASSERT_TRUE(reading.Save(*reading.Found[0], target, TSaveMode::KeepExisting));
-    EXPECT_EQ(ReadTestFile(target), ReadTestFile(source));
+    for (bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        std::string text;
+        for (const std::string& block : record.FBlocks)
+            text += PageText(block);
+        TThreadReader reader;
+        reader.SetFollowDigest(follow);
+        reader.AddReleasing(text.data(), text.size());
+        TReading reading;
+        reader.Finish(reading);
+        ASSERT_EQ(reading.Found.size(), 1u);
+        EXPECT_EQ(reading.Digest != nullptr, follow);
+        std::string target = folder.Path(follow ? "saved" : "saved without");
+        ASSERT_TRUE(reading.Save(*reading.Found[0], target, TSaveMode::KeepExisting));
+        EXPECT_EQ(ReadTestFile(target), ReadTestFile(source));
+    }
 }
 
 // Without helper threads (as a web page runs) every stage gives what it gives with them:

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "digest/MD5Lanes.h"
-#include "MD5Op.h"
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
+#include "MD5Op.h"
 #include "reading/MagicSearch.h"
 #include "threads/Background.h"
 

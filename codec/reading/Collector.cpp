@@ -121,7 +121,8 @@ TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
                                const TCollectOptions& options) {
     digest.reset();
     TInOrderDigest follower;
-    TFoundFiles incomplete = Collect(buffer, size, room, foundFiles, &follower, options);
+    TFoundFiles incomplete = Collect(buffer, size, room, foundFiles,
+                                     options.FollowDigest ? &follower : nullptr, options);
     digest = follower.Take();
     return incomplete;
 }

@@ -50,6 +50,11 @@ struct TCollectOptions {
     // Receives the pages whose blocks failed their check, at most one for every 66
     // characters of text (the fixed fields before a block's index hold no marker).
     std::vector<TDamagedPage>* Damaged = nullptr;
+    // The first plain file's content is digested on the second core while its blocks are
+    // loaded, so that saving it later need not digest it again. A reader whose files are
+    // taken at once, as they are written, leaves it off: the content is digested beside
+    // the writing then, and neither its pieces nor the decoding are made twice.
+    bool FollowDigest = true;
 };
 
 // The same over a working text that stands in memory the caller gives up: [buffer,

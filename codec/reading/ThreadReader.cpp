@@ -316,7 +316,7 @@ void TThreadReader::Finish(TReading& reading) {
     std::vector<TDamagedPage> damaged;
     CheckCancel();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest,
-                                            TCollectOptions{later, &damaged});
+                                            TCollectOptions{later, &damaged, FFollowDigest});
     CheckCancel();
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);

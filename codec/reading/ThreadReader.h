@@ -75,6 +75,9 @@ public:
     // strict reads with the standard rule alone, without the tolerant reading.
     explicit TThreadReader(bool strict = false) : FStrict(strict) {}
 
+    // Whether the first plain file's content is digested while it is collected (see
+    // TCollectOptions::FollowDigest); on unless a reader takes its files at once.
+    void SetFollowDigest(bool follow) { FFollowDigest = follow; }
     // A flag that another thread may raise to stop the reading: every piece added and every
     // stage of Finish first looks at it and throws TCancelled when it is up. The flag
     // outlives the reader.
@@ -114,6 +117,7 @@ private:
                       std::int64_t& budget);
 
     bool FStrict;
+    bool FFollowDigest = true;
     const std::atomic<bool>* FCancelled = nullptr;
     TWorkingTextBuilder FWorking;
     TTolerantTexts FTolerant;
