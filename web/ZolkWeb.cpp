@@ -138,7 +138,10 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
             std::vector<TThreadInput> inputs;
             for (int i = 0; i < count; ++i)
                 inputs.push_back(TThreadInput::Given(texts[i], sizes[i]));
-            gSession.Read(std::move(inputs), {});
+            // Every content is taken right after: it is decoded and digested once, then.
+            TReadOptions options;
+            options.TakenAtOnce = true;
+            gSession.Read(std::move(inputs), options);
         }
         // Fresh memory costs most at its first write, and memory the module gave back is
         // handed out again: the contents take the place of the texts they come from.
