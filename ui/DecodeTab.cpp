@@ -266,7 +266,11 @@ void TForm1::RefreshFoundFiles() {
 }
 
 void TForm1::ShowReport() {
-    mMissing->setPlainText(QString::fromStdString(ChineseReport(FSession->Report())));
+    // With no file seen, the panel keeps what it says (what the clipboard held, say).
+    const TReadingReport& report = FSession->Report();
+    if (report.Found.empty() && report.Incomplete.empty())
+        return;
+    mMissing->setPlainText(QString::fromStdString(ChineseReport(report)));
 }
 
 std::optional<std::size_t> TForm1::SelectedFile() const {

@@ -175,6 +175,8 @@ private slots:
         QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|" + Downloads()}));
         QVERIFY(FDialogs->Opened.empty());
         QVERIFY(FDialogs->Messages.empty());
+        // and the hint stays beside the empty list
+        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().startsWith("剪贴板是空的。"));
     }
 
     // A clipboard that yields no file says what it holds, and what to copy instead.
