@@ -272,15 +272,7 @@ auto TReadingSession::Noting(std::size_t file, TWork work) {
 
 std::string TReadingSession::Content(std::size_t file) {
     const TFileFormat& record = Found(file);
-    return Noting(file, [&] {
-        // The digest made while the first file was collected spares digesting it again.
-        if (FReading->Digest && &FReading->Digest->Record() == &record) {
-            std::string content = DecodeContent(record);
-            CheckContentId(FReading->Digest->Hex(), record);
-            return content;
-        }
-        return RecordContent(record);
-    });
+    return Noting(file, [&] { return RecordContent(record, FReading->Digest.get()); });
 }
 
 std::int64_t TReadingSession::ContentSize(std::size_t file) {
@@ -314,12 +306,7 @@ TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
     result.Path = PathIn(FFolder, FSession.Name(file));
     FSession.NoteFailure(file, "");
     try {
-        try {
-            FNames.Claim(FSession.Name(file), result.Path);
-        } catch (const TError& error) {
-            FSession.NoteFailure(file, error.what());
-            throw;
-        }
+        FNames.Claim(FSession.Name(file), result.Path);
         std::error_code failed;
         TSaveMode mode = TSaveMode::KeepExisting;
         // Nothing there yet: whatever comes meanwhile is kept.
@@ -337,7 +324,10 @@ TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
         FSession.SaveAs(file, result.Path, mode);
         result.Saved = true;
     } catch (const TError& error) {
+        // Whatever failed (the name, the question about the file there, the saving), the
+        // report says it too.
         result.Failure = error.what();
+        FSession.NoteFailure(file, result.Failure);
     }
     return result;
 }

@@ -170,6 +170,25 @@ TEST(ReadingSession, ForgetsAFailureOnceTheFileIsSaved) {
     EXPECT_EQ(ChineseSaveFailures(session.Report()), "");
 }
 
+// Whatever keeps a file from being saved is its failure in the report too: its name taken,
+// or the question about the file already there failing.
+TEST(ReadingSession, NotesWhatKeptAFileFromTheSavePlan) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "p.bin", RandomBytes(1500, 37), 1000, 0);
+    std::string text = file.DataPages[0] + file.DataPages[1];
+    TReadingSession session;
+    session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+    ASSERT_EQ(session.FoundCount(), 1u);
+    WriteTestFile(scratch.Path() + "/p.bin", "there before");
+    TSavePlan plan(session, scratch.Path());
+    TSavePlan::TResult result = plan.Save(
+        0, [](std::size_t, const std::string&) -> TExisting { throw TError("cannot compare"); });
+    EXPECT_FALSE(result.Saved);
+    EXPECT_EQ(result.Failure, "cannot compare");
+    EXPECT_EQ(session.Report().Found[0].Failure, "cannot compare");
+    EXPECT_EQ(ReadTestFile(scratch.Path() + "/p.bin"), "there before");
+}
+
 // Gathering reads every text kept so far with the new one, each kept once; ending it or
 // starting over forgets them.
 TEST(ReadingSession, GathersAcrossCopies) {

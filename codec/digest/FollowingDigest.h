@@ -80,12 +80,16 @@ private:
         FFilled = std::max(FFilled, filled);
         Tell(FFilled);
     }
-    void Tell(std::size_t digested) {
+    // Says how far the digest is; false once it has been given up.
+    bool Tell(std::size_t digested) {
+        bool dropped;
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FDigested = digested;
+            dropped = FDropped;
         }
         FProgress.notify_all();
+        return !dropped;
     }
     void Stop(std::size_t total) {
         {
@@ -113,7 +117,8 @@ private:
                 const std::size_t step = std::min(filled - digested, kStep);
                 FStream.Update(std::string_view(FData + digested, step));
                 digested += step;
-                Tell(digested);
+                if (!Tell(digested))
+                    return;
             }
             if (done)
                 return;

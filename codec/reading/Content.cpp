@@ -99,6 +99,14 @@ std::string RecordContent(const TFileFormat& record) {
     return content;
 }
 
+std::string RecordContent(const TFileFormat& record, TContentDigest* digest) {
+    if (!digest || &digest->Record() != &record)
+        return RecordContent(record);
+    std::string content = DecodeContent(record);
+    CheckContentId(digest->Hex(), record);
+    return content;
+}
+
 namespace {
 
 // Bytes of content written at a time while saving (and digested on the second core where no

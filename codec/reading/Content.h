@@ -47,6 +47,9 @@ void CheckContentId(const std::string& digest, const TFileFormat& record);
 // The content, checked against the file id. Throws TError "文件校验失败，内容与文件标识不符：
 // <name>" when it does not match.
 std::string RecordContent(const TFileFormat& record);
+// The same, where a digest made for this record while it was collected spares digesting
+// the content again; one made for another record is not used.
+std::string RecordContent(const TFileFormat& record, TContentDigest* digest);
 
 // The length of the record's content, checked against the file id as RecordContent checks
 // it, with no more of an uncompressed content held than a piece at a time; a digest made
