@@ -8,8 +8,8 @@
 #include <random>
 
 #include "digest/MD5Lanes.h"
-#include "MD5Op.h"
 #include "kernels/Base64Kernels.h"
+#include "MD5Op.h"
 #include "uCodes.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <set>
 
-#include "MD5Op.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
+#include "MD5Op.h"
 #include "reading/TextForms.h"
 #include "SameFiles.h"
 #include "TError.h"

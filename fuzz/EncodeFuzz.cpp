@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <new>
 
-#include "MD5Op.h"
 #include "encoding/EncoderSeam.h"
 #include "FileIo.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
+#include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "MD5Op.h"
 #include "FuzzCommon.h"
+#include "MD5Op.h"
 #include "TError.h"
 #include "uCodes.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "MD5Op.h"
 #include "format/TextCodec.h"
+#include "MD5Op.h"
 #include "reading/Report.h"
 #include "recovery/Recovery.h"
 #include "RecoveryPages.h"

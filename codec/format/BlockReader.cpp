@@ -2,10 +2,10 @@
 // record. Every field is found through the block layout.
 #include <algorithm>
 
-#include "MD5Op.h"
 #include "format/BlockCheck.h"
 #include "format/FileFormat.h"
 #include "format/TextCodec.h"
+#include "MD5Op.h"
 #include "TError.h"
 
 bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view& body,

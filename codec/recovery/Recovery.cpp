@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "digest/MD5Lanes.h"
-#include "MD5Op.h"
 #include "format/BlockLayout.h"
 #include "format/TextCodec.h"
+#include "MD5Op.h"
 #include "reading/MagicSearch.h"
 #include "recovery/RecoveryLayout.h"
 
