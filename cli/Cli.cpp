@@ -445,6 +445,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
             try {
                 ListFoundFile(session, i, out);
             } catch (const TError&) {
+                // The session noted it as the file's failure, told below.
             }
         } else if (TSavePlan::TResult saved = plan.Save(i, keep); saved.Saved) {
             out << saved.Path << '\n';
