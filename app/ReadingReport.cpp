@@ -2,12 +2,31 @@
 
 namespace {
 
+// The length the content of a complete record has, as its blocks give it: the original
+// size of a compressed one, the bytes its Base64 decodes to for a plain one (six bits a
+// character, padding at the end of the last chunk counted off). Nothing is decoded: a
+// forged record may show a size its content does not have, and is refused when taken.
+std::int64_t BlocksContentSize(const TFileFormat& record) {
+    if (record.IsCompressed())
+        return record.FOriginalSize;
+    std::int64_t characters = 0;
+    for (const std::string& chunk : record.FBlocks)
+        characters += static_cast<std::int64_t>(chunk.size());
+    const std::string& last = record.FBlocks.back();
+    std::int64_t padding = 0;
+    for (auto at = last.rbegin(); at != last.rend() && *at == '=' && padding < 2; ++at)
+        ++padding;
+    return (characters - padding) * 6 / 8;
+}
+
 TFileReport ReportOf(const TFileFormat& record, const TReading& reading, bool complete) {
     TFileReport report;
     report.FileId = record.FFileId;
     if (complete || HasName(record))
         report.Name = DisplayName(record);
     report.Pages = record.BlockCount();
+    if (complete)
+        report.Size = BlocksContentSize(record);
     if (!complete) {
         report.Missing = MissingPages(record);
         report.Damaged = reading.DamagedOf(record);
@@ -39,9 +58,46 @@ TReadingReport ReportReading(const TReading& reading) {
     return ReportReading(reading, reading.Incomplete);
 }
 
+namespace {
+
+std::string PagesAtHand(const TFileReport& report) {
+    return std::to_string(report.AtHand()) + "/" + std::to_string(report.Pages) + " 页";
+}
+
+// The lines of what a file lacks or what was rebuilt.
+std::string ChineseFileDetails(const TFileReport& report);
+
+} // namespace
+
 std::string ChineseFileText(const TFileReport& report) {
-    std::string text = ChineseFileLabel(report) + ": " + std::to_string(report.AtHand()) + "/" +
-                       std::to_string(report.Pages) + " 页\n";
+    return ChineseFileLabel(report) + ": " + PagesAtHand(report) + "\n" +
+           ChineseFileDetails(report);
+}
+
+std::string ChinesePanelText(const TFileReport& report) {
+    return ChineseFileLabel(report) + "\n" + ChinesePanelLines(report);
+}
+
+std::string ChinesePanelLines(const TFileReport& report) {
+    return "  " + PagesAtHand(report) +
+           (report.Size >= 0 ? "，" + ChineseSizeText(report.Size) : std::string()) + "\n" +
+           ChineseFileDetails(report);
+}
+
+std::string ChineseSizeText(std::int64_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + " 字节";
+    const bool mega = bytes >= (std::int64_t(1) << 20);
+    // One decimal, rounded: tenths of the unit.
+    const std::int64_t unit = mega ? std::int64_t(1) << 20 : 1024;
+    const std::int64_t tenths = (bytes * 10 + unit / 2) / unit;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
+}
+
+namespace {
+
+std::string ChineseFileDetails(const TFileReport& report) {
+    std::string text;
     std::vector<std::int32_t> absent = AbsentPages(report.Missing, report.Damaged);
     if (!absent.empty())
         text += "  缺第 " + PageRanges(absent) + " 页\n";
@@ -54,10 +110,12 @@ std::string ChineseFileText(const TFileReport& report) {
         text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
     if (!report.Rebuilt.empty())
         text += "  " + ChineseRebuiltText(report) + "\n";
-    if (!report.Failure.empty())
-        text += "  不能保存：" + report.Failure + "\n";
+    if (!report.ChineseFailure.empty())
+        text += "  不能保存：" + report.ChineseFailure + "\n";
     return text;
 }
+
+} // namespace
 
 std::string ChineseRebuiltText(const TFileReport& report) {
     if (report.Rebuilt.empty())
@@ -68,9 +126,9 @@ std::string ChineseRebuiltText(const TFileReport& report) {
 std::string ChineseReport(const TReadingReport& report) {
     std::string text;
     for (const TFileReport& file : report.Incomplete)
-        text += ChineseFileText(file);
+        text += ChinesePanelText(file);
     for (const TFileReport& file : report.Found)
-        text += ChineseFileText(file);
+        text += ChinesePanelText(file);
     return text;
 }
 
@@ -100,7 +158,7 @@ std::string FailureLine(const TFileReport& report) {
 std::string ChineseSaveFailures(const TReadingReport& report) {
     std::string text;
     for (const TFileReport& file : report.Found)
-        if (!file.Failure.empty())
-            text += "\n" + file.Name + "：" + file.Failure;
+        if (!file.ChineseFailure.empty())
+            text += "\n" + file.Name + "：" + file.ChineseFailure;
     return text.empty() ? text : "以下文件未能保存：" + text;
 }

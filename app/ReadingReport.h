@@ -14,13 +14,17 @@ struct TFileReport {
     std::string FileId;
     std::string Name; // the name it is shown and saved under; empty when no block gave it
     std::int32_t Pages = 0;
+    // A complete file's length in bytes, as its blocks give it (-1 for an incomplete one);
+    // its content is checked only when it is taken.
+    std::int64_t Size = -1;
     std::vector<std::int32_t> Missing; // every page not at hand
     std::vector<std::int32_t> Damaged; // those of them whose blocks failed their check
     std::vector<std::int32_t> Rebuilt; // pages rebuilt from recovery pages
     TShortfall Shortfall;              // what the recovery pages at hand still lack
     // A complete file that could not be taken: why (its content fails its id, the name is
-    // taken, the disk is full, ...); empty while nothing failed.
-    std::string Failure;
+    // taken, the disk is full, ...); empty while nothing failed. The window and the page
+    // give it in its Chinese form.
+    std::string Failure, ChineseFailure;
 
     std::int32_t AtHand() const { return Pages - static_cast<std::int32_t>(Missing.size()); }
 };
@@ -46,11 +50,21 @@ std::string ChineseFileLabel(const TFileReport& report);
 // ends in "\n".
 std::string ChineseFileText(const TFileReport& report);
 
+// The same as the window's narrow panel shows it: the label on a line of its own, then
+// the pages at hand with a complete file's size ("  3/4 页", "  4/4 页，2.8 KB"), then
+// the lines of what it lacks or what was rebuilt, as above.
+std::string ChinesePanelText(const TFileReport& report);
+// The lines of ChinesePanelText after the label's.
+std::string ChinesePanelLines(const TFileReport& report);
+
+// A length in bytes as the window and the page show it: "29 字节", "2.8 KB", "100.0 MB".
+std::string ChineseSizeText(std::int64_t bytes);
+
 // "第 2, 4 页由恢复页重建" for a file rebuilt from recovery pages; empty for another.
 std::string ChineseRebuiltText(const TFileReport& report);
 
-// The Chinese text of the whole reading, as the window shows it beside its list: the
-// incomplete files first, then the complete ones.
+// The Chinese text of the whole reading, as the window shows it beside its list (each file
+// in ChinesePanelText): the incomplete files first, then the complete ones.
 std::string ChineseReport(const TReadingReport& report);
 
 // The command line's line (without "zolkattach: " and the line break) for an incomplete

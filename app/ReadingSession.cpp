@@ -13,8 +13,10 @@ namespace {
 // Text is read through a buffer small enough to stay in the processor's cache.
 constexpr std::size_t kReadPiece = std::size_t(1) << 20;
 
-std::string TooMuchText(const std::string& name) {
-    return "\"" + name + "\": text longer than 512 MiB; a thread's text is never that long";
+TError TooMuchText(const std::string& name) {
+    return TError("\"" + name + "\": text longer than 512 MiB; a thread's text is never that long",
+                  "“" + name +
+                      "”的文字超过 512 MiB，不会是一个帖子的文字；请只选帖子的网页或文本文件");
 }
 
 // Reads what comes next from a stream into [into, into + size); 0 at its end.
@@ -51,7 +53,7 @@ void ReadInput(const TThreadInput& input, const std::function<void(std::string_v
     }
     TTextInput file(input.Name);
     if (file.Size().value_or(0) > kMostText)
-        throw TError(TooMuchText(input.Name));
+        throw TooMuchText(input.Name);
     ReadLimited(
         input.Name, [&](char* into, std::size_t size) { return file.Read(into, size); }, take);
 }
@@ -262,7 +264,7 @@ auto TReadingSession::Noting(std::size_t file, TWork work) {
     try {
         return work();
     } catch (const TError& error) {
-        NoteFailure(file, error.what());
+        NoteFailure(file, error);
         throw;
     } catch (const std::bad_alloc&) {
         NoteFailure(file, "Out of memory");
@@ -296,12 +298,42 @@ bool TReadingSession::SameAsFile(std::size_t file, const std::string& path) cons
 
 void TReadingSession::NoteFailure(std::size_t file, const std::string& message) {
     FReport.Found.at(file).Failure = message;
+    FReport.Found.at(file).ChineseFailure = message;
+}
+
+void TReadingSession::NoteFailure(std::size_t file, const TError& error) {
+    FReport.Found.at(file).Failure = error.what();
+    FReport.Found.at(file).ChineseFailure = error.Chinese();
 }
 
 TSavePlan::TSavePlan(TReadingSession& session, std::string folder)
     : FSession(session), FFolder(std::move(folder)) {}
 
 TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
+    TResult result = Try(file, ask);
+    if (result.Saved)
+        ++FTally.Saved;
+    else if (result.Failure.empty())
+        ++FTally.Skipped;
+    else
+        ++FTally.Failed;
+    return result;
+}
+
+std::string ChineseSavedTo(const std::string& path) {
+    return "已保存到 " + path;
+}
+
+std::string ChineseSaveTally(const TSavePlan::TTally& tally, const std::string& folder) {
+    std::string text = "已保存 " + std::to_string(tally.Saved) + " 个文件到 " + folder;
+    if (tally.Skipped > 0)
+        text += "，跳过 " + std::to_string(tally.Skipped) + " 个";
+    if (tally.Failed > 0)
+        text += "，" + std::to_string(tally.Failed) + " 个未能保存";
+    return text;
+}
+
+TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
     TResult result;
     result.Path = PathIn(FFolder, FSession.Name(file));
     FSession.NoteFailure(file, "");
@@ -327,7 +359,7 @@ TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
         // Whatever failed (the name, the question about the file there, the saving), the
         // report says it too.
         result.Failure = error.what();
-        FSession.NoteFailure(file, result.Failure);
+        FSession.NoteFailure(file, error);
     }
     return result;
 }

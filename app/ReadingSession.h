@@ -43,6 +43,7 @@ inline constexpr std::uint64_t kMostText = std::uint64_t(512) << 20;
 class TTooMuchText : public TError {
 public:
     using TError::TError;
+    explicit TTooMuchText(const TError& error) : TError(error) {}
 };
 
 struct TReadOptions {
@@ -109,6 +110,8 @@ public:
     // Notes why a found file could not be taken; it stays in the report until the file is
     // tried again. An empty message clears it.
     void NoteFailure(std::size_t file, const std::string& message);
+    // The same with the error's message in both its forms.
+    void NoteFailure(std::size_t file, const TError& error);
 
 private:
     // Runs a reading that feed gives its texts, and takes what it found.
@@ -147,11 +150,26 @@ public:
         std::string Failure;
     };
 
+    // What the plan has done so far.
+    struct TTally {
+        int Saved = 0, Skipped = 0, Failed = 0;
+    };
+
     TSavePlan(TReadingSession& session, std::string folder);
     TResult Save(std::size_t file, const TAskExisting& ask);
+    const TTally& Tally() const { return FTally; }
 
 private:
+    TResult Try(std::size_t file, const TAskExisting& ask);
+
     TReadingSession& FSession;
     std::string FFolder;
     TSaveNames FNames;
+    TTally FTally;
 };
+
+// What the window says once a file is saved: "已保存到 <path>".
+std::string ChineseSavedTo(const std::string& path);
+// What the window says once a plan is through: "已保存 3 个文件到 <folder>", and "，跳过 1 个"
+// and "，2 个未能保存" where there are such.
+std::string ChineseSaveTally(const TSavePlan::TTally& tally, const std::string& folder);

@@ -5,5 +5,8 @@
 void TSaveNames::Claim(const std::string& name, const std::string& path) {
     if (!FTaken.insert(name).second)
         throw TError("Cannot create file \"" + path +
-                     "\". An earlier file of the same text has this name");
+                         "\". An earlier file of the same text has this name",
+                     "“" + path +
+                         "”未保存：同一段文字中前面的一个文件已用了这个名字。"
+                         "请在列表中选中这个文件，用“保存...”以别的名字保存");
 }

@@ -9,7 +9,8 @@
 class TSaveNames {
 public:
     // Takes name for the file about to be saved at path. Throws TError "Cannot create file
-    // "<path>". An earlier file of the same text has this name" when an earlier file took it.
+    // "<path>". An earlier file of the same text has this name" (in Chinese: what to do
+    // instead) when an earlier file took it.
     void Claim(const std::string& name, const std::string& path);
 
 private:

@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -54,13 +56,41 @@ public:
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) == QMessageBox::Yes;
     }
-    bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
+        return OpenWithDesktop(url, [failed = std::move(failed)](bool opened) {
+            if (!opened && failed)
+                failed();
+        });
+    }
 };
 
 TRealDialogs gRealDialogs;
 TDialogs* gDialogs = &gRealDialogs;
 
 } // namespace
+
+bool OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> ended) {
+    QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // The process has no parent: it is given up when it ends, and an opener still running
+    // when the window closes (one that waits for the program it started) is not killed
+    // with it.
+    auto* process = new QProcess;
+    QObject::connect(process, &QProcess::finished,
+                     [process, ended](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (ended)
+                             ended(status == QProcess::NormalExit && code == 0);
+                     });
+    // The argument is a path or an address, never read by a shell.
+    process->start(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    return true;
+}
 
 TDialogs& Dialogs() {
     return *gDialogs;

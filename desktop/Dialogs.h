@@ -3,6 +3,8 @@
 // installs its own so that nothing modal ever blocks it.
 #pragma once
 
+#include <functional>
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -32,9 +34,17 @@ public:
     // A warning that the person answers with yes or no; no is the default.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
     // Hands a file or web address to the desktop's default application; false when no
-    // application could be started for it.
-    virtual bool OpenUrl(const QUrl& url) = 0;
+    // opener could be started for it. An opener that starts and then finds nothing to open
+    // it with (a type nothing is registered for) ends in failure later: failed is then
+    // called on the window's thread, once.
+    virtual bool OpenUrl(const QUrl& url, std::function<void()> failed) = 0;
 };
+
+// Starts the desktop's opener (xdg-open) for url without waiting for it; false when it
+// could not be started. ended is called on the window's thread when the opener ends, with
+// whether it reported success. Without xdg-open, Qt's own way is taken, whose end is never
+// known: ended is not called then.
+bool OpenWithDesktop(const QUrl& url, std::function<void(bool opened)> ended);
 
 // The dialogs in use.
 TDialogs& Dialogs();

@@ -41,10 +41,11 @@ void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& bu
     preRelease = false;
 }
 
-bool ShellOpen(const QString& fileName, const QString& /*parameters*/) {
+bool ShellOpen(const QString& fileName, const QString& /*parameters*/,
+               std::function<void()> failedLater) {
     QUrl url =
         fileName.contains(QLatin1String("://")) ? QUrl(fileName) : QUrl::fromLocalFile(fileName);
-    return Dialogs().OpenUrl(url);
+    return Dialogs().OpenUrl(url, std::move(failedLater));
 }
 
 bool SelectFolder(QWidget* owner, const QString& title, const QString& rootFolder,

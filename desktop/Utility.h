@@ -2,6 +2,8 @@
 // version, opening a file or address with the desktop, and a folder picker.
 #pragma once
 
+#include <functional>
+
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -25,10 +27,12 @@ void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& bu
                    bool& preRelease);
 
 // Opens the file, or the web address, with the desktop's default application; false when
-// the desktop has no application to start for it (no desktop environment, or a type that
-// nothing is registered for). Parameters cannot be passed this way; every caller passes
-// none.
-bool ShellOpen(const QString& fileName, const QString& parameters = QString());
+// the desktop has no opener to start for it (no desktop environment). When the opener
+// starts and then finds no application for it (a type that nothing is registered for),
+// failedLater is called on the window's thread once it has ended. Parameters cannot be
+// passed this way; every caller passes none.
+bool ShellOpen(const QString& fileName, const QString& parameters = QString(),
+               std::function<void()> failedLater = {});
 
 // Lets the person pick a folder. A directory that names no existing folder is cleared
 // first; the picker opens at it, or at rootFolder when it is empty. True and directory set

@@ -86,14 +86,14 @@ public:
     }
     std::string QuotedText() {
         if (!Skip("\""))
-            throw TError("a quoted text was expected");
+            throw TError("a quoted text was expected", "这里应是带引号的文字");
         std::string text;
         while (FNext < FLine.size() && FLine[FNext] != '"') {
             char c = FLine[FNext++];
             text += c == '\\' ? Escape() : c;
         }
         if (!Skip("\""))
-            throw TError("a text is not closed by \"");
+            throw TError("a text is not closed by \"", "文字缺少结尾的引号");
         return text;
     }
     // Hex digits up to the end of the line or the next comma; at most maxDigits.
@@ -104,14 +104,15 @@ public:
             value = value << 4 | static_cast<std::uint32_t>(HexDigit(FLine[FNext++]));
         if (FNext == start || FNext - start > maxDigits)
             throw TError("a hex number of 1 to " + std::to_string(maxDigits) +
-                         " digits was expected");
+                             " digits was expected",
+                         "这里应是 1 到 " + std::to_string(maxDigits) + " 位的十六进制数");
         return value;
     }
 
 private:
     char Escape() {
         if (FNext >= FLine.size())
-            throw TError("a text ends in the middle of an escape");
+            throw TError("a text ends in the middle of an escape", "文字在转义符中间结束");
         switch (char c = FLine[FNext++]) {
         case '\\':
             return '\\';
@@ -127,12 +128,13 @@ private:
             int high = FNext + 1 < FLine.size() ? HexDigit(FLine[FNext]) : -1;
             int low = high >= 0 ? HexDigit(FLine[FNext + 1]) : -1;
             if (low < 0)
-                throw TError("\\x must be followed by two hex digits");
+                throw TError("\\x must be followed by two hex digits",
+                             "\\x 后面应是两位十六进制数");
             FNext += 2;
             return static_cast<char>(high << 4 | low);
         }
         default:
-            throw TError(std::string("unknown escape \\") + c);
+            throw TError(std::string("unknown escape \\") + c, std::string("未知的转义符 \\") + c);
         }
     }
 
@@ -144,7 +146,7 @@ TRegValue ParseValue(TLineReader& reader) {
     TRegValue value;
     value.Name = reader.QuotedText();
     if (!reader.Skip("="))
-        throw TError("\"=\" was expected after the value name");
+        throw TError("\"=\" was expected after the value name", "值的名字后面应是“=”");
     if (reader.Skip("dword:")) {
         value.Type = TRegDataType::Dword;
         value.Dword = reader.HexNumber(8);
@@ -152,7 +154,7 @@ TRegValue ParseValue(TLineReader& reader) {
         value.Type = TRegDataType::Binary;
         while (!reader.AtEnd()) {
             if (!value.Data.empty() && !reader.Skip(","))
-                throw TError("\",\" was expected between bytes");
+                throw TError("\",\" was expected between bytes", "字节之间应是“,”");
             value.Data += static_cast<char>(reader.HexNumber(2));
         }
     } else {
@@ -160,7 +162,7 @@ TRegValue ParseValue(TLineReader& reader) {
         value.Data = reader.QuotedText();
     }
     if (!reader.AtEnd())
-        throw TError("unexpected text after the value");
+        throw TError("unexpected text after the value", "值的后面有多余的文字");
     return value;
 }
 
@@ -196,7 +198,9 @@ void ParseBody(const std::vector<std::string>& lines, TRegStore& store) {
             for (size_t rest = i + 1; rest < lines.size(); ++rest)
                 if (!lines[rest].empty())
                     throw TError("line " + std::to_string(rest + 1) + ": text after the line " +
-                                 kTrailer);
+                                     kTrailer,
+                                 "第 " + std::to_string(rest + 1) + " 行：" + kTrailer +
+                                     " 一行之后还有文字");
             return;
         }
         try {
@@ -204,21 +208,24 @@ void ParseBody(const std::vector<std::string>& lines, TRegStore& store) {
                 continue;
             if (line[0] == '[') {
                 if (line.back() != ']' || line.compare(1, sizeof kHive - 1, kHive) != 0)
-                    throw TError("a key must read [" + std::string(kHive) + "...]");
+                    throw TError("a key must read [" + std::string(kHive) + "...]",
+                                 "键应写作 [" + std::string(kHive) + "...]");
                 key = &store.AddKey(line.substr(sizeof kHive, line.size() - sizeof kHive - 1));
                 continue;
             }
             if (key == nullptr)
-                throw TError("a value stands before the first key");
+                throw TError("a value stands before the first key", "第一个键之前有值");
             TLineReader reader(line);
             TRegValue value = ParseValue(reader);
             value.Line = i + 1;
             SetValue(*key, std::move(value));
         } catch (const TError& fault) {
-            throw TError("line " + std::to_string(i + 1) + ": " + fault.what());
+            throw TError("line " + std::to_string(i + 1) + ": " + fault.what(),
+                         "第 " + std::to_string(i + 1) + " 行：" + fault.Chinese());
         }
     }
-    throw TError("the line " + std::string(kTrailer) + " is missing: the store is incomplete");
+    throw TError("the line " + std::string(kTrailer) + " is missing: the store is incomplete",
+                 "缺少 " + std::string(kTrailer) + " 一行：文件不完整");
 }
 
 // ---- file access --------------------------------------------------------------------
@@ -265,8 +272,10 @@ constexpr size_t kMaxStoreSize = 1 << 20;
 // The system allows as many links in a row when it opens a path.
 constexpr int kMaxLinkHops = 40;
 
-[[noreturn]] void FailStore(const std::string& path, const std::string& fault) {
-    throw TError("The settings store \"" + path + "\" " + fault);
+[[noreturn]] void FailStore(const std::string& path, const std::string& fault,
+                            const std::string& chineseFault) {
+    throw TError("The settings store \"" + path + "\" " + fault,
+                 "设置文件“" + path + "”" + chineseFault);
 }
 
 [[noreturn]] void FailOpen(const std::string& path, int errorNumber) {
@@ -288,7 +297,7 @@ std::string ReadLimited(int fd, const std::string& path) {
             return text;
         text.append(piece, static_cast<size_t>(got));
         if (text.size() > kMaxStoreSize)
-            FailStore(path, "is larger than 1 MiB");
+            FailStore(path, "is larger than 1 MiB", "大于 1 MiB");
     }
 }
 
@@ -305,9 +314,9 @@ TRegStore ReadStore(const std::string& path) {
     if (fstat(fd, &info) != 0)
         FailOpen(path, errno);
     if (!S_ISREG(info.st_mode))
-        FailStore(path, "is not a regular file");
+        FailStore(path, "is not a regular file", "不是普通文件");
     if (static_cast<std::uint64_t>(info.st_size) > kMaxStoreSize)
-        FailStore(path, "is larger than 1 MiB");
+        FailStore(path, "is larger than 1 MiB", "大于 1 MiB");
     return ParseStore(ReadLimited(fd, path), path);
 }
 
@@ -334,7 +343,7 @@ std::string FinalPathOf(std::string path) {
 TRegKey ReplaceStore(const std::string& path, const TRegStore& store, const std::string& key) {
     std::string text = FormatStore(store);
     if (text.size() > kMaxStoreSize) // it could not be read back
-        FailStore(path, "would be larger than 1 MiB");
+        FailStore(path, "would be larger than 1 MiB", "将大于 1 MiB");
     WriteFileAtomically(FinalPathOf(path), text);
     return *ParseStore(text, path).FindKey(key);
 }
@@ -369,12 +378,15 @@ TRegStore ParseStore(const std::string& text, const std::string& fileName) {
     try {
         std::vector<std::string> lines = SplitLines(text);
         if (lines.empty() || lines[0] != kHeader)
-            throw TError("line 1: the store must begin with \"" + std::string(kHeader) + "\"");
+            throw TError("line 1: the store must begin with \"" + std::string(kHeader) + "\"",
+                         "第 1 行：文件应以“" + std::string(kHeader) + "”开头");
         TRegStore store;
         ParseBody(lines, store);
         return store;
     } catch (const TError& fault) {
-        throw TError("The settings store \"" + fileName + "\" is damaged: " + fault.what());
+        throw TError("The settings store \"" + fileName + "\" is damaged: " + fault.what(),
+                     "设置文件“" + fileName + "”已损坏，" + fault.Chinese() +
+                         "。请改正或删除这个文件");
     }
 }
 

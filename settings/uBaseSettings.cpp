@@ -184,9 +184,11 @@ void TBaseSettings::Load() {
         }
 }
 
-std::string TBaseSettings::StoredAt(const std::string& name) const {
+std::string TBaseSettings::StoredAt(const std::string& name, bool chinese) const {
     auto found = FLoadedLines.find(name);
     if (found == FLoadedLines.end() || found->second == 0)
         return "";
+    if (chinese)
+        return "设置文件“" + FLoadedFrom + "”第 " + std::to_string(found->second) + " 行";
     return "the settings store \"" + FLoadedFrom + "\", line " + std::to_string(found->second);
 }

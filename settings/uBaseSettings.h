@@ -43,9 +43,9 @@ public:
     // published property is an error, and nothing is written then.
     void SaveOnly(const std::vector<std::string>& names);
     // Where the last Load found the named property's value, for a message about a value
-    // that does not read: "the settings store "<path>", line <n>"; empty when the value
-    // was not loaded from the store.
-    std::string StoredAt(const std::string& name) const;
+    // that does not read: "the settings store "<path>", line <n>" (or its Chinese form);
+    // empty when the value was not loaded from the store.
+    std::string StoredAt(const std::string& name, bool chinese = false) const;
 
     std::string FRegistryKey;
     TStringList FSkipProps; // names never persisted, letter case ignored

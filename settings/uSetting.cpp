@@ -82,9 +82,13 @@ TRecoveryPages TSetting::RecoveryPagesInForce() const {
     if (std::optional<TRecoveryPages> pages = ReadRecoveryPages(FRecoveryPages))
         return *pages;
     std::string where = StoredAt("RecoveryPages");
+    std::string chineseWhere = StoredAt("RecoveryPages", true);
     throw TError("Invalid value '" + FRecoveryPages + "' for 'RecoveryPages'" +
-                 (where.empty() ? "" : " in " + where) +
-                 ": a number of pages N or a share N% is expected");
+                     (where.empty() ? "" : " in " + where) +
+                     ": a number of pages N or a share N% is expected",
+                 "恢复页设置“" + FRecoveryPages + "”无效" +
+                     (chineseWhere.empty() ? "" : "（" + chineseWhere + "）") +
+                     "：应为页数（如 2）或数据页的百分比（如 10%）。请在设置页改正后保存");
 }
 
 std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QStringList>
+#include <QTimer>
 
 #include "Dialogs.h"
 
@@ -63,11 +64,17 @@ public:
         Confirmations.erase(Confirmations.begin());
         return answer;
     }
-    bool OpenUrl(const QUrl& url) override {
+    bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
         Opened.push_back(url);
+        if (OpenWorks && OpenFailsLater)
+            QTimer::singleShot(OpenFailsAfter, [failed] { failed(); });
         return OpenWorks;
     }
-    bool OpenWorks = true; // whether the desktop has an application for what is opened
+    bool OpenWorks = true; // whether the desktop has an opener to start
+    // Whether the opener, once started, ends finding no application for what is opened,
+    // after how many milliseconds.
+    bool OpenFailsLater = false;
+    int OpenFailsAfter = 0;
 
 private:
     QString NextAnswer() { return Answers.isEmpty() ? QString() : Answers.takeFirst(); }

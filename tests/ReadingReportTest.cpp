@@ -25,6 +25,44 @@ TReading ReadThread(const std::string& text) {
     return reading;
 }
 
+// Sizes in the units a person reads, one decimal past a kilobyte, rounded.
+TEST(ReadingReport, SizesReadAsBytesKilobytesOrMegabytes) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0 字节"},       {29, "29 字节"},         {1023, "1023 字节"},
+        {1024, "1.0 KB"},    {2900, "2.8 KB"},        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"}, {104857600, "100.0 MB"}, {1572864, "1.5 MB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(ChineseSizeText(bytes), text) << bytes;
+}
+
+// A compressed file's size is its original size; a plain one's what its Base64 gives,
+// padding off, for every length of the last group.
+TEST(ReadingReport, ACompleteFilesSizeComesFromItsBlocks) {
+    TTempFolder folder;
+    for (std::size_t length : {1u, 2u, 3u, 4u, 2900u}) {
+        for (bool compressed : {false, true}) {
+            TPostedFile file(folder.Path(), "s.bin", RandomBytes(length, 7), 1000, 0, compressed);
+            std::string text;
+            for (const std::string& page : file.DataPages)
+                text += page;
+            TReading reading = ReadThread(text);
+            TReadingReport report = ReportReading(reading);
+            ASSERT_EQ(report.Found.size(), 1u);
+            EXPECT_EQ(report.Found[0].Size, static_cast<std::int64_t>(length))
+                << length << (compressed ? " compressed" : " plain");
+        }
+    }
+}
+
+// What the window says once a save plan is through.
+TEST(ReadingReport, ASavePlanTellsWhatItDid) {
+    EXPECT_EQ(ChineseSaveTally({3, 0, 0}, "/d"), "已保存 3 个文件到 /d");
+    EXPECT_EQ(ChineseSaveTally({3, 1, 0}, "/d"), "已保存 3 个文件到 /d，跳过 1 个");
+    EXPECT_EQ(ChineseSaveTally({0, 1, 2}, "/d"), "已保存 0 个文件到 /d，跳过 1 个，2 个未能保存");
+    EXPECT_EQ(ChineseSavedTo("/d/a.bin"), "已保存到 /d/a.bin");
+}
+
 TEST(ReadingReport, IsToldAlikeByEveryFrontEnd) {
     TTempFolder folder;
     TPostedFile file(folder.Path(), "a.bin", RandomBytes(2900, 31), 1000, 1);
@@ -35,23 +73,29 @@ TEST(ReadingReport, IsToldAlikeByEveryFrontEnd) {
     struct TCase {
         const char* Name;
         std::string Thread;
-        std::string Chinese, CommandLine; // the line of an incomplete file, or of a rebuilt one
+        // The file's text (the page's), the window's panel, and the command line's line of
+        // an incomplete file or of a rebuilt one.
+        std::string Chinese, Panel, CommandLine;
     };
     const TCase cases[] = {
-        {"complete", d[0] + d[1] + d[2] + d[3], "a.bin: 4/4 页\n", ""},
+        {"complete", d[0] + d[1] + d[2] + d[3], "a.bin: 4/4 页\n", "a.bin\n  4/4 页，2.8 KB\n", ""},
         {"a page missing", d[0] + d[2] + d[3], "a.bin: 3/4 页\n  缺第 2 页\n",
-         "incomplete file \"a.bin\": missing pages 2"},
+         "a.bin\n  3/4 页\n  缺第 2 页\n", "incomplete file \"a.bin\": missing pages 2"},
         {"a page damaged", d[0] + DamagedPage(d[1]) + d[2] + d[3],
          "a.bin: 3/4 页\n  第 2 页已损坏（校验不符）\n",
+         "a.bin\n  3/4 页\n  第 2 页已损坏（校验不符）\n",
          "incomplete file \"a.bin\": damaged page 2"},
         {"a page rebuilt", d[0] + d[2] + d[3] + r, "a.bin: 4/4 页\n  第 2 页由恢复页重建\n",
+         "a.bin\n  4/4 页，2.8 KB\n  第 2 页由恢复页重建\n",
          "\"a.bin\": pages 2 rebuilt from recovery pages"},
         {"recovery pages short", d[0] + d[3] + r,
          "a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n",
+         "a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n",
          "incomplete file \"a.bin\": missing pages 2-3; 1 more page of recovery group 1 "
          "(missing 2-3) would rebuild the file"},
         {"the first page missing", d[1] + d[2] + d[3],
          "(文件名未知，标识 " + id8 + "): 3/4 页\n  缺第 1 页\n",
+         "(文件名未知，标识 " + id8 + ")\n  3/4 页\n  缺第 1 页\n",
          "incomplete file (id " + file.FileId + "): missing pages 1"},
     };
     for (const TCase& c : cases) {
@@ -59,12 +103,13 @@ TEST(ReadingReport, IsToldAlikeByEveryFrontEnd) {
         TReading reading = ReadThread(c.Thread);
         TReadingReport report = ReportReading(reading);
         ASSERT_EQ(report.Found.size() + report.Incomplete.size(), 1u);
-        EXPECT_EQ(ChineseReport(report), c.Chinese);
+        EXPECT_EQ(ChineseReport(report), c.Panel);
         if (report.Incomplete.empty()) {
             EXPECT_EQ(RebuiltLine(report.Found[0]), c.CommandLine);
             EXPECT_EQ(ChineseFileText(report.Found[0]), c.Chinese);
         } else {
             EXPECT_EQ(IncompleteLine(report.Incomplete[0]), c.CommandLine);
+            EXPECT_EQ(ChineseFileText(report.Incomplete[0]), c.Chinese);
         }
     }
 }
@@ -77,7 +122,8 @@ TEST(ReadingReport, TellsTheIncompleteFilesItIsGiven) {
     TFoundFiles incomplete = std::move(reading.Incomplete);
     reading.Incomplete.clear();
     EXPECT_TRUE(ReportReading(reading).Incomplete.empty());
-    EXPECT_EQ(ChineseReport(ReportReading(reading, incomplete)), "b.bin: 1/4 页\n  缺第 2-4 页\n");
+    EXPECT_EQ(ChineseReport(ReportReading(reading, incomplete)),
+              "b.bin\n  1/4 页\n  缺第 2-4 页\n");
 }
 
 // The threads that every front end's tests read, through the application layer: a session

@@ -17,7 +17,8 @@ struct TReportThread {
     std::string Name;
     std::string Text;
     // Each file's Chinese text in the report's order once all were saved into one folder
-    // ("{folder}" stands for it): the window's panel after 全部保存到....
+    // ("{folder}" stands for it): the window's panel after 全部保存到..., names short
+    // enough to stand whole.
     std::vector<std::string> Saved;
     // The same on the page, which saves nothing: a name taken twice is no failure there.
     std::vector<std::string> Page;
@@ -48,39 +49,44 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
     const std::string fails = "文件校验失败，内容与文件标识不符：forged.txt";
     const std::string taken =
         "Cannot create file \"{folder}/a.bin\". An earlier file of the same text has this name";
+    const std::string takenChinese = "“{folder}/a.bin”未保存：同一段文字中前面的一个文件已用了这个"
+                                     "名字。请在列表中选中这个文件，用“保存...”以别的名字保存";
+    // The window shows a complete file with its size (a.bin is 2900 bytes, its namesake 29,
+    // the forged file's block claims 3), the page in one line.
+    const std::string a = "a.bin\n  4/4 页，2.8 KB\n", aPage = "a.bin: 4/4 页\n";
     return {
-        {"complete", whole, {"a.bin: 4/4 页\n"}, {"a.bin: 4/4 页\n"}, {}},
+        {"complete", whole, {a}, {aPage}, {}},
         {"a page missing",
          d[0] + d[2] + d[3],
-         {"a.bin: 3/4 页\n  缺第 2 页\n"},
+         {"a.bin\n  3/4 页\n  缺第 2 页\n"},
          {"a.bin: 3/4 页\n  缺第 2 页\n"},
          {"incomplete file \"a.bin\": missing pages 2", "no complete file found"}},
         {"a page damaged",
          d[0] + DamagedPage(d[1]) + d[2] + d[3],
-         {"a.bin: 3/4 页\n  第 2 页已损坏（校验不符）\n"},
+         {"a.bin\n  3/4 页\n  第 2 页已损坏（校验不符）\n"},
          {"a.bin: 3/4 页\n  第 2 页已损坏（校验不符）\n"},
          {"incomplete file \"a.bin\": damaged page 2", "no complete file found"}},
         {"a page rebuilt",
          d[0] + d[2] + d[3] + r,
-         {"a.bin: 4/4 页\n  第 2 页由恢复页重建\n"},
-         {"a.bin: 4/4 页\n  第 2 页由恢复页重建\n"},
+         {a + "  第 2 页由恢复页重建\n"},
+         {aPage + "  第 2 页由恢复页重建\n"},
          {"\"a.bin\": pages 2 rebuilt from recovery pages"}},
         {"recovery pages short",
          d[0] + d[3] + r,
-         {"a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n"},
+         {"a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n"},
          {"a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n"},
          {"incomplete file \"a.bin\": missing pages 2-3; 1 more page of recovery group 1 "
           "(missing 2-3) would rebuild the file",
           "no complete file found"}},
         {"a file whose content fails",
          forged.Build() + "\r\n" + whole,
-         {"forged.txt: 1/1 页\n  不能保存：" + fails + "\n", "a.bin: 4/4 页\n"},
-         {"forged.txt: 1/1 页\n  不能保存：" + fails + "\n", "a.bin: 4/4 页\n"},
+         {"forged.txt\n  1/1 页，3 字节\n  不能保存：" + fails + "\n", a},
+         {"forged.txt: 1/1 页\n  不能保存：" + fails + "\n", aPage},
          {fails}},
         {"two files of one name",
          whole + namesake.DataPages.at(0),
-         {"a.bin: 4/4 页\n", "a.bin: 1/1 页\n  不能保存：" + taken + "\n"},
-         {"a.bin: 4/4 页\n", "a.bin: 1/1 页\n"},
+         {a, "a.bin\n  1/1 页，29 字节\n  不能保存：" + takenChinese + "\n"},
+         {aPage, "a.bin: 1/1 页\n"},
          {taken}},
     };
 }

@@ -7,18 +7,22 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 
 #include "Dialogs.h"
 #include "FormParts.h"
+#include "Progress.h"
 #include "ReadingSession.h"
 #include "TApplication.h"
 #include "TempFolder.h"
@@ -93,22 +97,29 @@ void TForm1::CreateDecodeTab() {
     bSave = PlaceButton(TabDecode, "bSave", QStringLiteral("保存..."), 464, 120, 105, 25);
     bSaveAll =
         PlaceButton(TabDecode, "bSaveAll", QStringLiteral("全部保存到..."), 464, 160, 105, 25);
-    // Below the buttons, in the free part of the tab: which files miss which pages.
-    mMissing = Place<QPlainTextEdit>(TabDecode, "mMissing", 456, 200, 129, 329);
+    // Below the buttons, in the free part of the tab: which files miss which pages, and
+    // under it what the last save did.
+    mMissing = Place<QPlainTextEdit>(TabDecode, "mMissing", 456, 200, 129, 261);
     mMissing->setReadOnly(true);
     mMissing->setFrameShape(QFrame::NoFrame);
     QPalette palette = mMissing->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     mMissing->setPalette(palette);
     mMissing->setFocusPolicy(Qt::NoFocus);
+    mMissing->viewport()->installEventFilter(this); // the whole name of a file in its tip
+    lSaved = PlaceLabel(TabDecode, "lSaved", QString(), 456, 465, 129, 64);
+    lSaved->setWordWrap(true);
+    lSaved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Beside the clipboard button, in the free part of the tab, in the same look.
-    bDecodeFiles =
-        PlaceButton(TabDecode, "bDecodeFiles", QStringLiteral("从文件解码..."), 152, 16, 137, 25);
+    bDecodeFiles = PlaceButton(TabDecode, "bDecodeFiles", QStringLiteral("从文件解码 (&L)..."), 152,
+                               16, 137, 25);
     cbGather = Place<QCheckBox>(TabDecode, "cbGather", 304, 20, 150, 17);
-    cbGather->setText(QStringLiteral("累积多次解码"));
+    cbGather->setText(QStringLiteral("累积多次解码 (&G)"));
     cbGather->setToolTip(QStringLiteral("跨多个网页的帖子：每次解码的内容都加到已收集的内容上，"
                                         "复制含有附件页的文本时也自动加入"));
-    bStartOver = PlaceButton(TabDecode, "bStartOver", QStringLiteral("重新开始"), 464, 16, 105, 25);
+    bStartOver =
+        PlaceButton(TabDecode, "bStartOver", QStringLiteral("重新开始 (&N)"), 464, 16, 105, 25);
     bStartOver->setEnabled(false);
 }
 
@@ -123,10 +134,20 @@ QByteArray ClipboardHtml() {
 }
 
 void TForm1::bEnFromClipbrdClick() {
-    FNothingFound = ClipboardHint(QGuiApplication::clipboard()->mimeData());
-    // A browser's copy offers the page's HTML beside its text; blocks that the text lost
-    // (to the layout, say) may stand in the HTML, so both are read.
-    DecodeBytes(ClipboardBytes(), ClipboardHtml());
+    // The clipboard hands a large text over while the window waits (X11 through Qt gives it
+    // no turn meanwhile): the busy cursor shows at once, and the second before the progress
+    // box counts from the click.
+    FWorkSince = std::chrono::steady_clock::now();
+    QByteArray text, html;
+    {
+        TBusyCursor busy;
+        FNothingFound = ClipboardHint(QGuiApplication::clipboard()->mimeData());
+        // A browser's copy offers the page's HTML beside its text; blocks that the text lost
+        // (to the layout, say) may stand in the HTML, so both are read.
+        text = ClipboardBytes();
+        html = ClipboardHtml();
+    }
+    DecodeBytes(std::move(text), std::move(html));
 }
 
 void TForm1::DecodeBytes(QByteArray text, QByteArray html) {
@@ -243,14 +264,52 @@ void TForm1::dropEvent(QDropEvent* event) {
     });
 }
 
+void TForm1::ShowPanel(const TReadingReport& report) {
+    // One line for each file's name, elided in the middle to the panel's width; the whole
+    // name is the tip of its line.
+    const QFontMetrics metrics = mMissing->fontMetrics();
+    const int width = mMissing->viewport()->width() -
+                      2 * static_cast<int>(mMissing->document()->documentMargin()) - 2;
+    QString text;
+    FPanelNames.clear();
+    auto add = [&](const TFileReport& file) {
+        QString label = QString::fromStdString(ChineseFileLabel(file));
+        auto line = static_cast<std::size_t>(text.count(u'\n'));
+        FPanelNames.resize(line + 1);
+        FPanelNames[line] = label;
+        text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n' +
+                QString::fromStdString(ChinesePanelLines(file));
+    };
+    for (const TFileReport& file : report.Incomplete)
+        add(file);
+    for (const TFileReport& file : report.Found)
+        add(file);
+    mMissing->setPlainText(text);
+}
+
+bool TForm1::PanelTip(QEvent* event) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    int line = mMissing->cursorForPosition(help->pos()).blockNumber();
+    QString name = line >= 0 && static_cast<std::size_t>(line) < FPanelNames.size()
+                       ? FPanelNames[static_cast<std::size_t>(line)]
+                       : QString();
+    if (name.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), name, mMissing);
+    return true;
+}
+
 void TForm1::RefreshFoundFiles() {
     lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FSession->FoundCount()));
     lFoundFiles->adjustSize();
     lbFiles->clear();
     for (std::size_t i = 0; i < FSession->FoundCount(); ++i) {
         auto* item = new QListWidgetItem(QString::fromStdString(FSession->Name(i)), lbFiles);
-        // Rows as high as designed, not as high as the style's default.
-        item->setSizeHint(QSize(lbFiles->fontMetrics().horizontalAdvance(item->text()) + 4, 12));
+        // Rows as high as the font's lines, so that no descender is cut, whatever the scale;
+        // not as high as the style's default.
+        item->setSizeHint(QSize(lbFiles->fontMetrics().horizontalAdvance(item->text()) + 4,
+                                lbFiles->fontMetrics().lineSpacing() + 1));
         // The item names its file by its place in the session's found files.
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<qulonglong>(i)));
     }
@@ -259,10 +318,14 @@ void TForm1::RefreshFoundFiles() {
         lbFiles->setCurrentRow(0);
     }
     const TReadingReport& report = FSession->Report();
-    bool nothing = report.Found.empty() && report.Incomplete.empty();
-    mMissing->setPlainText(nothing ? std::exchange(FNothingFound, QString())
-                                   : QString::fromStdString(ChineseReport(report)));
+    if (report.Found.empty() && report.Incomplete.empty()) {
+        mMissing->setPlainText(FNothingFound);
+        FPanelNames.clear();
+    } else {
+        ShowPanel(report);
+    }
     FNothingFound.clear();
+    lSaved->clear();
 }
 
 void TForm1::ShowReport() {
@@ -270,7 +333,7 @@ void TForm1::ShowReport() {
     const TReadingReport& report = FSession->Report();
     if (report.Found.empty() && report.Incomplete.empty())
         return;
-    mMissing->setPlainText(QString::fromStdString(ChineseReport(report)));
+    ShowPanel(report);
 }
 
 std::optional<std::size_t> TForm1::SelectedFile() const {
@@ -314,6 +377,7 @@ bool TForm1::SaveWithDialog(std::size_t file) {
         return false;
     SaveFile(file, path);
     RememberSaveFolder(QFileInfo(path).absolutePath());
+    lSaved->setText(QString::fromStdString(ChineseSavedTo(path.toStdString())));
     return true;
 }
 
@@ -359,6 +423,7 @@ void TForm1::bSaveAllClick() {
             return MayReplace(file, QString::fromStdString(path), replaceAll);
         });
     ShowReport();
+    lSaved->setText(QString::fromStdString(ChineseSaveTally(plan.Tally(), folder.toStdString())));
     std::string failures = ChineseSaveFailures(FSession->Report());
     if (!failures.empty())
         ShowError(QString::fromStdString(failures));
@@ -381,13 +446,30 @@ void TForm1::bOpenClick() {
                                           "代码。只有在您信任发帖人时才应打开。\n\n仍然要打开吗？")
                                .arg(name)))
         return;
-    if (ShellOpen(path))
+    const std::uint64_t generation = FSession->Generation();
+    auto cannotOpen = [this, form = QPointer<TForm1>(this), file = *file, generation, name, path] {
+        if (form)
+            CannotOpen(file, generation, name, path);
+    };
+    if (!ShellOpen(path, QString(), cannotOpen))
+        cannotOpen();
+}
+
+void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const QString& name,
+                        const QString& path) {
+    // The opener may end while the window works on something else: asked once it is done.
+    if (FBusy) {
+        QTimer::singleShot(200, this, [=, this] { CannotOpen(file, generation, name, path); });
         return;
+    }
     // No desktop environment, or nothing registered for the type: the copy stays where it
-    // is, and the person may keep it somewhere else.
+    // is, and the person may keep it somewhere else, while the list still holds the file.
+    QString text = QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2").arg(name, path);
+    if (FSession->Generation() != generation) {
+        Dialogs().Message(this, TApplication::Title(), text, QMessageBox::Information);
+        return;
+    }
     if (Dialogs().Confirm(this, TApplication::Title(),
-                          QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2\n\n"
-                                         "要把它另存到别处吗？")
-                              .arg(name, path)))
-        SaveWithDialog(*file);
+                          text + QStringLiteral("\n\n要把它另存到别处吗？")))
+        SaveWithDialog(file);
 }

@@ -107,7 +107,7 @@ void TForm1::bEncodeClick() {
     try {
         CheckSourceFile(path);
     } catch (const TError& error) {
-        ShowError(QString::fromStdString(error.what()));
+        ShowError(QString::fromStdString(error.Chinese()));
         return;
     }
     std::optional<TRecoveryPages> recovery = ReadRecoveryPages(FSetting->FRecoveryPages);

@@ -2,7 +2,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "Dialogs.h"
 #include "FormParts.h"
@@ -43,12 +45,24 @@ void TForm1::CreateHelpTab() {
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(QString::fromUtf8(kHelpText).arg(ZOLK_HOMEPAGE).chopped(1));
+    Memo1->setPlainText(QString::fromUtf8(kHelpText).arg(ZOLK_HOMEPAGE) +
+                        QString::fromUtf8(kAddedHelpText).chopped(1));
 }
 
 void TForm1::Label9Click() {
-    if (ShellOpen(QStringLiteral(ZOLK_HOMEPAGE)))
+    auto noBrowser = [form = QPointer<TForm1>(this)] {
+        if (form)
+            form->NoBrowser();
+    };
+    if (!ShellOpen(QStringLiteral(ZOLK_HOMEPAGE), QString(), noBrowser))
+        noBrowser();
+}
+
+void TForm1::NoBrowser() {
+    if (FBusy) {
+        QTimer::singleShot(200, this, &TForm1::NoBrowser);
         return;
+    }
     CopyOwnText(QStringLiteral(ZOLK_HOMEPAGE));
     Dialogs().Message(this, TApplication::Title(),
                       QStringLiteral("没有能打开网页的浏览器。网址已复制到剪贴板：\n%1")

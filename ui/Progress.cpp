@@ -1,5 +1,6 @@
 #include "Progress.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -15,17 +16,11 @@
 namespace {
 
 constexpr int kQuietMilliseconds = 1000;
+// What a title bar takes beside the title: the window manager's buttons and margins.
+constexpr int kTitleBarRoom = 160;
 
 int gDelay = kQuietMilliseconds;
 std::function<void(QProgressDialog&)> gShown;
-
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
@@ -65,14 +60,23 @@ protected:
             return false;
         if (!FProgress)
             return true;
-        // Input reaches the window system's window first, then the widget in it.
+        // Input reaches the window system's window first, then the widget in it; a key
+        // that a shortcut takes (Escape, for the box's own cancel) goes to the shortcut
+        // object, which belongs to the widget it is made for.
         if (auto* window = qobject_cast<QWindow*>(watched))
             return window != FProgress->windowHandle();
-        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* widget = OwningWidget(watched);
         return widget == nullptr || widget->window() != FProgress.get();
     }
 
 private:
+    static QWidget* OwningWidget(QObject* object) {
+        for (; object != nullptr; object = object->parent())
+            if (auto* widget = qobject_cast<QWidget*>(object))
+                return widget;
+        return nullptr;
+    }
+
     const std::unique_ptr<QProgressDialog>& FProgress;
 };
 
@@ -84,6 +88,9 @@ std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& la
         parent);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setWindowTitle(TApplication::Title());
+    // A box as narrow as its label would cut the title off in the title bar.
+    progress->setMinimumWidth(progress->fontMetrics().horizontalAdvance(progress->windowTitle()) +
+                              kTitleBarRoom);
     if (percent != nullptr) {
         progress->setValue(percent->load());
         // Asked now and then: the work's thread never touches the box.
@@ -107,14 +114,29 @@ std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& la
 
 } // namespace
 
+TBusyCursor::TBusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
 void SetProgressWatcher(int delay, std::function<void(QProgressDialog&)> shown) {
     gDelay = shown ? delay : kQuietMilliseconds;
     gShown = std::move(shown);
 }
 
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel, const std::atomic<int>* percent) {
+                     std::atomic<bool>* cancel, const std::atomic<int>* percent,
+                     std::optional<std::chrono::steady_clock::time_point> since) {
     TBusyCursor busy;
+    int delay = gDelay;
+    if (since && delay > 0) {
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - *since);
+        delay = static_cast<int>(std::max<std::int64_t>(0, delay - waited.count()));
+    }
     QEventLoop loop;
     std::unique_ptr<QProgressDialog> progress;
     TInputGate gate(progress);
@@ -124,10 +146,10 @@ void RunWithProgress(QWidget* parent, const QString& label, const std::function<
         if (gShown)
             gShown(*progress);
     };
-    if (gDelay == 0)
+    if (delay == 0)
         show();
     else
-        QTimer::singleShot(gDelay, &loop, show);
+        QTimer::singleShot(delay, &loop, show);
 
     std::exception_ptr error;
     // The worker reads what this scope owns: it is waited for on every way out, an

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -16,9 +18,19 @@ class QWidget;
 // raises the flag; the work is to look at it and stop (throwing TCancelled). With percent,
 // which the work keeps up to date, the box shows how far the work is. The box bears the
 // application's title. An error that work raises is raised again here, in the handler.
+// Given since, the person has waited from then already: the second counts from it.
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel = nullptr,
-                     const std::atomic<int>* percent = nullptr);
+                     std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr,
+                     std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+
+// The busy cursor while it lives, shown at once.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
 
 // For tests: the progress box shows after delay milliseconds (0: before the work starts),
 // and shown is called with it as it shows. An empty shown brings back the usual second.

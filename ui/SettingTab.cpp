@@ -18,6 +18,8 @@ void TForm1::CreateSettingTab() {
     Pages->addTab(tabSetting, QStringLiteral("设置 (&S)"));
     bSaveSetting =
         PlaceButton(tabSetting, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
+    // Beside the button, in the free part of the tab: the save went through.
+    lSettingSaved = PlaceLabel(tabSetting, "lSettingSaved", QString(), 120, 22, 300, 14);
     GroupBox1 = Place<QGroupBox>(tabSetting, "GroupBox1", 8, 56, 577, 105);
     GroupBox1->setTitle(QStringLiteral(" 压缩方式 "));
     cbZipMode = Place<QComboBox>(GroupBox1, "cbZipMode", 16, 24, 177, 20);
@@ -46,6 +48,7 @@ void TForm1::CreateSettingTab() {
 void TForm1::PagesChange(int index) {
     if (Pages->widget(index) != tabSetting)
         return;
+    lSettingSaved->clear();
     cbZipMode->setCurrentIndex(
         FSetting->FZipMode >= 0 && FSetting->FZipMode <= 2 ? FSetting->FZipMode : -1);
     eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
@@ -68,5 +71,7 @@ void TForm1::bSaveSettingClick() {
     FSetting->FPageSize = pageSize;
     FSetting->FZipMode = cbZipMode->currentIndex();
     FSetting->FNoZipExts = eZipExcept->text().toStdString();
+    lSettingSaved->clear();
     FSetting->Save();
+    lSettingSaved->setText(QStringLiteral("设置已保存"));
 }

@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "Dialogs.h"
+#include "TError.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ void TApplication::ShowCurrentException() {
         throw;
     } catch (const std::bad_alloc&) {
         ShowException(QStringLiteral("Out of memory"));
+    } catch (const TError& error) {
+        ShowException(QString::fromStdString(error.Chinese()));
     } catch (const std::exception& error) {
         ShowException(QString::fromStdString(error.what()));
     }

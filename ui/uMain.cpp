@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "Dialogs.h"
@@ -57,7 +58,8 @@ TForm1::~TForm1() = default;
 void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
         {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
-        {bEnFromClipbrd, bDecodeFiles, cbGather, bStartOver, lbFiles, bSave, bSaveAll, bOpen},
+        // The decode tab's own controls after those of its design.
+        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen, bDecodeFiles, cbGather, bStartOver},
         {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
@@ -92,6 +94,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         Label9Click();
         return true;
     }
+    if (watched == mMissing->viewport() && event->type() == QEvent::ToolTip)
+        return PanelTip(event);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -137,8 +141,10 @@ void TForm1::ShowError(const QString& message) {
 void TForm1::RunLong(const QString& label, const std::function<void()>& work,
                      std::atomic<bool>* cancel, const std::atomic<int>* percent) {
     FBusy = true;
+    // The wait that came before (the clipboard handing its text over) counts.
+    std::optional<std::chrono::steady_clock::time_point> since = std::exchange(FWorkSince, {});
     try {
-        RunWithProgress(this, label, work, cancel, percent);
+        RunWithProgress(this, label, work, cancel, percent, since);
     } catch (...) {
         FBusy = false;
         throw;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
@@ -22,6 +24,7 @@
 
 class TFileFormat;
 class TReadingSession;
+struct TReadingReport;
 struct TThreadInput;
 enum class TExisting;
 
@@ -29,6 +32,7 @@ class QCheckBox;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
+class QEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -125,6 +129,10 @@ private:
     void RefreshFoundFiles();
     // Shows the session's report beside the list, failures to save included.
     void ShowReport();
+    // The report in the panel beside the list, each file's name on one line.
+    void ShowPanel(const TReadingReport& report);
+    // Shows the whole name of the file whose line the tooltip event is over.
+    bool PanelTip(QEvent* event);
     // Pages of the encoded file: its data pages, then its recovery pages.
     std::int32_t PageCount() const;
     const std::string& BlockOfPage(std::int32_t page) const;
@@ -145,6 +153,13 @@ private:
     // stays when it holds the same content already (the file counts as saved), else as
     // the person answers; an answer for every file after it goes into forAll.
     TExisting MayReplace(std::size_t file, const QString& path, std::optional<bool>& forAll);
+    // The desktop could not open the found file written to path: says where it is and,
+    // while the list still holds the file (generation unchanged), offers to save it
+    // elsewhere.
+    void CannotOpen(std::size_t file, std::uint64_t generation, const QString& name,
+                    const QString& path);
+    // No browser opened the product's web page: its address goes on the clipboard.
+    void NoBrowser();
 
     // Controls, named as designed.
     QTabWidget* Pages;
@@ -163,6 +178,7 @@ private:
     QListWidget* lbFiles;
     QPushButton *bOpen, *bSave, *bSaveAll;
     QPlainTextEdit* mMissing; // every file seen, its pages and what it misses
+    QLabel* lSaved;           // what the last save did
     QPushButton* bDecodeFiles;
     QCheckBox* cbGather;
     QPushButton* bStartOver;
@@ -176,6 +192,7 @@ private:
     QLabel *Label2, *Label3;
     QLineEdit* ePageSize;
     QLabel *lRecoveryPages, *lRecoveryHint;
+    QLabel* lSettingSaved; // beside the save button: the settings were saved
     QLineEdit* eRecoveryPages;
 
     std::unique_ptr<TFileFormat> FEncoded;
@@ -191,7 +208,11 @@ private:
     // Shown beside the list when the next reading finds no file at all: what the text
     // read was, and what to read instead.
     QString FNothingFound;
-    bool FBusy = false;    // long work is running
+    bool FBusy = false; // long work is running
+    // When the person's wait for the next long work began, where something came before it.
+    std::optional<std::chrono::steady_clock::time_point> FWorkSince;
+    // The whole name of the file whose first line is each line of the panel, else empty.
+    std::vector<QString> FPanelNames;
     bool FCopying = false; // the window is putting a page on the clipboard
 };
 

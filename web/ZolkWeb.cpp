@@ -86,7 +86,7 @@ std::string ReadingJson() {
         out += listed++ ? ",{\"name\":" : "{\"name\":";
         AppendJson(out, file.Name);
         out += ",\"reason\":";
-        AppendJson(out, file.Failure);
+        AppendJson(out, file.ChineseFailure);
         out += ",\"text\":";
         AppendJson(out, ChineseFileText(file));
         out += "}";
@@ -155,6 +155,8 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
             }
         }
         gResult = ReadingJson();
+    } catch (const TError& error) {
+        gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
         gResult = ErrorJson(error.what());
     }
@@ -193,6 +195,8 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             AppendJson(gResult, PageText(blocks[i]));
         }
         gResult += "]}";
+    } catch (const TError& error) {
+        gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
         gResult = ErrorJson(error.what());
     }

@@ -315,9 +315,13 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
     const std::int64_t each = RecoveryBlockCharacters(source);
     if (each * plan.Blocks() > kMostRecoveryText)
         throw TError("Too many recovery pages: " + std::to_string(plan.Blocks()) + " pages of " +
-                     std::to_string(each) + " characters would take " +
-                     std::to_string(each * plan.Blocks() >> 20) +
-                     " MiB; ask for fewer recovery pages or a larger page size");
+                         std::to_string(each) + " characters would take " +
+                         std::to_string(each * plan.Blocks() >> 20) +
+                         " MiB; ask for fewer recovery pages or a larger page size",
+                     "恢复页太多：" + std::to_string(plan.Blocks()) + " 页，每页 " +
+                         std::to_string(each) + " 个字符，共要 " +
+                         std::to_string(each * plan.Blocks() >> 20) +
+                         " MiB。请在设置页减少恢复页，或加大分页大小");
     return MakeRecoveryBlocks(source, plan);
 }
 

@@ -79,7 +79,7 @@ private slots:
             for (const std::string& file : thread.Saved) {
                 expected += InFolder(file, folder);
                 if (std::size_t at = file.find("  不能保存："); at != std::string::npos)
-                    failures += "\n" + file.substr(0, file.find(':')) + "：" +
+                    failures += "\n" + file.substr(0, file.find('\n')) + "：" +
                                 InFolder(file.substr(at + 17, file.size() - at - 18), folder);
             }
             QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText().toStdString(), expected);
@@ -111,12 +111,22 @@ private slots:
         QVERIFY(SavesTheThreadsFiles(thread, "copied"));
     }
 
-    void listRowsAreAsHighAsDesigned() {
-        DecodeThread();
+    // Rows follow the font's line spacing, so that no descender is cut ("big100.bin" read
+    // as "biq100.bin" in rows of 12 pixels), at the designed font and at a scaled one.
+    void listRowsAreAsHighAsTheFontsLines() {
         auto* list = Find<QListWidget>("lbFiles");
-        QCOMPARE(list->visualItemRect(list->item(0)).height(), 12);
-        QCOMPARE(list->visualItemRect(list->item(1)).top(),
-                 list->visualItemRect(list->item(0)).bottom() + 1);
+        for (int pixels : {12, 24}) {
+            QFont font = list->font();
+            font.setPixelSize(pixels);
+            list->setFont(font);
+            DecodeThread();
+            const int line = list->fontMetrics().lineSpacing();
+            QVERIFY2(list->visualItemRect(list->item(0)).height() >= line,
+                     qPrintable(QString::number(pixels)));
+            QVERIFY(list->visualItemRect(list->item(0)).height() <= line + 4);
+            QCOMPARE(list->visualItemRect(list->item(1)).top(),
+                     list->visualItemRect(list->item(0)).bottom() + 1);
+        }
     }
 
     // Pages lost and rebuilt from recovery pages are named beside the list; with one lost
@@ -136,11 +146,12 @@ private slots:
         DecodeClipboard(thread(2));
         QCOMPARE(Items(), QStringList({"lost.bin"}));
         QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
-        QCOMPARE(shown, QStringLiteral("lost.bin: 12/12 页\n  第 4-5 页由恢复页重建\n"));
+        QCOMPARE(shown, QStringLiteral("lost.bin\n  12/12 页，8.8 KB\n  第 4-5 页由恢复页重建\n"));
         DecodeClipboard(thread(3));
         QCOMPARE(Items(), QStringList());
         shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
-        QCOMPARE(shown, QStringLiteral("lost.bin: 9/12 页\n  缺第 4-6 页\n  恢复组 1 还差 1 页\n"));
+        QCOMPARE(shown,
+                 QStringLiteral("lost.bin\n  9/12 页\n  缺第 4-6 页\n  恢复组 1 还差 1 页\n"));
         // A page whose block fails its check is told from one that never came.
         std::string damaged;
         for (std::size_t i = 0; i < file.DataPages.size(); ++i) {
@@ -154,8 +165,8 @@ private slots:
         }
         DecodeClipboard(damaged);
         shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
-        QCOMPARE(shown,
-                 QStringLiteral("lost.bin: 10/12 页\n  缺第 7 页\n  第 4 页已损坏（校验不符）\n"));
+        QCOMPARE(shown, QStringLiteral(
+                            "lost.bin\n  10/12 页\n  缺第 7 页\n  第 4 页已损坏（校验不符）\n"));
         DecodeClipboard(damaged + file.RecoveryPages[0] + file.RecoveryPages[1]);
         QCOMPARE(Items(), QStringList({"lost.bin"}));
     }
@@ -219,7 +230,7 @@ private slots:
         // A text whose file misses pages is no text without pages.
         DecodeClipboard(PagesOf(MakeFile("big.bin", RandomBytes(16000, 4)))[1]);
         QVERIFY(
-            Find<QPlainTextEdit>("mMissing")->toPlainText().contains(": 1/3 页\n  缺第 1, 3 页"));
+            Find<QPlainTextEdit>("mMissing")->toPlainText().contains("\n  1/3 页\n  缺第 1, 3 页"));
     }
 
     void saveWritesTheSelectedFileWhereThePersonSays() {
@@ -293,24 +304,71 @@ private slots:
         }
     }
 
-    // Without an application for it, the opened file's place is given and it may be saved
-    // elsewhere; a web address that no browser opens is put on the clipboard.
+    // Without an application for it, whether no opener starts or the opener ends finding
+    // none, the opened file's place is given and it may be saved elsewhere (once the list
+    // has changed, only its place is given); a web address that no browser opens is put on
+    // the clipboard.
     void openingWithoutAnApplicationSaysSoAndOffersToSave() {
         qputenv("XDG_CACHE_HOME", FFolder->Path("cache").c_str());
-        DecodeThread();
-        FDialogs->OpenWorks = false;
-        FDialogs->Confirmations = {true};
-        std::string target = FFolder->Path("kept.bin");
-        FDialogs->Answers << QString::fromStdString(target);
-        Click("bOpen");
-        QCOMPARE(FDialogs->Confirmed.size(), 1);
-        QVERIFY2(FDialogs->Confirmed[0].contains(QStringLiteral("没有能打开“first.bin”的程序")),
-                 qPrintable(FDialogs->Confirmed[0]));
-        QVERIFY(ReadTestFile(target) == FFirst);
-        FForm->Label9Click();
-        QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        QVERIFY(FDialogs->Messages[0].Text.contains(ZOLK_HOMEPAGE));
-        QCOMPARE(ClipboardText(), QStringLiteral(ZOLK_HOMEPAGE));
+        struct TCase {
+            const char* Name;
+            bool Starts;      // the opener starts, and fails later
+            bool ListChanges; // a reading comes between the start and the failure
+        };
+        const TCase cases[] = {
+            {"no opener", false, false},
+            {"opener fails later", true, false},
+            {"opener fails after another reading", true, true},
+        };
+        int row = 0;
+        for (const TCase& c : cases) {
+            DecodeThread();
+            *FDialogs = TFakeDialogs();
+            FDialogs->OpenWorks = c.Starts;
+            FDialogs->OpenFailsLater = c.Starts;
+            FDialogs->OpenFailsAfter = c.ListChanges ? 300 : 0;
+            FDialogs->Confirmations = {true};
+            std::string target = FFolder->Path("kept" + std::to_string(++row) + ".bin");
+            FDialogs->Answers << QString::fromStdString(target);
+            Click("bOpen");
+            if (c.ListChanges)
+                DecodeClipboard(PagesOf(MakeFile("other.txt", "other"))[0]);
+            QTRY_VERIFY2(FDialogs->Confirmed.size() + FDialogs->Messages.size() == 1, c.Name);
+            const QString said =
+                c.ListChanges ? FDialogs->Messages.at(0).Text : FDialogs->Confirmed.value(0);
+            QVERIFY2(said.contains(QStringLiteral("没有能打开“first.bin”的程序")), c.Name);
+            QVERIFY2(said.contains(QStringLiteral("文件已写入")), c.Name);
+            QVERIFY2((ReadTestFile(target) == FFirst) == !c.ListChanges, c.Name);
+        }
+        for (bool starts : {false, true}) {
+            *FDialogs = TFakeDialogs();
+            FDialogs->OpenWorks = starts;
+            FDialogs->OpenFailsLater = starts;
+            QGuiApplication::clipboard()->setText("before");
+            FForm->Label9Click();
+            QTRY_COMPARE(FDialogs->Messages.size(), size_t(1));
+            QVERIFY(FDialogs->Messages[0].Text.contains(ZOLK_HOMEPAGE));
+            QCOMPARE(ClipboardText(), QStringLiteral(ZOLK_HOMEPAGE));
+        }
+    }
+
+    // The desktop's opener is watched to its end: a status other than 0 (xdg-open's "no
+    // method available", say) is a failure, 0 a success; without an opener, nothing starts.
+    void theDesktopsOpenerIsWatchedToItsEnd() {
+        const QByteArray path = qgetenv("PATH");
+        const std::string bin = FFolder->Path("bin");
+        std::filesystem::create_directories(bin);
+        for (int status : {0, 3, 4}) {
+            WriteTestFile(bin + "/xdg-open", "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+            std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+            qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+            std::optional<bool> ended;
+            QVERIFY(OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(bin)),
+                                    [&](bool opened) { ended = opened; }));
+            QTRY_VERIFY(ended.has_value());
+            QCOMPARE(*ended, status == 0);
+        }
+        qputenv("PATH", path);
     }
 
     void saveAllWritesEveryFileIntoTheChosenFolder() {
@@ -403,7 +461,11 @@ private slots:
         Click("bSaveAll");
         QVERIFY(ReadTestFile(FFolder->Path("two/same.txt")) == "first");
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        QVERIFY(FDialogs->Messages[0].Text.contains(QStringLiteral("has this name")));
+        // In the window's language, with what to do instead.
+        QVERIFY2(
+            FDialogs->Messages[0].Text.contains(QStringLiteral("前面的一个文件已用了这个名字")) &&
+                FDialogs->Messages[0].Text.contains(QStringLiteral("用“保存...”以别的名字保存")),
+            qPrintable(FDialogs->Messages[0].Text));
     }
 };
 

@@ -52,9 +52,11 @@ private slots:
             {"bOpen", "TabDecode", {464, 80, 105, 25}, "打开..."},
             {"bSave", "TabDecode", {464, 120, 105, 25}, "保存..."},
             {"bSaveAll", "TabDecode", {464, 160, 105, 25}, "全部保存到..."},
-            {"bDecodeFiles", "TabDecode", {152, 16, 137, 25}, "从文件解码..."},
-            {"cbGather", "TabDecode", {304, 20, 150, 17}, "累积多次解码"},
-            {"bStartOver", "TabDecode", {464, 16, 105, 25}, "重新开始"},
+            {"bDecodeFiles", "TabDecode", {152, 16, 137, 25}, "从文件解码 (&L)..."},
+            {"cbGather", "TabDecode", {304, 20, 150, 17}, "累积多次解码 (&G)"},
+            {"bStartOver", "TabDecode", {464, 16, 105, 25}, "重新开始 (&N)"},
+            {"mMissing", "TabDecode", {456, 200, 129, 261}, ""},
+            {"lSaved", "TabDecode", {456, 465, 129, 64}, ""},
             {"Label5", "tabHelp", {0, 8, 593, 33}, "ZOLK 附件工具"},
             {"Label4", "tabHelp", {8, 56, 60, 12}, "文件版本："},
             {"lVersion", "tabHelp", {80, 56, 48, 12}, "1.0"},
@@ -77,6 +79,7 @@ private slots:
              "ZOLK上设置7600比较合适，如果太大，帖子发不上。"},
             {"lRecoveryPages", "tabSetting", {8, 212, 60, 12}, "恢复页："},
             {"eRecoveryPages", "tabSetting", {80, 208, 121, 20}, ""},
+            {"lSettingSaved", "tabSetting", {120, 22, 300, 14}, ""},
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
@@ -99,7 +102,13 @@ private slots:
         auto* zipMode = Find<QComboBox>("cbZipMode");
         QCOMPARE(zipMode->count(), 3);
         QCOMPARE(zipMode->itemText(2), QStringLiteral("强制压缩"));
-        QCOMPARE(Find<QPlainTextEdit>("Memo1")->toPlainText().count('\n') + 1, 33);
+        // The help text as designed, 33 lines, then what the tool does beyond it.
+        QStringList help = Find<QPlainTextEdit>("Memo1")->toPlainText().split('\n');
+        QCOMPARE(help.value(32), QStringLiteral("== zolk, 2007.1"));
+        QString added = help.mid(33).join('\n');
+        for (const char* topic : {"从文件解码...", "拖到", "累积多次解码", "恢复页", "打开...",
+                                  "zolkattach decode", "zolkattach.html"})
+            QVERIFY2(added.contains(QString::fromUtf8(topic)), topic);
     }
 
     void encodingShowsPageOneAndCopiesPagesExactly() {

@@ -88,10 +88,11 @@ private slots:
         QVERIFY(Find<QPushButton>("bStartOver")->isEnabled());
         DecodeForumPage(0);
         QCOMPARE(Items(), QStringList({"b.txt"}));
-        QCOMPARE(Progress(), QStringLiteral("a.bin: 2/3 页\n  缺第 3 页\nb.txt: 1/1 页\n"));
+        QCOMPARE(Progress(),
+                 QStringLiteral("a.bin\n  2/3 页\n  缺第 3 页\nb.txt\n  1/1 页，15 字节\n"));
         DecodeForumPage(1);
         QCOMPARE(Items(), QStringList({"a.bin", "b.txt"}));
-        QVERIFY2(Progress().startsWith(QStringLiteral("c.bin: 1/2 页\n  缺第 2 页\n")),
+        QVERIFY2(Progress().startsWith(QStringLiteral("c.bin\n  1/2 页\n  缺第 2 页\n")),
                  qPrintable(Progress()));
         DecodeForumPage(2);
         QCOMPARE(Items(), FAll);
