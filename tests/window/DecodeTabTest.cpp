@@ -246,6 +246,84 @@ private slots:
         QVERIFY(ReadTestFile(target) == FSecond);
     }
 
+    // A save says what it did beside the list, without a box: one file, or all of them with
+    // those skipped and those that failed; the next reading clears it.
+    void savesAreConfirmedBesideTheList() {
+        DecodeThread();
+        std::string target = FFolder->Path("one.txt");
+        FDialogs->Answers << QString::fromStdString(target);
+        Click("bSave");
+        QCOMPARE(Label("lSaved"), QString::fromStdString("已保存到 " + target));
+        const std::string folder = FFolder->Path("all");
+        std::filesystem::create_directory(folder);
+        WriteTestFile(folder + "/second.txt", "another content");
+        FDialogs->Answers << QString::fromStdString(folder);
+        Click("bSaveAll"); // the existing second.txt is skipped (the question's default)
+        QCOMPARE(Label("lSaved"),
+                 QString::fromStdString("已保存 1 个文件到 " + folder + "，跳过 1 个"));
+        QVERIFY(FDialogs->Messages.empty());
+        DecodeThread();
+        QCOMPARE(Label("lSaved"), QString());
+    }
+
+    // Each file's name takes one line of the panel, elided in the middle when it is long,
+    // the whole name in the line's tip; a complete file's size tells two of one name apart.
+    void thePanelGivesEachNameOneLine() {
+        const std::string longName = "a-rather-long-name-of-a-file-from-the-forum.bin";
+        std::string text = PagesOf(MakeFile(longName, RandomBytes(20000, 3)))[0];
+        std::filesystem::create_directory(FFolder->Path("x"));
+        std::filesystem::create_directory(FFolder->Path("y"));
+        text += PagesOf(MakeFile("x/same.txt", "short"))[0];
+        text += PagesOf(MakeFile("y/same.txt", std::string(2000, 'y')))[0];
+        DecodeClipboard(text);
+        auto* panel = Find<QPlainTextEdit>("mMissing");
+        QStringList lines = panel->toPlainText().split('\n');
+        QVERIFY2(lines[0].contains(QChar(0x2026)) && lines[0].startsWith("a-r") &&
+                     lines[0].endsWith(".bin"),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("  1/4 页"));
+        QVERIFY(lines.contains(QStringLiteral("  1/1 页，5 字节")));
+        QVERIFY(lines.contains(QStringLiteral("  1/1 页，2.0 KB")));
+        // Every line stands in one line of the panel: nothing wraps.
+        ShowTab("TabDecode");
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        for (QTextBlock block = panel->document()->begin(); block.isValid(); block = block.next())
+            QVERIFY2(block.layout()->lineCount() == 1,
+                     qPrintable(block.text() + " " + QString::number(block.layout()->lineCount())));
+        // The tip over the first line names the file whole.
+        QPoint over = panel->cursorRect(QTextCursor(panel->document()->begin())).center();
+        QHelpEvent tip(QEvent::ToolTip, over, panel->viewport()->mapToGlobal(over));
+        QApplication::sendEvent(panel->viewport(), &tip);
+        QTRY_COMPARE(QToolTip::text(), QString::fromStdString(longName));
+    }
+
+    // A clipboard that takes long to hand its text over shows the busy cursor meanwhile,
+    // and the progress box a second after the click, however short the reading that follows.
+    void aSlowClipboardShowsItIsBusy() {
+        class TSlowData : public QMimeData {
+        public:
+            QStringList formats() const override { return {"text/plain;charset=utf-8"}; }
+            mutable bool Busy = false;
+
+        protected:
+            QVariant retrieveData(const QString&, QMetaType) const override {
+                Busy = QApplication::overrideCursor() != nullptr &&
+                       QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                QThread::msleep(1100);
+                return QByteArray("no pages here");
+            }
+        };
+        auto* data = new TSlowData;
+        QGuiApplication::clipboard()->setMimeData(data);
+        int boxes = 0;
+        SetProgressWatcher(1000, [&](QProgressDialog&) { ++boxes; });
+        Click("bEnFromClipbrd");
+        SetProgressWatcher(0, nullptr);
+        QVERIFY(data->Busy);
+        QCOMPARE(boxes, 1);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
     // The save dialogs start where a file was saved last, also after a restart; the first
     // time in the download folder.
     void saveDialogsStartInTheFolderUsedLast() {

@@ -331,6 +331,105 @@ private slots:
         QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
     }
 
+    // The window's own messages speak Chinese and say what to do; the damaged store's, at
+    // start-up, too.
+    void theWindowsOwnMessagesAreChinese() {
+        FForm.reset();
+        std::filesystem::create_directories(FFolder->Path("config/zolkattach"));
+        WriteTestFile(FFolder->Path("config/zolkattach/user.reg"),
+                      "ZOLK attachment registry store 1\n[HKEY_CURRENT_USER\\x]\n\"a\"=\n");
+        FForm = std::make_unique<TForm1>();
+        try {
+            FForm->FormCreate();
+            QFAIL("no error");
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        const QString& damaged = FDialogs->Messages[0].Text;
+        QVERIFY2(damaged.contains(QStringLiteral("已损坏，第 3 行：")) &&
+                     damaged.contains(QStringLiteral("请改正或删除这个文件")) &&
+                     !damaged.contains(QStringLiteral("damaged")),
+                 qPrintable(damaged));
+        std::filesystem::remove(FFolder->Path("config/zolkattach/user.reg"));
+        Stop();
+        Start();
+        // Recovery pages that would take too much text, asked for in the settings.
+        ShowTab("tabSetting");
+        Find<QLineEdit>("ePageSize")->setText("1");
+        Find<QLineEdit>("eRecoveryPages")->setText("1000%");
+        Click("bSaveSetting");
+        FDialogs->Messages.clear();
+        Encode(MakeFile("big.txt", RandomBytes(400000, 5)));
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页太多：")) &&
+                     FDialogs->Messages[0].Text.contains(QStringLiteral("请在设置页减少恢复页")),
+                 qPrintable(FDialogs->Messages[0].Text));
+    }
+
+    // Escape cancels a progress box as its 取消 does, for encoding and decoding alike; the
+    // box is wide enough for its title.
+    void escapeCancelsTheProgressBox() {
+        Encode(MakeFile("data.bin", RandomBytes(16000)));
+        const QString shown = PageShown();
+        int boxes = 0;
+        SetProgressWatcher(0, [&](QProgressDialog& dialog) {
+            ++boxes;
+            QVERIFY(dialog.width() >=
+                    dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+            // As the window manager would: the modal box becomes the active window.
+            QApplication::setActiveWindow(&dialog);
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        Encode(MakeFile("other.bin", RandomBytes(30000)));
+        QCOMPARE(boxes, 1);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QCOMPARE(PageShown(), shown); // the encoding was cancelled
+        QGuiApplication::clipboard()->setText(FromPage(PagesOf(MakeFile("c.txt", "c"))[0]));
+        Click("bEnFromClipbrd");
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(boxes, 2);
+        QCOMPARE(Items(), QStringList()); // the reading was cancelled
+    }
+
+    // Tab walks each tab's controls in the designed order, from the first; the controls the
+    // tool added to the decode tab come after the design's, and each has an accelerator of
+    // its own.
+    void tabWalksTheDesignedOrder() {
+        auto* pages = Find<QTabWidget>("Pages");
+        QApplication::setActiveWindow(FForm.get());
+        auto walk = [&](const char* tab, int steps) {
+            ShowTab(tab);
+            pages->tabBar()->setFocus();
+            QStringList order;
+            for (int i = 0; i < steps; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                order << QApplication::focusWidget()->objectName();
+            }
+            return order;
+        };
+        QCOMPARE(walk("tabEncode", 4), QStringList({"bBrowse", "eFileName", "bEncode", "mText"}));
+        Find<QCheckBox>("cbGather")->setChecked(true); // 重新开始 takes focus only then
+        QCOMPARE(walk("TabDecode", 8),
+                 QStringList({"bEnFromClipbrd", "lbFiles", "bSave", "bSaveAll", "bOpen",
+                              "bDecodeFiles", "cbGather", "bStartOver"}));
+        QStringList keys;
+        for (QAbstractButton* button : FForm->findChildren<QAbstractButton*>()) {
+            QString text = button->text();
+            int at = text.indexOf(QStringLiteral("(&"));
+            if (at >= 0)
+                keys << text.mid(at + 2, 1);
+        }
+        for (int i = 0; i < pages->count(); ++i)
+            keys << pages->tabText(i).mid(pages->tabText(i).indexOf('&') + 1, 1);
+        keys << Label("lFile").mid(Label("lFile").indexOf('&') + 1, 1);
+        const int all = static_cast<int>(keys.size());
+        keys.removeDuplicates();
+        QCOMPARE(static_cast<int>(keys.size()), all);
+        for (const char* name : {"bDecodeFiles", "cbGather", "bStartOver"})
+            QVERIFY2(Find<QAbstractButton>(name)->text().contains(QStringLiteral("(&")), name);
+    }
+
     void copiedPagesDecodeInAnyOrder() {
         std::string content = RandomBytes(40000, 7);
         std::string path = MakeFile("photo.jpg", content);

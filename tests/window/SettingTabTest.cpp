@@ -5,10 +5,6 @@ class SettingTabTest : public FormTestBase {
     Q_OBJECT
 
 private:
-    void ShowTab(const char* name) {
-        auto* pages = Find<QTabWidget>("Pages");
-        pages->setCurrentWidget(Find<QWidget>(name));
-    }
     TSetting Stored() {
         TSetting setting;
         setting.Load();
@@ -32,7 +28,10 @@ private slots:
         Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
         Find<QLineEdit>("eZipExcept")->setText("ZIP|Rar");
         Find<QLineEdit>("ePageSize")->setText("  $64");
+        QCOMPARE(Label("lSettingSaved"), QString());
         Click("bSaveSetting");
+        // Said beside the button, until the tab is shown again.
+        QCOMPARE(Label("lSettingSaved"), QStringLiteral("设置已保存"));
         TSetting stored = Stored();
         QCOMPARE(stored.FPageSize, 100);
         QCOMPARE(stored.FZipMode, 0);
@@ -72,6 +71,7 @@ private slots:
             Click("bSaveSetting");
             QCOMPARE(FDialogs->Messages.size(), size_t(1));
             QCOMPARE(FDialogs->Messages[0].Text, QString::fromUtf8(c.Message));
+            QCOMPARE(Label("lSettingSaved"), QString()); // nothing was saved
             QCOMPARE(Stored().FZipMode, 1);
             QCOMPARE(Stored().FPageSize, 7600);
             ShowTab("tabHelp");

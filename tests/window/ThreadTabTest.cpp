@@ -68,9 +68,6 @@ private:
         auto* bar = Find<QTabWidget>("Pages")->tabBar();
         return bar->mapTo(FForm.get(), bar->tabRect(index).center());
     }
-    void ShowTab(const char* name) {
-        Find<QTabWidget>("Pages")->setCurrentWidget(Find<QWidget>(name));
-    }
     const QStringList FAll = {"a.bin", "b.txt", "c.bin"};
 
 private slots:

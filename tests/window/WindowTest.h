@@ -25,6 +25,10 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QThread>
+#include <QToolTip>
 #include <QtTest>
 
 #include "BlockBuilder.h"
@@ -66,6 +70,9 @@ protected:
         return widget;
     }
     void Click(const char* name) { QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton); }
+    void ShowTab(const char* name) {
+        Find<QTabWidget>("Pages")->setCurrentWidget(Find<QWidget>(name));
+    }
     QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
     QString PageShown() const { return Find<QPlainTextEdit>("mText")->toPlainText(); }
     // The names the decode tab lists.
