@@ -4,10 +4,15 @@
 # from a browser as HTML, is gathered page by page as each is copied, and every file is
 # saved through the folder dialog and compared byte for byte. Then the same thread is read
 # from its three files through the file dialog, and dropped from another program (the
-# X server's drag and drop), and saved again each time. Leaves a screenshot of the
-# decode tab with the pages gathered so far beside the list, taken after two forum pages.
+# X server's drag and drop), and saved again each time. Then a file is opened where the
+# desktop's opener finds no application for it (xdg-open ends with status 3): the window
+# says so and offers to save it elsewhere. Leaves two screenshots of the decode tab: the
+# pages gathered after two forum pages, and a thread with a damaged page and recovery pages
+# (SCREENSHOT with "-recovery" before its extension). With WINDOW_MANAGER set (openbox,
+# say), it runs under that window manager; the drag from another program then depends on
+# where the manager places that program's window.
 #   tests/window_xvfb.sh [BUILD_DIR] [SCREENSHOT]
-# Needs xvfb-run, xdotool, xclip and ImageMagick's import.
+# Needs xvfb-run, xdotool, xclip, xwininfo (x11-utils) and ImageMagick's import.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -16,7 +21,12 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
 fi
 work=$(mktemp -d)
-trap 'kill "${gui:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${gui:-}" "${manager:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+if [ -n "${WINDOW_MANAGER:-}" ]; then
+    "$WINDOW_MANAGER" > /dev/null 2>&1 &
+    manager=$!
+    sleep 1
+fi
 export XDG_CONFIG_HOME="$work/config"
 cd "$work"
 
@@ -38,14 +48,19 @@ reply=$'\r\nThanks!\r\n'
     printf '</pre></div></body></html>'
 } > forum-3.html
 
-"$build/ui/zolkattach-gui" > gui.log 2>&1 &
+# The desktop's opener as a desktop without an application for the type has it.
+mkdir bin
+printf '#!/bin/sh\necho "xdg-open: no method available for opening $1" >&2\nexit 3\n' > bin/xdg-open
+chmod +x bin/xdg-open
+PATH="$work/bin:$PATH" "$build/ui/zolkattach-gui" > gui.log 2>&1 &
 gui=$!
 window=$(xdotool search --sync --name "ZOLK 附件工具" | head -1)
 sleep 1
 # Places inside the window, as designed: the decode tab's label, the gathering box and
 # "全部保存到...".
-read -r left top < <(xdotool getwindowgeometry "$window" |
-    awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+# The client area's place on the screen, inside a window manager's frame.
+read -r left top < <(xwininfo -id "$window" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { print x, $NF }')
 Click() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.5; }
 Click 117 22  # 解码
 Click 322 64  # 累积多次解码
@@ -91,13 +106,41 @@ Click 86 64   # 对剪贴板解码
 "$build/tests/DragSource" "$work/forum-1.txt" "$work/forum-2.txt" "$work/forum-3.html" &
 source_window=$(xdotool search --sync --name "DragSource" | head -1)
 sleep 1
-xdotool mousemove 60 30 mousedown 1
+read -r fromX fromY < <(xwininfo -id "$source_window" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { print x + 60, $NF + 30 }')
+xdotool mousemove "$fromX" "$fromY" mousedown 1
 for step in $(seq 1 10); do
-    xdotool mousemove "$((60 + (left + 200 - 60) * step / 10))" "$((30 + (top + 300 - 30) * step / 10))"
+    xdotool mousemove "$((fromX + (left + 200 - fromX) * step / 10))" \
+        "$((fromY + (top + 300 - fromY) * step / 10))"
     sleep 0.1
 done
 xdotool mouseup 1
 sleep 2
 kill %2 2>/dev/null || true
 SaveAll dropped "dropped from another program"
+
+# Opening the first file: the opener ends in failure, and the window says so in a box of
+# its own, which Escape answers (no, not saved elsewhere).
+Click 526 128 # 打开...
+sleep 2
+if [ "$(xdotool search --name "ZOLK 附件工具" | wc -l)" -ge 2 ]; then
+    echo "window_xvfb: an opener that finds no application is told in a box"
+    xdotool key Escape
+    sleep 1
+else
+    echo "window_xvfb: an opener that finds no application is not told" >&2
+    status=1
+fi
+
+# A file of four data pages and a recovery page whose second page came damaged and whose
+# third never came.
+head -c 20000 /dev/urandom > d.bin
+mkdir pages-d.bin
+"$build/cli/zolkattach" encode -s 7600 -c never -r 1 -o pages-d.bin d.bin > /dev/null
+sed '5s/A/B/; 5s/a/b/' pages-d.bin/d.bin.page-002.txt > damaged-002.txt
+cat pages-d.bin/d.bin.page-001.txt damaged-002.txt pages-d.bin/d.bin.page-00[45].txt |
+    xclip -selection clipboard -i
+Click 86 64 # 对剪贴板解码
+sleep 2
+import -window root -crop "619x587+$left+$top" +repage "${shot%.*}-recovery.${shot##*.}"
 exit "$status"
