@@ -19,6 +19,7 @@
 #include "ReadingReport.h"
 #include "ReadingSession.h"
 #include "TError.h"
+#include "ThreadWalk.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
@@ -28,7 +29,9 @@ const char kUsage[] =
     "usage: zolkattach encode [-s N | --page-size N] [-c MODE | --compress MODE]\n"
     "                         [-r N | -r N% | --recovery N] [-o DIR] [-q] [--] FILE\n"
     "       zolkattach decode [-l | --list] [-f | --force] [--strict] [-o DIR] [-q]\n"
-    "                         [--] [FILE ...]\n"
+    "                         [--max-pages N] [--all-pages] [--cookies FILE]\n"
+    "                         [--rate N] [--timeout SECONDS] [--insecure]\n"
+    "                         [--] [FILE | URL ...]\n"
     "       zolkattach settings [--zip-mode N] [--no-zip-exts LIST] [--page-size TEXT]\n"
     "                           [--recovery N | --recovery N%]\n"
     "       zolkattach --help | --version\n";
@@ -56,11 +59,22 @@ const char kHelp[] =
     "        still saved. Each FILE must be a regular file or a pipe (a device such as\n"
     "        /dev/zero is refused), and at most 512 MiB of text is read from each input;\n"
     "        a FILE that cannot be read is reported by name and the others are still read.\n"
+    "        An http or https URL is a forum thread's first page: it is fetched, and the\n"
+    "        page its next-page link names after it, and so on, within the same host,\n"
+    "        until the thread ends or loops back; the pages are read as one thread.\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
     "        -f, --force         replace existing files of the same name\n"
     "        --strict            read blocks only as they stand, line breaks aside; without\n"
     "                            it, blocks split by blanks, quoting or CR line ends are\n"
     "                            read too\n"
+    "        --max-pages N       fetch at most N pages of each thread (default 1000)\n"
+    "        --all-pages         walk to the thread's end even once every file seen is\n"
+    "                            complete and a page added nothing\n"
+    "        --cookies FILE      send the cookies of FILE (Netscape format, as curl and\n"
+    "                            browsers' exporters write) where their domains say\n"
+    "        --rate N            at most N requests a second (default 2)\n"
+    "        --timeout SECONDS   give a page up after SECONDS (default 60)\n"
+    "        --insecure          do not check TLS certificates\n"
     "Both:   -q, --quiet         no progress on standard error (shown only for work over\n"
     "                            a second, and only when standard error is a terminal)\n"
     "        --                  ends the options: what follows are FILEs\n"
@@ -142,14 +156,15 @@ public:
     TProgressLine(const TProgressLine&) = delete;
     TProgressLine& operator=(const TProgressLine&) = delete;
 
-    void Show(int percent) {
+    void Show(int percent) { ShowText(FWhat + " " + std::to_string(percent) + "%"); }
+    void ShowText(const std::string& text) {
         auto now = std::chrono::steady_clock::now();
         if (!FEnabled || now - FStart < std::chrono::seconds(1) ||
             (FShown && now - FLast < std::chrono::milliseconds(100)))
             return;
         FLast = now;
         FShown = true;
-        FErr << "\r\033[Kzolkattach: " << FWhat << " " << percent << "%" << std::flush;
+        FErr << "\r\033[Kzolkattach: " << text << std::flush;
     }
     // Clears the line for a message; the next Show brings it back.
     void Hide() {
@@ -372,8 +387,42 @@ void ReportIncomplete(const TReadingReport& report, std::ostream& err) {
 // Reads the inputs into the session as one thread, in their order. One that cannot be read
 // is reported by name and keeps none of the others from being read; one that grows past
 // the limit, or memory that runs out, ends the work.
-TReadOutcome ReadInputs(const std::vector<std::string>& files, std::istream& in,
-                        TReadingSession& session, bool strict, std::ostream& err, bool progress) {
+// Walks each thread whose first page's address is given, in turn; what was fetched stays in
+// texts for the reading. False when a page could not be fetched (the walk's texts so far
+// are kept).
+bool WalkThreads(const std::vector<std::string>& urls, const TFetchOptions& fetch,
+                 const TWalkOptions& given, std::vector<std::string>& texts, std::ostream& err,
+                 bool progress) {
+    if (urls.empty())
+        return true;
+    THttpClient client(fetch);
+    bool all = true;
+    for (const std::string& url : urls) {
+        TProgressLine line(err, progress, "");
+        TWalkOptions options = given;
+        options.Progress = [&](const TWalkProgress& at) {
+            line.ShowText("fetching " + url + ": " + std::to_string(at.Pages) + " pages, " +
+                          std::to_string(at.Complete) + " of " + std::to_string(at.Files) +
+                          " files complete");
+        };
+        TWalkOutcome walked = WalkThread(url, client, options);
+        line.Hide();
+        if (!walked.Failure.empty()) {
+            err << "zolkattach: " << walked.Failure << '\n';
+            all = false;
+        }
+        if (!walked.End.empty())
+            err << "zolkattach: \"" << url << "\": " << walked.Pages << " pages read; "
+                << walked.End << '\n';
+        for (std::string& text : walked.Texts)
+            texts.push_back(std::move(text));
+    }
+    return all;
+}
+
+TReadOutcome ReadInputs(const std::vector<std::string>& files, std::vector<std::string>& fetched,
+                        std::istream& in, TReadingSession& session, bool strict, std::ostream& err,
+                        bool progress) {
     TProgressLine line(err, progress, "reading");
     TReadOptions options;
     options.Strict = strict;
@@ -387,6 +436,8 @@ TReadOutcome ReadInputs(const std::vector<std::string>& files, std::istream& in,
     for (const std::string& file : files)
         inputs.push_back(file == "-" ? TThreadInput::Stream("stdin", in)
                                      : TThreadInput::File(file));
+    for (std::string& text : fetched)
+        inputs.push_back(TThreadInput::Given(text.data(), text.size()));
     return session.Read(std::move(inputs), options);
 }
 
@@ -402,11 +453,25 @@ void ListFoundFile(TReadingSession& session, std::size_t i, std::ostream& out) {
 int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, bool progress) {
     bool list = false, force = false, strict = false;
     std::string folder = ".";
-    std::vector<std::string> files;
+    std::vector<std::string> files, urls;
+    TFetchOptions fetch;
+    TWalkOptions walk;
     while (!args.Done()) {
         std::string arg = args.Take();
         if (!args.IsOption(arg))
-            files.push_back(arg);
+            (IsWebAddress(arg) ? urls : files).push_back(arg);
+        else if (arg == "--max-pages")
+            walk.MaxPages = std::max(1, ParseNumber(args.ValueOf(arg), "number of pages"));
+        else if (arg == "--all-pages")
+            walk.AllPages = true;
+        else if (arg == "--cookies")
+            fetch.CookiesFile = args.ValueOf(arg);
+        else if (arg == "--rate")
+            fetch.Rate = std::max(1, ParseNumber(args.ValueOf(arg), "rate"));
+        else if (arg == "--timeout")
+            fetch.TimeoutSeconds = std::max(1, ParseNumber(args.ValueOf(arg), "timeout"));
+        else if (arg == "--insecure")
+            fetch.Insecure = true;
         else if (arg == "-l" || arg == "--list")
             list = true;
         else if (arg == "-f" || arg == "--force")
@@ -420,10 +485,14 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         else
             throw TUsageError("unknown option " + arg);
     }
-    if (files.empty())
+    if (files.empty() && urls.empty())
         files.push_back("-");
+    std::vector<std::string> fetched;
+    const bool walked = WalkThreads(urls, fetch, walk, fetched, err, progress);
     TReadingSession session;
-    TReadOutcome read = ReadInputs(files, in, session, strict, err, progress);
+    TReadOutcome read = ReadInputs(files, fetched, in, session, strict, err, progress);
+    read.AllRead = read.AllRead && walked;
+    read.AnyRead = read.AnyRead || !fetched.empty();
     ReportIncomplete(session.Report(), err);
     if (session.FoundCount() == 0) {
         // With no input read there was nothing to find: the inputs' messages say it all.

@@ -20,7 +20,7 @@ def Includes(path):
 
 def FrontEndFaults():
     faults = []
-    for folder in ("app", "cli", "ui", "web"):
+    for folder in ("app", "walk", "cli", "ui", "web"):
         for name in sorted(os.listdir(os.path.join(ROOT, folder))):
             # The tests built beside the web module reach into the codec as every test may.
             if not name.endswith((".cpp", ".h")) or name.endswith(("Test.cpp", "TestMain.cpp")):

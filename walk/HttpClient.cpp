@@ -1,0 +1,264 @@
+#include "HttpClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <iconv.h>
+#include <thread>
+
+#include <curl/curl.h>
+
+#include "NextLink.h"
+#include "TError.h"
+
+namespace {
+
+constexpr int kMostRedirects = 10;
+// What a server that asks to wait without saying how long is given.
+constexpr long kDefaultWaitSeconds = 5;
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+struct TTransfer {
+    std::string* Body;
+    std::uint64_t Most;
+    bool TooLong = false;
+    long RetryAfter = -1;
+};
+
+size_t TakeBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    size_t bytes = size * count;
+    if (transfer->Body->size() + bytes > transfer->Most) {
+        transfer->TooLong = true;
+        return 0; // ends the transfer
+    }
+    transfer->Body->append(data, bytes);
+    return bytes;
+}
+
+// Retry-After as seconds, or as the date to wait for.
+long RetryAfterSeconds(const std::string& value) {
+    if (value.empty())
+        return -1;
+    if (std::all_of(value.begin(), value.end(),
+                    [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return value.size() > 9 ? 1000000000L : std::stol(value);
+    time_t when = curl_getdate(value.c_str(), nullptr);
+    if (when < 0)
+        return -1;
+    return std::max<long>(0, static_cast<long>(when - std::time(nullptr)));
+}
+
+size_t TakeHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    std::string line(data, size * count);
+    if (Lower(line.substr(0, 12)) == "retry-after:") {
+        std::string value = line.substr(12);
+        value.erase(0, value.find_first_not_of(" \t"));
+        value.erase(value.find_last_not_of(" \t\r\n") + 1);
+        transfer->RetryAfter = RetryAfterSeconds(value);
+    }
+    return size * count;
+}
+
+std::string CharsetOf(const std::string& contentType) {
+    std::string lower = Lower(contentType);
+    size_t at = lower.find("charset=");
+    if (at == std::string::npos)
+        return "";
+    std::string charset = lower.substr(at + 8);
+    charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
+    return charset.substr(0, charset.find_first_of("; \t"));
+}
+
+[[noreturn]] void FailFetch(const std::string& url, const std::string& why) {
+    throw TError("Cannot fetch \"" + url + "\". " + why);
+}
+
+} // namespace
+
+std::string OriginOf(const std::string& url) {
+    CURLU* handle = curl_url();
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string s = Lower(scheme);
+        if (s == "http" || s == "https") {
+            origin = s + "://" + Lower(host);
+            if (curl_url_get(handle, CURLUPART_PORT, &port, 0) == CURLUE_OK)
+                origin += std::string(":") + port;
+        }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(handle);
+    return origin;
+}
+
+std::string ResolveUrl(const std::string& base, const std::string& href) {
+    CURLU* handle = curl_url();
+    std::string resolved;
+    char* url = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, href.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_URL, &url, 0) == CURLUE_OK)
+        resolved = url;
+    curl_free(url);
+    curl_url_cleanup(handle);
+    return OriginOf(resolved).empty() ? std::string() : resolved;
+}
+
+std::string ToUtf8(const std::string& text, const std::string& charset) {
+    std::string from;
+    if (charset == "gbk" || charset == "gb2312" || charset == "gb18030" || charset == "x-gbk" ||
+        charset == "cp936")
+        from = "GB18030";
+    else if (charset == "big5" || charset == "big5-hkscs" || charset == "x-x-big5")
+        from = "BIG5-HKSCS";
+    else
+        return text;
+    iconv_t convert = iconv_open("UTF-8", from.c_str());
+    if (convert == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 16);
+    char buffer[16384];
+    char* in = const_cast<char*>(text.data());
+    size_t left = text.size();
+    while (left > 0) {
+        char* to = buffer;
+        size_t room = sizeof buffer;
+        size_t done = iconv(convert, &in, &left, &to, &room);
+        out.append(buffer, static_cast<size_t>(to - buffer));
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            // A byte that does not read in the set: U+FFFD in its place, and on.
+            out += "\xEF\xBF\xBD";
+            ++in;
+            --left;
+        }
+    }
+    iconv_close(convert);
+    return out;
+}
+
+THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    FCurl = curl_easy_init();
+    if (FCurl == nullptr)
+        throw TError("Cannot start fetching pages. Out of memory");
+    CURL* curl = static_cast<CURL*>(FCurl);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // followed here, within the host
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "zolkattach/" ZOLK_VERSION);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, ""); // what curl can decode
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, std::min(FOptions.TimeoutSeconds, 30L));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, FOptions.TimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(FOptions.MostBytes));
+    if (FOptions.Insecure) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    // The cookie engine is on for every walk: a forum's session cookie set on its first page
+    // is sent on the next ones, and only where its domain says.
+    if (!FOptions.CookiesFile.empty()) {
+        std::ifstream probe(FOptions.CookiesFile);
+        if (!probe)
+            throw TError("Cannot open file \"" + FOptions.CookiesFile + "\". " +
+                         "The cookies file cannot be read");
+    }
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, FOptions.CookiesFile.c_str());
+}
+
+THttpClient::~THttpClient() {
+    curl_easy_cleanup(static_cast<CURL*>(FCurl));
+}
+
+void THttpClient::Pace() {
+    if (FFetched && FOptions.Rate > 0) {
+        auto gap = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / FOptions.Rate));
+        std::this_thread::sleep_until(FLast + gap);
+    }
+    FLast = std::chrono::steady_clock::now();
+    FFetched = true;
+}
+
+long THttpClient::Perform(const std::string& url, std::string& body, std::string& location,
+                          std::string& contentType, long& retryAfter) {
+    CURL* curl = static_cast<CURL*>(FCurl);
+    TTransfer transfer{&body, FOptions.MostBytes};
+    char error[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    Pace();
+    CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (transfer.TooLong || result == CURLE_FILESIZE_EXCEEDED)
+        FailFetch(url, "The page is longer than 512 MiB; a forum page is never that long");
+    if (result != CURLE_OK)
+        FailFetch(url, error[0] != '\0' ? error : curl_easy_strerror(result));
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* redirect = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect);
+    location = redirect != nullptr ? redirect : "";
+    char* type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
+    contentType = type != nullptr ? type : "";
+    retryAfter = transfer.RetryAfter;
+    return status;
+}
+
+TFetchedPage THttpClient::Get(const std::string& first) {
+    std::string url = first;
+    const std::string origin = OriginOf(first);
+    if (origin.empty())
+        FailFetch(first, "Only http and https addresses are read");
+    int redirects = 0, retries = 0;
+    while (true) {
+        std::string body, location, contentType;
+        long retryAfter = -1;
+        long status = Perform(url, body, location, contentType, retryAfter);
+        if (status >= 300 && status < 400 && !location.empty()) {
+            if (++redirects > kMostRedirects)
+                FailFetch(first, "Too many redirects");
+            // A forum page that sends the reader elsewhere is not followed there.
+            if (OriginOf(location) != origin)
+                FailFetch(url, "It redirects to another host (" + OriginOf(location) +
+                                   "), which is not followed");
+            url = location;
+            continue;
+        }
+        if (status == 429 || status == 503) {
+            long wait = retryAfter >= 0 ? retryAfter : kDefaultWaitSeconds;
+            if (++retries > FOptions.MostRetries || wait > FOptions.MostWaitSeconds)
+                FailFetch(url, "The server is busy (HTTP " + std::to_string(status) + ")");
+            std::this_thread::sleep_for(std::chrono::seconds(wait));
+            continue;
+        }
+        if (status < 200 || status >= 300)
+            FailFetch(url, "The server answered HTTP " + std::to_string(status));
+        std::string charset = CharsetOf(contentType);
+        if (charset.empty())
+            charset = MetaCharset(body);
+        return {url, ToUtf8(body, charset)};
+    }
+}

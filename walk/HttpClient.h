@@ -1,0 +1,63 @@
+// Fetching a forum's pages over HTTP and HTTPS for the thread walk: one connection kept
+// across the pages, the person's cookies sent where their domains say, TLS verified, the
+// pace bounded, a server that asks to wait (429, 503 with Retry-After) waited for, a page's
+// size bounded, redirects followed within the host alone. Cookies are never printed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "ReadingSession.h"
+
+struct TFetchOptions {
+    // A cookies file in the format curl and browsers' exporters write (Netscape's); empty
+    // for none.
+    std::string CookiesFile;
+    bool Insecure = false;    // TLS certificates are not checked (--insecure)
+    double Rate = 2;          // requests a second at most
+    long TimeoutSeconds = 60; // a page not fetched by then is given up
+    std::uint64_t MostBytes = kMostText;
+    int MostRetries = 3;        // of a page the server asked to fetch again later
+    long MostWaitSeconds = 120; // the longest Retry-After waited for
+};
+
+// A page as fetched: where it came from at last, its text made UTF-8 where the server or the
+// page named another character set (GBK, GB18030, Big5).
+struct TFetchedPage {
+    std::string Url;
+    std::string Text;
+};
+
+class THttpClient {
+public:
+    explicit THttpClient(TFetchOptions options);
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // Fetches url (http or https). Throws TError naming the address when it cannot.
+    TFetchedPage Get(const std::string& url);
+
+private:
+    void Pace();
+    long Perform(const std::string& url, std::string& body, std::string& location,
+                 std::string& contentType, long& retryAfter);
+
+    TFetchOptions FOptions;
+    void* FCurl;
+    std::chrono::steady_clock::time_point FLast{};
+    bool FFetched = false;
+};
+
+// The scheme and host of an address ("https://bbs.example"), lower case; empty for an
+// address that is not http or https.
+std::string OriginOf(const std::string& url);
+
+// href read against base, without its fragment; empty when it does not make an http or
+// https address.
+std::string ResolveUrl(const std::string& base, const std::string& href);
+
+// The text in UTF-8 when charset (as a page or its server names it) is one of the Chinese
+// sets; as it is otherwise. Bytes that do not read in the set become U+FFFD.
+std::string ToUtf8(const std::string& text, const std::string& charset);

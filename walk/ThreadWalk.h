@@ -1,0 +1,41 @@
+// Walking a forum thread from its first page: each page fetched, its next page found and
+// fetched in turn, until the thread ends (no next page, or one seen before: threads loop back
+// to their first page), the next page lies on another host, the pages run out
+// (--max-pages), or every file seen is complete and the last page added nothing. The texts
+// fetched are read afterwards as one thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "HttpClient.h"
+
+struct TWalkProgress {
+    int Pages = 0;    // fetched so far
+    int Files = 0;    // seen
+    int Complete = 0; // of them, with every data page at hand
+};
+
+struct TWalkOptions {
+    int MaxPages = 1000;
+    bool AllPages = false; // walks on after every file is complete
+    std::function<void(const TWalkProgress&)> Progress;
+    const std::atomic<bool>* Cancel = nullptr; // raised: the walk throws TCancelled
+};
+
+struct TWalkOutcome {
+    std::vector<std::string> Texts; // the pages' texts, in the thread's order
+    int Pages = 0;
+    // Why the walk ended, for the person: "the thread ends", "page 3's next page is on
+    // another host (...)", ...
+    std::string End;
+    // A page could not be fetched: the message; the texts before it are kept.
+    std::string Failure;
+};
+
+TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options);
+
+// Whether an operand of decode is a forum address rather than a file.
+bool IsWebAddress(const std::string& operand);
