@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -55,6 +56,20 @@ public:
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::No) == QMessageBox::Yes;
+    }
+    QString AskText(QWidget* parent, const QString& title, const QString& label,
+                    const QString& initial) override {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setTextValue(initial);
+        dialog.resize(520, dialog.sizeHint().height());
+        return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
+    }
+    QString OpenCookiesFile(QWidget* parent, const QString& folder) override {
+        return QFileDialog::getOpenFileName(
+            parent, QStringLiteral("选择 cookies 文件（不用登录时按“取消”）"), folder,
+            QStringLiteral("cookies 文件 (*.txt);;所有文件 (*)"));
     }
     bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
         return OpenWithDesktop(url, [failed = std::move(failed)](bool opened) {

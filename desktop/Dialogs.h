@@ -33,6 +33,11 @@ public:
     virtual TReplace AskReplace(QWidget* parent, const QString& title, const QString& text) = 0;
     // A warning that the person answers with yes or no; no is the default.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A line of text the person types, proposing initial; an empty text when cancelled.
+    virtual QString AskText(QWidget* parent, const QString& title, const QString& label,
+                            const QString& initial) = 0;
+    // The file-open dialog for a cookies file; an empty text when the person cancels.
+    virtual QString OpenCookiesFile(QWidget* parent, const QString& folder) = 0;
     // Hands a file or web address to the desktop's default application; false when no
     // opener could be started for it. An opener that starts and then finds nothing to open
     // it with (a type nothing is registered for) ends in failure later: failed is then

@@ -64,6 +64,28 @@ const TClassInfo& TFolders::ClassType() const {
     return StaticClassInfo();
 }
 
+TWalkSettings::TWalkSettings() {
+    FRegistryKey = kWalkKey;
+    FAutoLoad = false;
+}
+
+const TClassInfo& TWalkSettings::StaticClassInfo() {
+    static const TClassInfo info{
+        "TWalkSettings",
+        &TBaseSettings::StaticClassInfo(),
+        {MakeProp("LastThread", TTypeKind::LString, &TWalkSettings::FLastThread,
+                  &TWalkSettings::SetLastThread),
+         MakeProp("CookiesFile", TTypeKind::LString, &TWalkSettings::FCookiesFile,
+                  &TWalkSettings::SetCookiesFile),
+         MakeProp("CookiesAsked", TTypeKind::Integer, &TWalkSettings::FCookiesAsked,
+                  &TWalkSettings::SetCookiesAsked)}};
+    return info;
+}
+
+const TClassInfo& TWalkSettings::ClassType() const {
+    return StaticClassInfo();
+}
+
 bool TSetting::ShouldCompress(const std::string& fileName) const {
     if (FZipMode == 0)
         return false;

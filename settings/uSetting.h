@@ -65,6 +65,8 @@ public:
 };
 
 inline constexpr char kFolderKey[] = "Software\\ZOLK attachment\\folders";
+// What the window's thread walk remembers, under a key of its own.
+inline constexpr char kWalkKey[] = "Software\\ZOLK attachment\\thread walk";
 
 // The folder the window's save dialogs start in, remembered across runs under a key of its
 // own: the folder where a file was saved last.
@@ -79,6 +81,25 @@ public:
     void SetSaveFolder(std::string value) { FSaveFolder = std::move(value); }
 
     std::string FSaveFolder; // empty until a file was saved
+};
+
+// The window's thread walk: the last thread's address, and the cookies file the person
+// chose once (asked the first time only; empty for none).
+class TWalkSettings : public TBaseSettings {
+public:
+    // Empty, the walk's key and AutoLoad off; reads nothing (the caller loads).
+    TWalkSettings();
+
+    const TClassInfo& ClassType() const override;
+    static const TClassInfo& StaticClassInfo();
+
+    void SetLastThread(std::string value) { FLastThread = std::move(value); }
+    void SetCookiesFile(std::string value) { FCookiesFile = std::move(value); }
+    void SetCookiesAsked(std::int32_t value) { FCookiesAsked = value; }
+
+    std::string FLastThread;
+    std::string FCookiesFile;
+    std::int32_t FCookiesAsked = 0; // 1 once the person was asked for a cookies file
 };
 
 // Reads a page size as the settings tab does: leading blanks, an optional sign, then

@@ -64,6 +64,16 @@ public:
         Confirmations.erase(Confirmations.begin());
         return answer;
     }
+    QStringList Texts; // next answers of AskText; "" cancels
+    QString AskText(QWidget*, const QString&, const QString& label,
+                    const QString& initial) override {
+        Asked << "text:" + label + "|" + initial;
+        return Texts.isEmpty() ? QString() : Texts.takeFirst();
+    }
+    QString OpenCookiesFile(QWidget*, const QString& folder) override {
+        Asked << "cookies:" + folder;
+        return NextAnswer();
+    }
     bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
         Opened.push_back(url);
         if (OpenWorks && OpenFailsLater)

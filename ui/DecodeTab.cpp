@@ -114,6 +114,9 @@ void TForm1::CreateDecodeTab() {
     // Beside the clipboard button, in the free part of the tab, in the same look.
     bDecodeFiles = PlaceButton(TabDecode, "bDecodeFiles", QStringLiteral("从文件解码 (&L)..."), 152,
                                16, 137, 25);
+    // Under it, beside the label of the files found, in the same look.
+    bDecodeUrl = PlaceButton(TabDecode, "bDecodeUrl", QStringLiteral("从网址解码 (&U)..."), 152, 48,
+                             137, 25);
     cbGather = Place<QCheckBox>(TabDecode, "cbGather", 304, 20, 150, 17);
     cbGather->setText(QStringLiteral("累积多次解码 (&G)"));
     cbGather->setToolTip(QStringLiteral("跨多个网页的帖子：每次解码的内容都加到已收集的内容上，"

@@ -82,7 +82,8 @@ private:
 
 std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& label,
                                               std::atomic<bool>* cancel,
-                                              const std::atomic<int>* percent) {
+                                              const std::atomic<int>* percent,
+                                              const std::function<QString()>& status) {
     auto progress = std::make_unique<QProgressDialog>(
         label, cancel != nullptr ? QStringLiteral("取消") : QString(), 0, percent ? 100 : 0,
         parent);
@@ -97,6 +98,15 @@ std::unique_ptr<QProgressDialog> MakeProgress(QWidget* parent, const QString& la
         auto* timer = new QTimer(progress.get());
         QObject::connect(timer, &QTimer::timeout, progress.get(),
                          [dialog = progress.get(), percent] { dialog->setValue(percent->load()); });
+        timer->start(100);
+    }
+    if (status) {
+        auto* timer = new QTimer(progress.get());
+        QObject::connect(timer, &QTimer::timeout, progress.get(),
+                         [dialog = progress.get(), status, cancel] {
+                             if (cancel == nullptr || !cancel->load())
+                                 dialog->setLabelText(status());
+                         });
         timer->start(100);
     }
     progress->setWindowModality(Qt::ApplicationModal);
@@ -129,7 +139,8 @@ void SetProgressWatcher(int delay, std::function<void(QProgressDialog&)> shown) 
 
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
                      std::atomic<bool>* cancel, const std::atomic<int>* percent,
-                     std::optional<std::chrono::steady_clock::time_point> since) {
+                     std::optional<std::chrono::steady_clock::time_point> since,
+                     std::function<QString()> status) {
     TBusyCursor busy;
     int delay = gDelay;
     if (since && delay > 0) {
@@ -141,7 +152,7 @@ void RunWithProgress(QWidget* parent, const QString& label, const std::function<
     std::unique_ptr<QProgressDialog> progress;
     TInputGate gate(progress);
     auto show = [&] {
-        progress = MakeProgress(parent, label, cancel, percent);
+        progress = MakeProgress(parent, label, cancel, percent, status);
         progress->show();
         if (gShown)
             gShown(*progress);

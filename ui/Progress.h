@@ -18,10 +18,13 @@ class QWidget;
 // raises the flag; the work is to look at it and stop (throwing TCancelled). With percent,
 // which the work keeps up to date, the box shows how far the work is. The box bears the
 // application's title. An error that work raises is raised again here, in the handler.
-// Given since, the person has waited from then already: the second counts from it.
+// Given since, the person has waited from then already: the second counts from it. Given
+// status, the box's label is what it says, asked on the window's thread now and then (the
+// work keeps what it reads up to date under a lock of its own).
 void RunWithProgress(QWidget* parent, const QString& label, const std::function<void()>& work,
                      std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr,
-                     std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+                     std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                     std::function<QString()> status = {});
 
 // The busy cursor while it lives, shown at once.
 class TBusyCursor {

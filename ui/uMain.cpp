@@ -59,7 +59,8 @@ void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
         {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
         // The decode tab's own controls after those of its design.
-        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen, bDecodeFiles, cbGather, bStartOver},
+        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen, bDecodeFiles, bDecodeUrl, cbGather,
+         bStartOver},
         {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
@@ -78,6 +79,7 @@ void TForm1::ConnectHandlers() {
     connect(bCopyAndNext, &QPushButton::clicked, this, &TForm1::bCopyAndNextClick);
     connect(bEnFromClipbrd, &QPushButton::clicked, this, &TForm1::bEnFromClipbrdClick);
     connect(bDecodeFiles, &QPushButton::clicked, this, &TForm1::bDecodeFilesClick);
+    connect(bDecodeUrl, &QPushButton::clicked, this, &TForm1::bDecodeUrlClick);
     connect(cbGather, &QCheckBox::toggled, this, &TForm1::cbGatherClick);
     connect(bStartOver, &QPushButton::clicked, this, &TForm1::bStartOverClick);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TForm1::ClipboardChange);
@@ -110,8 +112,10 @@ void TForm1::FormCreate() {
     FSession = std::make_unique<TReadingSession>();
     FSetting = std::make_unique<TSetting>();
     FFolders = std::make_unique<TFolders>();
+    FWalk = std::make_unique<TWalkSettings>();
     FSetting->Load();
     FFolders->Load();
+    FWalk->Load();
     lVersion->setText(version);
     // Start-up's own choice of page is no switch by the person: no page handler runs.
     QSignalBlocker quiet(Pages);
@@ -123,6 +127,7 @@ void TForm1::FormClose() {
     FSession.reset();
     FSetting.reset();
     FFolders.reset();
+    FWalk.reset();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -139,12 +144,13 @@ void TForm1::ShowError(const QString& message) {
 }
 
 void TForm1::RunLong(const QString& label, const std::function<void()>& work,
-                     std::atomic<bool>* cancel, const std::atomic<int>* percent) {
+                     std::atomic<bool>* cancel, const std::atomic<int>* percent,
+                     std::function<QString()> status) {
     FBusy = true;
     // The wait that came before (the clipboard handing its text over) counts.
     std::optional<std::chrono::steady_clock::time_point> since = std::exchange(FWorkSince, {});
     try {
-        RunWithProgress(this, label, work, cancel, percent, since);
+        RunWithProgress(this, label, work, cancel, percent, since, std::move(status));
     } catch (...) {
         FBusy = false;
         throw;

@@ -80,6 +80,9 @@ public:
     // The same for files (text files, saved web pages), read as one thread.
     void DecodeFiles(const QStringList& paths);
     void bDecodeFilesClick();
+    // Walks a forum thread from the address the person gives (with the cookies file asked
+    // for once) and reads its pages as a copy of them would be read.
+    void bDecodeUrlClick();
     void cbGatherClick(bool gathering);
     void bStartOverClick();
     // While gathering, a text copied elsewhere that holds blocks is gathered as it comes.
@@ -114,7 +117,8 @@ private:
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
     void RunLong(const QString& label, const std::function<void()>& work,
-                 std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr);
+                 std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr,
+                 std::function<QString()> status = {});
     // Reads the inputs as one thread on the worker thread (with the texts gathered before,
     // while gathering), and shows what it found; false, with nothing changed, when the
     // person cancelled.
@@ -180,6 +184,7 @@ private:
     QPlainTextEdit* mMissing; // every file seen, its pages and what it misses
     QLabel* lSaved;           // what the last save did
     QPushButton* bDecodeFiles;
+    QPushButton* bDecodeUrl;
     QCheckBox* cbGather;
     QPushButton* bStartOver;
     QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
@@ -202,6 +207,7 @@ private:
     std::unique_ptr<TReadingSession> FSession; // what was read, gathered and found
     std::unique_ptr<TSetting> FSetting;
     std::unique_ptr<TFolders> FFolders;
+    std::unique_ptr<TWalkSettings> FWalk;
 
     QString FLastOpened;       // the file-open dialog proposes the file chosen last time
     QString FLastThreadFolder; // where the thread files were opened from last time

@@ -28,9 +28,15 @@ std::string Lower(std::string text) {
 struct TTransfer {
     std::string* Body;
     std::uint64_t Most;
+    const std::atomic<bool>* Cancel;
     bool TooLong = false;
     long RetryAfter = -1;
 };
+
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<TTransfer*>(user);
+    return transfer->Cancel != nullptr && transfer->Cancel->load() ? 1 : 0; // 1 ends it
+}
 
 size_t TakeBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<TTransfer*>(user);
@@ -78,8 +84,9 @@ std::string CharsetOf(const std::string& contentType) {
     return charset.substr(0, charset.find_first_of("; \t"));
 }
 
-[[noreturn]] void FailFetch(const std::string& url, const std::string& why) {
-    throw TError("Cannot fetch \"" + url + "\". " + why);
+[[noreturn]] void FailFetch(const std::string& url, const std::string& why,
+                            const std::string& chineseWhy) {
+    throw TError("Cannot fetch \"" + url + "\". " + why, "不能读取“" + url + "”：" + chineseWhy);
 }
 
 } // namespace
@@ -178,7 +185,8 @@ THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {
         std::ifstream probe(FOptions.CookiesFile);
         if (!probe)
             throw TError("Cannot open file \"" + FOptions.CookiesFile + "\". " +
-                         "The cookies file cannot be read");
+                             "The cookies file cannot be read",
+                         "不能读取 cookies 文件“" + FOptions.CookiesFile + "”");
     }
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, FOptions.CookiesFile.c_str());
 }
@@ -187,11 +195,20 @@ THttpClient::~THttpClient() {
     curl_easy_cleanup(static_cast<CURL*>(FCurl));
 }
 
+void THttpClient::WaitUntil(std::chrono::steady_clock::time_point when) const {
+    while (std::chrono::steady_clock::now() < when) {
+        if (FOptions.Cancel && FOptions.Cancel->load())
+            throw TCancelled();
+        std::this_thread::sleep_until(
+            std::min(when, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    }
+}
+
 void THttpClient::Pace() {
     if (FFetched && FOptions.Rate > 0) {
         auto gap = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / FOptions.Rate));
-        std::this_thread::sleep_until(FLast + gap);
+        WaitUntil(FLast + gap);
     }
     FLast = std::chrono::steady_clock::now();
     FFetched = true;
@@ -200,7 +217,7 @@ void THttpClient::Pace() {
 long THttpClient::Perform(const std::string& url, std::string& body, std::string& location,
                           std::string& contentType, long& retryAfter) {
     CURL* curl = static_cast<CURL*>(FCurl);
-    TTransfer transfer{&body, FOptions.MostBytes};
+    TTransfer transfer{&body, FOptions.MostBytes, FOptions.Cancel};
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
@@ -208,13 +225,23 @@ long THttpClient::Perform(const std::string& url, std::string& body, std::string
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     Pace();
     CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (result == CURLE_ABORTED_BY_CALLBACK)
+        throw TCancelled();
     if (transfer.TooLong || result == CURLE_FILESIZE_EXCEEDED)
-        FailFetch(url, "The page is longer than 512 MiB; a forum page is never that long");
-    if (result != CURLE_OK)
-        FailFetch(url, error[0] != '\0' ? error : curl_easy_strerror(result));
+        FailFetch(url, "The page is longer than 512 MiB; a forum page is never that long",
+                  "网页超过 512 MiB，不会是论坛的网页");
+    if (result != CURLE_OK) {
+        std::string why = error[0] != '\0' ? error : curl_easy_strerror(result);
+        FailFetch(url, why,
+                  result == CURLE_OPERATION_TIMEDOUT ? "等待超时（" + why + "）"
+                                                     : "网络错误（" + why + "）");
+    }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     char* redirect = nullptr;
@@ -231,7 +258,7 @@ TFetchedPage THttpClient::Get(const std::string& first) {
     std::string url = first;
     const std::string origin = OriginOf(first);
     if (origin.empty())
-        FailFetch(first, "Only http and https addresses are read");
+        FailFetch(first, "Only http and https addresses are read", "只能读取 http 和 https 网址");
     int redirects = 0, retries = 0;
     while (true) {
         std::string body, location, contentType;
@@ -239,23 +266,30 @@ TFetchedPage THttpClient::Get(const std::string& first) {
         long status = Perform(url, body, location, contentType, retryAfter);
         if (status >= 300 && status < 400 && !location.empty()) {
             if (++redirects > kMostRedirects)
-                FailFetch(first, "Too many redirects");
+                FailFetch(first, "Too many redirects", "重定向太多");
             // A forum page that sends the reader elsewhere is not followed there.
             if (OriginOf(location) != origin)
-                FailFetch(url, "It redirects to another host (" + OriginOf(location) +
-                                   "), which is not followed");
+                FailFetch(url,
+                          "It redirects to another host (" + OriginOf(location) +
+                              "), which is not followed",
+                          "它转向了别的网站（" + OriginOf(location) + "），没有跟过去");
             url = location;
             continue;
         }
         if (status == 429 || status == 503) {
             long wait = retryAfter >= 0 ? retryAfter : kDefaultWaitSeconds;
             if (++retries > FOptions.MostRetries || wait > FOptions.MostWaitSeconds)
-                FailFetch(url, "The server is busy (HTTP " + std::to_string(status) + ")");
-            std::this_thread::sleep_for(std::chrono::seconds(wait));
+                FailFetch(url, "The server is busy (HTTP " + std::to_string(status) + ")",
+                          "服务器忙（HTTP " + std::to_string(status) + "），请稍后再试");
+            WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(wait));
             continue;
         }
         if (status < 200 || status >= 300)
-            FailFetch(url, "The server answered HTTP " + std::to_string(status));
+            FailFetch(url, "The server answered HTTP " + std::to_string(status),
+                      status == 401 || status == 403
+                          ? "服务器拒绝（HTTP " + std::to_string(status) +
+                                "）。帖子要登录才能看时，请选择从浏览器导出的 cookies 文件"
+                          : "服务器回答 HTTP " + std::to_string(status));
         std::string charset = CharsetOf(contentType);
         if (charset.empty())
             charset = MetaCharset(body);

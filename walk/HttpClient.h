@@ -4,6 +4,7 @@
 // size bounded, redirects followed within the host alone. Cookies are never printed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,8 @@ struct TFetchOptions {
     std::uint64_t MostBytes = kMostText;
     int MostRetries = 3;        // of a page the server asked to fetch again later
     long MostWaitSeconds = 120; // the longest Retry-After waited for
+    // Raised by another thread: the fetch at hand and any wait end, throwing TCancelled.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // A page as fetched: where it came from at last, its text made UTF-8 where the server or the
@@ -41,6 +44,8 @@ public:
 
 private:
     void Pace();
+    // Waits until when, or until the walk is cancelled (TCancelled).
+    void WaitUntil(std::chrono::steady_clock::time_point when) const;
     long Perform(const std::string& url, std::string& body, std::string& location,
                  std::string& contentType, long& retryAfter);
 

@@ -70,27 +70,38 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
     TPagesSeen pages;
     std::uint64_t total = 0;
     std::string next = url;
+    auto end = [&](std::string english, std::string chinese) {
+        outcome.End = std::move(english);
+        outcome.ChineseEnd = std::move(chinese);
+    };
     while (true) {
         if (options.Cancel && options.Cancel->load())
             throw TCancelled();
+        const std::string at = std::to_string(outcome.Pages);
         if (outcome.Pages >= options.MaxPages) {
-            outcome.End = "stopped after " + std::to_string(outcome.Pages) + " pages (--max-pages)";
+            end("stopped after " + at + " pages (--max-pages)", "读了 " + at + " 页，到了页数上限");
             break;
         }
         seen.insert(next);
         TFetchedPage page;
         try {
             page = client.Get(next);
+        } catch (const TCancelled&) {
+            throw;
         } catch (const TError& error) {
             outcome.Failure = error.what();
+            outcome.ChineseFailure = error.Chinese();
             break;
         }
         ++outcome.Pages;
+        const std::string number = std::to_string(outcome.Pages);
         seen.insert(page.Url);
         total += page.Text.size();
         if (total > kMostText) {
             outcome.Failure = "\"" + url + "\": the thread's text passed 512 MiB at page " +
-                              std::to_string(outcome.Pages) + "; a thread is never that long";
+                              number + "; a thread is never that long";
+            outcome.ChineseFailure =
+                "“" + url + "”：读到第 " + number + " 页时文字已超过 512 MiB，不会是一个帖子";
             break;
         }
         bool added = pages.Add(page.Text);
@@ -99,23 +110,24 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
         if (options.Progress)
             options.Progress({outcome.Pages, pages.Files(), pages.Complete()});
         if (link.empty()) {
-            outcome.End = "the thread ends at page " + std::to_string(outcome.Pages);
+            end("the thread ends at page " + number, "帖子到第 " + number + " 页为止");
             break;
         }
         if (seen.count(link) != 0) {
-            outcome.End = "page " + std::to_string(outcome.Pages) +
-                          " leads back to a page read before: the thread ends there";
+            end("page " + number + " leads back to a page read before: the thread ends there",
+                "第 " + number + " 页的下一页已读过：帖子到此为止");
             break;
         }
         if (OriginOf(link) != origin) {
-            outcome.End = "page " + std::to_string(outcome.Pages) +
-                          "'s next page is on another host (" + OriginOf(link) +
-                          "), which is not followed";
+            end("page " + number + "'s next page is on another host (" + OriginOf(link) +
+                    "), which is not followed",
+                "第 " + number + " 页的下一页在别的网站（" + OriginOf(link) + "），没有跟过去");
             break;
         }
         if (!options.AllPages && !added && pages.Files() > 0 && pages.Complete() == pages.Files()) {
-            outcome.End = "every file is complete and page " + std::to_string(outcome.Pages) +
-                          " added nothing: stopped there (--all-pages walks to the end)";
+            end("every file is complete and page " + number +
+                    " added nothing: stopped there (--all-pages walks to the end)",
+                "所有文件都已完整，第 " + number + " 页没有新的附件页：就此停下");
             break;
         }
         next = link;

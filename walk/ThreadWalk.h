@@ -29,10 +29,10 @@ struct TWalkOutcome {
     std::vector<std::string> Texts; // the pages' texts, in the thread's order
     int Pages = 0;
     // Why the walk ended, for the person: "the thread ends", "page 3's next page is on
-    // another host (...)", ...
-    std::string End;
-    // A page could not be fetched: the message; the texts before it are kept.
-    std::string Failure;
+    // another host (...)", ...; in Chinese for the window.
+    std::string End, ChineseEnd;
+    // A page could not be fetched: the message, in both forms; the texts before it are kept.
+    std::string Failure, ChineseFailure;
 };
 
 TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options);

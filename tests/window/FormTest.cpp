@@ -55,6 +55,7 @@ private slots:
             {"bDecodeFiles", "TabDecode", {152, 16, 137, 25}, "从文件解码 (&L)..."},
             {"cbGather", "TabDecode", {304, 20, 150, 17}, "累积多次解码 (&G)"},
             {"bStartOver", "TabDecode", {464, 16, 105, 25}, "重新开始 (&N)"},
+            {"bDecodeUrl", "TabDecode", {152, 48, 137, 25}, "从网址解码 (&U)..."},
             {"mMissing", "TabDecode", {456, 200, 129, 261}, ""},
             {"lSaved", "TabDecode", {456, 465, 129, 64}, ""},
             {"Label5", "tabHelp", {0, 8, 593, 33}, "ZOLK 附件工具"},
@@ -106,8 +107,8 @@ private slots:
         QStringList help = Find<QPlainTextEdit>("Memo1")->toPlainText().split('\n');
         QCOMPARE(help.value(32), QStringLiteral("== zolk, 2007.1"));
         QString added = help.mid(33).join('\n');
-        for (const char* topic : {"从文件解码...", "拖到", "累积多次解码", "恢复页", "打开...",
-                                  "zolkattach decode", "zolkattach.html"})
+        for (const char* topic : {"从文件解码...", "从网址解码...", "拖到", "累积多次解码",
+                                  "恢复页", "打开...", "zolkattach decode", "zolkattach.html"})
             QVERIFY2(added.contains(QString::fromUtf8(topic)), topic);
     }
 
@@ -410,9 +411,9 @@ private slots:
         };
         QCOMPARE(walk("tabEncode", 4), QStringList({"bBrowse", "eFileName", "bEncode", "mText"}));
         Find<QCheckBox>("cbGather")->setChecked(true); // 重新开始 takes focus only then
-        QCOMPARE(walk("TabDecode", 8),
+        QCOMPARE(walk("TabDecode", 9),
                  QStringList({"bEnFromClipbrd", "lbFiles", "bSave", "bSaveAll", "bOpen",
-                              "bDecodeFiles", "cbGather", "bStartOver"}));
+                              "bDecodeFiles", "bDecodeUrl", "cbGather", "bStartOver"}));
         QStringList keys;
         for (QAbstractButton* button : FForm->findChildren<QAbstractButton*>()) {
             QString text = button->text();
@@ -426,7 +427,7 @@ private slots:
         const int all = static_cast<int>(keys.size());
         keys.removeDuplicates();
         QCOMPARE(static_cast<int>(keys.size()), all);
-        for (const char* name : {"bDecodeFiles", "cbGather", "bStartOver"})
+        for (const char* name : {"bDecodeFiles", "bDecodeUrl", "cbGather", "bStartOver"})
             QVERIFY2(Find<QAbstractButton>(name)->text().contains(QStringLiteral("(&")), name);
     }
 

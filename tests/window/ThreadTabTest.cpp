@@ -209,6 +209,56 @@ private slots:
         DecodeForumPage(2);
         QCOMPARE(Items(), QStringList({"b.txt"}));
     }
+
+    // A thread walked from its address on the fake forum: the cookies file asked for once
+    // and remembered, the pages read as a copy of them would be, the walk's end said
+    // beside the list; a cancelled walk leaves the list as it was.
+    void aThreadIsWalkedFromItsAddress() {
+        QProcess forum;
+        forum.start(QStringLiteral("python3"),
+                    {QStringLiteral(ZOLK_FAKE_FORUM), QStringLiteral(ZOLK_CLI),
+                     QString::fromStdString(FFolder->Path())});
+        QVERIFY(forum.waitForStarted());
+        QVERIFY(forum.waitForReadyRead(30000));
+        const QString base = QString::fromUtf8(forum.readLine()).trimmed();
+        QVERIFY2(base.startsWith("http://127.0.0.1:"), qPrintable(base));
+        const QString thread = base + "/t/3?page=1"; // complete on its third page of ten
+        FDialogs->Texts << thread;
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("cookies.txt"));
+        Click("bDecodeUrl");
+        QCOMPARE(Items(), QStringList({"early.bin"}));
+        QVERIFY2(Label("lSaved").contains(QStringLiteral("已读取 3 页")),
+                 qPrintable(Label("lSaved")));
+        QVERIFY(FDialogs->Messages.empty());
+        // Again, cancelled: the address proposed is the last one, no cookies file asked.
+        FDialogs->Texts << thread;
+        SetProgressWatcher(
+            0, [](QProgressDialog& dialog) { dialog.findChild<QPushButton*>()->click(); });
+        DecodeForumPage(0);
+        const QStringList before = Items();
+        Click("bDecodeUrl");
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(Items(), before);
+        QCOMPARE(FDialogs->Asked.filter("cookies:").size(), 1);
+        QVERIFY(FDialogs->Asked.contains(
+            "text:" + QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：") +
+            "|" + thread));
+        // Without the login, the forum's refusal is told in the window's words.
+        TWalkSettings walk;
+        walk.Load();
+        QCOMPARE(walk.FCookiesFile, FFolder->Path("cookies.txt"));
+        walk.FCookiesFile.clear();
+        walk.Save();
+        Stop();
+        Start();
+        FDialogs->Texts << thread;
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.contains(QStringLiteral("服务器拒绝（HTTP 403）")),
+                 qPrintable(FDialogs->Messages[0].Text));
+        forum.kill();
+        forum.waitForFinished();
+    }
 };
 
 int RunThreadTabTest(int argc, char** argv) {

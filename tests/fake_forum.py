@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""A fake forum on 127.0.0.1 for the tests of the thread walk: a thread of 30 pages whose
+next links come in every style the walk knows, behind a login cookie (sid=s3cr3t-value),
+one page busy once (503 with Retry-After), one page in GBK, the last page leading back to
+the first (/t/1); a thread whose next page is on another host (/t/2); a thread complete on
+its first three pages of ten (/t/3); and hostile pages: an endless thread (/endless), a page
+that claims to be huge (/huge), a slow page (/slow), a redirect off the host (/away).
+Imported by thread_walk_test.py; run on its own it serves until killed:
+    tests/fake_forum.py ZOLKATTACH WORK
+prints the forum's address and writes the thread's files and a cookies file into WORK."""
+import http.server
+import os
+import random
+import subprocess
+import sys
+import threading
+import time
+
+PROGRAM = None  # zolkattach, which encodes the thread's files
+PAGES = 30
+COOKIE = "sid=s3cr3t-value"
+
+# The next-link styles, one per page in turn: (in the head, the anchor).
+STYLES = [
+    ('<link rel="next" href="{href}">', ""),
+    ("", '<a rel="next" href="{href}">2</a>'),
+    ("", '<a href="{href}">下一页</a>'),
+    ("", '<a href="{href}"> 下页 &gt;</a>'),
+    ("", '<a href="{href}">Next</a>'),
+    ("", '<a href="{href}">&rsaquo;</a>'),
+    ("", '<a href="{href}">&raquo;</a>'),
+    ("", '<a class="nxt" href="{href}">...</a>'),
+    ("", '<a class="pg next" href="{href}">more</a>'),
+]
+
+
+def Run(*args, check=None):
+    result = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=120)
+    if check is not None and result.returncode != check:
+        Fail(f"{args}: exit {result.returncode}, expected {check}\n{result.stderr}")
+    return result
+
+
+def Fail(message):
+    print("thread_walk_test: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def PagesOf(work, name, content, size):
+    path = os.path.join(work, name)
+    with open(path, "wb") as file:
+        file.write(content)
+    folder = os.path.join(work, "pages-" + name)
+    Run("encode", "-s", str(size), "-c", "never", "-o", folder, path, check=0)
+    return [open(os.path.join(folder, page), encoding="utf-8").read()
+            for page in sorted(os.listdir(folder))]
+
+
+class TForum:
+    """The threads the server holds: each a list of page bodies (str) and their styles."""
+
+    def __init__(self, work):
+        rng = random.Random(5)
+        self.files = {
+            "a.bin": rng.randbytes(40000),
+            "说明.txt": "第二个文件。\n".encode() * 400,
+            "c.bin": rng.randbytes(9000),
+        }
+        blocks = []
+        for name, content in self.files.items():
+            blocks += PagesOf(work, name, content, 2000)
+        rng.shuffle(blocks)
+        # Every forum page holds some blocks; the last block stands on the last page.
+        self.posts = [[] for _ in range(PAGES)]
+        for i, block in enumerate(blocks[:-1]):
+            self.posts[rng.randrange(PAGES - 1)].append(block)
+        self.posts[PAGES - 1].append(blocks[-1])
+        # A thread complete on its first three pages, with seven more of chatter.
+        early = PagesOf(work, "early.bin", rng.randbytes(3000), 2000)
+        self.early = [early[:1], early[1:], [], [], [], [], [], [], [], []]
+        self.busy_once = {7}
+        self.gets = []
+
+    def Page(self, thread, number, posts, style, last=False):
+        head, anchor = ("", "") if last else STYLES[style % len(STYLES)]
+        href = f"/t/{thread}?page={number + 1}"
+        body = "".join(f'<div class="post"><p>楼主辛苦了！</p><pre>{post}</pre></div>'
+                       for post in posts)
+        return (f"<!DOCTYPE html><html><head><title>帖子 {thread}</title>"
+                + head.format(href=href) + "</head><body>" + body
+                + '<div class="pages">' + anchor.format(href=href) + "</div></body></html>")
+
+
+def Handler(forum):
+    class THandler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def Send(self, status, body=b"", headers=()):
+            self.send_response(status)
+            for name, value in headers:
+                self.send_header(name, value)
+            if not any(name == "Content-Length" for name, _ in headers):
+                self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            forum.gets.append(self.path)
+            path, _, query = self.path.partition("?")
+            number = int(query.split("=")[1]) if query.startswith("page=") else 1
+            if COOKIE not in self.headers.get("Cookie", ""):
+                return self.Send(403, "请先登录".encode())
+            html = "text/html; charset=utf-8"
+            if path == "/t/1":
+                if number in forum.busy_once:
+                    forum.busy_once.discard(number)
+                    return self.Send(503, b"busy", [("Retry-After", "1")])
+                page = forum.Page(1, number, forum.posts[number - 1], number - 1)
+                if number == PAGES:  # back to the first page, as threads do
+                    page = page.replace(f"/t/1?page={PAGES + 1}", "/t/1?page=1")
+                if number == 12:  # a page in GBK, as its meta says
+                    page = page.replace("<head>", '<head><meta charset="gbk">')
+                    return self.Send(200, page.encode("gbk"), [("Content-Type", "text/html")])
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/t/2":  # its second page's next page is on another host
+                page = forum.Page(2, number, forum.posts[0] if number == 1 else [], 2)
+                if number == 2:
+                    page = page.replace("/t/2?page=3", "http://other.invalid/t/2?page=3")
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/t/3" and number <= len(forum.early):
+                page = forum.Page(3, number, forum.early[number - 1], 4,
+                                  last=number == len(forum.early))
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/endless":
+                return self.Send(200, f'<a href="/endless?page={number + 1}">下一页</a>'.encode(),
+                                 [("Content-Type", html)])
+            if path == "/huge":
+                return self.Send(200, b"x", [("Content-Length", str(600 << 20))])
+            if path == "/slow":
+                time.sleep(4)
+                return self.Send(200, b"late")
+            if path == "/away":
+                return self.Send(302, b"", [("Location", "http://other.invalid/t/1")])
+            return self.Send(404, b"no such page")
+
+    return THandler
+
+
+def Serve(program, work):
+    """Starts the forum; returns the server, its address and the forum."""
+    global PROGRAM
+    PROGRAM = os.path.realpath(program)
+    forum = TForum(work)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler(forum))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}", forum
+
+
+def WriteCookies(path):
+    with open(path, "w") as file:
+        file.write("# Netscape HTTP Cookie File\n"
+                   "this line is junk\n\n"
+                   "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\ts3cr3t-value\n"
+                   "other.invalid\tFALSE\t/\tFALSE\t0\tsid\tnot-for-this-host\n"
+                   "\t\t\t\n")
+
+
+if __name__ == "__main__":
+    server, base, forum = Serve(sys.argv[1], sys.argv[2])
+    for name, content in forum.files.items():
+        with open(os.path.join(sys.argv[2], "file-" + name), "wb") as file:
+            file.write(content)
+    WriteCookies(os.path.join(sys.argv[2], "cookies.txt"))
+    print(base, flush=True)
+    threading.Event().wait()
