@@ -82,6 +82,12 @@ TestWeb() {
     work=$(mktemp -d)
     node build-web/page_test.mjs build-web/zolkattach.html "$BUILD_DIR/cli/zolkattach" "$work"
     rm -rf "$work"
+    # The bookmarklet on the fake forum, its copied thread decoded by the command line.
+    cp web/bookmarklet_test.mjs build-web/
+    work=$(mktemp -d)
+    node build-web/bookmarklet_test.mjs web/bookmarklet.js tests/fake_forum.py \
+        "$BUILD_DIR/cli/zolkattach" "$work"
+    rm -rf "$work"
 }
 
 # Runs one target from its seed corpus (copied, so the repository stays as it is). A
