@@ -42,7 +42,7 @@ def Run(*args, check=None):
 
 
 def Fail(message):
-    print("thread_walk_test: " + message, file=sys.stderr)
+    print(os.path.basename(sys.argv[0]) + ": " + message, file=sys.stderr)
     sys.exit(1)
 
 

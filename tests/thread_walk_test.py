@@ -6,27 +6,17 @@ thread's end), and the hostile pages, bounded and told with nothing saved.
     tests/thread_walk_test.py ZOLKATTACH"""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import fake_forum  # noqa: E402
 
-PROGRAM = os.path.realpath(sys.argv[1])
+PROGRAM = os.path.realpath(sys.argv[1])  # also the forum's, once it is served
 PAGES = fake_forum.PAGES
 
 
-def Run(*args, check=None):
-    result = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=120)
-    if check is not None and result.returncode != check:
-        Fail(f"{args}: exit {result.returncode}, expected {check}\n{result.stderr}")
-    return result
-
-
-def Fail(message):
-    print("thread_walk_test: " + message, file=sys.stderr)
-    sys.exit(1)
+Run, Fail = fake_forum.Run, fake_forum.Fail
 
 
 def Expect(condition, message):

@@ -323,7 +323,13 @@ private slots:
             TApplication::ShowCurrentException();
         }
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        QVERIFY(FDialogs->Messages[0].Text.contains(QString::fromStdString(store)));
+        // Named, in the window's language, with what to do.
+        const QString& damaged = FDialogs->Messages[0].Text;
+        QVERIFY(damaged.contains(QString::fromStdString(store)));
+        QVERIFY2(damaged.contains(QStringLiteral("已损坏，第 3 行：")) &&
+                     damaged.contains(QStringLiteral("请改正或删除这个文件")) &&
+                     !damaged.contains(QStringLiteral("damaged")),
+                 qPrintable(damaged));
         QCOMPARE(Label("lVersion"), QStringLiteral("lVersion"));
         QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
                  QStringLiteral("tabHelp"));
@@ -332,29 +338,9 @@ private slots:
         QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
     }
 
-    // The window's own messages speak Chinese and say what to do; the damaged store's, at
-    // start-up, too.
+    // The window's own messages speak Chinese and say what to do (the damaged store's: see
+    // above).
     void theWindowsOwnMessagesAreChinese() {
-        FForm.reset();
-        std::filesystem::create_directories(FFolder->Path("config/zolkattach"));
-        WriteTestFile(FFolder->Path("config/zolkattach/user.reg"),
-                      "ZOLK attachment registry store 1\n[HKEY_CURRENT_USER\\x]\n\"a\"=\n");
-        FForm = std::make_unique<TForm1>();
-        try {
-            FForm->FormCreate();
-            QFAIL("no error");
-        } catch (...) {
-            TApplication::ShowCurrentException();
-        }
-        QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        const QString& damaged = FDialogs->Messages[0].Text;
-        QVERIFY2(damaged.contains(QStringLiteral("已损坏，第 3 行：")) &&
-                     damaged.contains(QStringLiteral("请改正或删除这个文件")) &&
-                     !damaged.contains(QStringLiteral("damaged")),
-                 qPrintable(damaged));
-        std::filesystem::remove(FFolder->Path("config/zolkattach/user.reg"));
-        Stop();
-        Start();
         // Recovery pages that would take too much text, asked for in the settings.
         ShowTab("tabSetting");
         Find<QLineEdit>("ePageSize")->setText("1");
