@@ -63,17 +63,23 @@ BuildFuzzers() {
     cmake --build build-fuzz --target "${FUZZ_TARGETS[@]}"
 }
 
-# The web page, and puppeteer-core (from the npm registry, for Debian's Chromium) to test it.
+# The web page, and puppeteer-core (from the npm registry, for Debian's Chromium) and axe's
+# accessibility rules to test it.
 PUPPETEER_VERSION=26.1.0
+AXE_PUPPETEER_VERSION=4.11.0
+AXE_CORE_VERSION=4.11.4
 BuildWeb() {
     web/build.sh build-web
 }
 
 TestWeb() {
-    local node_modules=build-web/node_modules/puppeteer-core
-    if [ ! -d "$node_modules" ]; then
-        npm install --prefix build-web --no-audit --no-fund --silent \
-            "puppeteer-core@$PUPPETEER_VERSION"
+    local node_modules=build-web/node_modules
+    if [ ! -d "$node_modules/puppeteer-core" ] || [ ! -d "$node_modules/@axe-core/puppeteer" ]; then
+        # @axe-core/puppeteer names the whole of puppeteer as its peer, which would fetch a
+        # browser of its own: its peers are left out (puppeteer-core drives Debian's Chromium).
+        PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix build-web --no-audit --no-fund --silent \
+            --legacy-peer-deps "puppeteer-core@$PUPPETEER_VERSION" \
+            "@axe-core/puppeteer@$AXE_PUPPETEER_VERSION" "axe-core@$AXE_CORE_VERSION"
     fi
     # The codec's own tests, as the page runs it (WebAssembly, no helper threads).
     node --no-experimental-fetch build-web/cmake/web/web-codec-tests.js --gtest_brief=1

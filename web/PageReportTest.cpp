@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportThreads.h"
 
 extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
+extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_t size,
+                                  int pageSize, int compress, const char* recovery);
 
 namespace {
 
@@ -48,6 +51,42 @@ TEST(PageReport, TellsEveryThreadAsTheApplicationLayerGivesIt) {
         std::sort(shown.begin(), shown.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(shown, expected);
+    }
+}
+
+// The pages of an encoding's answer (each a string that begins with its banner) and the
+// number it gives as data pages.
+struct TEncodedAnswer {
+    int Pages = 0;
+    int DataPages = -1;
+};
+TEncodedAnswer EncodedAnswer(const std::string& json) {
+    TEncodedAnswer answer;
+    for (const char* start : {"[\"=", ",\"="})
+        for (std::size_t at = json.find(start); at != std::string::npos;
+             at = json.find(start, at + 1))
+            ++answer.Pages;
+    const std::string key = "\"dataPages\":";
+    if (std::size_t at = json.find(key); at != std::string::npos)
+        answer.DataPages = std::stoi(json.substr(at + key.size()));
+    return answer;
+}
+
+// The page marks the pages after the data pages as recovery pages.
+TEST(PageReport, SaysHowManyOfTheEncodedPagesAreData) {
+    std::string data(15000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const TEncodedAnswer plain =
+        EncodedAnswer(ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, "0"));
+    ASSERT_GT(plain.Pages, 1);
+    EXPECT_EQ(plain.DataPages, plain.Pages);
+    for (const auto& [recovery, more] : {std::pair{"1", 1}, std::pair{"2", 2}}) {
+        SCOPED_TRACE(recovery);
+        const TEncodedAnswer answer =
+            EncodedAnswer(ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, recovery));
+        EXPECT_EQ(answer.DataPages, plain.Pages);
+        EXPECT_EQ(answer.Pages, plain.Pages + more);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,14 @@ std::string ErrorJson(const std::string& message) {
     return out + "}";
 }
 
+// What the library says of a failure of its own, in the page's words: the page speaks
+// Chinese, and the library's text (in English) follows in brackets.
+std::string LibraryFailure(const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "内存不足：浏览器给网页的内存不够，请关掉别的网页再试，或用命令行程序";
+    return std::string("网页的编解码模块出错了（") + error.what() + "）";
+}
+
 } // namespace
 
 extern "C" {
@@ -158,7 +167,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
     } catch (const TError& error) {
         gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
-        gResult = ErrorJson(error.what());
+        gResult = ErrorJson(LibraryFailure(error));
     }
     return gResult.c_str();
 }
@@ -169,7 +178,8 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
 }
 
 // Encodes the file's bytes under its name into pages: compress 0 never, 1 by extension,
-// 2 always; recovery "N" or "N%". Returns {"pages": [...]} or {"error": ...}.
+// 2 always; recovery "N" or "N%". Returns {"pages": [...], "dataPages": N} (the pages after
+// the first N are recovery pages) or {"error": ...}.
 EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                             int pageSize, int compress, const char* recovery) {
     try {
@@ -178,14 +188,19 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         if (!pages)
             throw TError("恢复页设置错误");
         // Progress goes to the page while the encoding runs: the worker is inside this call.
-        TEncodeWatch watch{[](int percent) { EM_ASM({ postMessage({progress : $0}); }, percent); },
-                           nullptr};
+        // (Outside a worker, as under Node.js in the tests, there is no one to tell.)
+        // clang-format off
+        TEncodeWatch watch{[](int percent) {
+            EM_ASM({ if (typeof postMessage === "function") postMessage({progress: $0}); }, percent);
+        }, nullptr};
+        // clang-format on
         // The bytes are encoded where they are: the page's buffer is the source.
         TMemorySource source(BareName(name), std::string_view(data, size));
         TEncodedFile encoded =
             EncodeAsSettings(source, TSetting(), {compress, pageSize, pages}, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
         std::vector<std::string> blocks = std::move(encoded.Record->FBlocks);
+        const std::size_t dataPages = blocks.size();
         for (std::string& block : encoded.RecoveryBlocks)
             blocks.push_back(std::move(block));
         gResult = "{\"pages\":[";
@@ -194,11 +209,11 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
                 gResult += ',';
             AppendJson(gResult, PageText(blocks[i]));
         }
-        gResult += "]}";
+        gResult += "],\"dataPages\":" + std::to_string(dataPages) + "}";
     } catch (const TError& error) {
         gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
-        gResult = ErrorJson(error.what());
+        gResult = ErrorJson(LibraryFailure(error));
     }
     return gResult.c_str();
 }

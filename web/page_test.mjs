@@ -1,11 +1,16 @@
 // The web page in headless Chromium, driven by puppeteer-core: a table of cases read
 // through the page's codec, a thread pasted and its file downloaded byte for byte, files
 // encoded into exactly the pages the command-line program writes, and the time from paste
-// to list for 10 MB of pages.
+// to list for 10 MB of pages; then what a person sees: tabs, statuses, folders and
+// unreadable files, the size limit, settings as typed, recovery pages, copying that fails,
+// pasting by the button, sharing, a phone's screen, axe's accessibility rules in both
+// colour schemes. Screenshots go to WORK_DIR/web-page.png and WORK_DIR/web-page-phone.png.
 //   node page_test.mjs PAGE.html ZOLKATTACH WORK_DIR
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import path from "node:path";
+import { AxePuppeteer } from "@axe-core/puppeteer";
 import puppeteer from "puppeteer-core";
 
 const [page_, cli, work] = process.argv.slice(2);
@@ -37,8 +42,27 @@ const Random = (size, seed) => {
 const browser = await puppeteer.launch({
   executablePath: "/usr/bin/chromium",
   headless: true,
-  args: ["--no-sandbox", "--allow-file-access-from-files"],
+  args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--headless", "--disable-gpu",
+         "--disable-background-networking", "--disable-component-update", "--disable-sync",
+         "--no-first-run", "--allow-file-access-from-files"],
 });
+// The one server a test starts: the page alone, on 127.0.0.1, for what file:// cannot be granted.
+// At /broken, the page with a module that does not start.
+const server = http.createServer((request, response) => {
+  if (request.url !== "/" && request.url !== "/broken") {
+    response.writeHead(404);
+    response.end();
+    return;
+  }
+  let html = fs.readFileSync(page_, "utf8");
+  if (request.url === "/broken")
+    html = html.replace(/(<script type="text\/plain" id="moduleSource">)[^]*?(<\/script>)/,
+                        (_, open, close) => `${open}function ZolkModule() { return Promise.reject(new Error("no")); }${close}`);
+  response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+  response.end(html);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
 try {
   const page = await browser.newPage();
   page.on("pageerror", (error) => Check(false, "page error " + error));
@@ -158,7 +182,439 @@ try {
   console.log(`page_test: ${(bigPages.length / 1e6).toFixed(1)} MB of pages from paste to list in ` +
               `${seconds.toFixed(2)} s (the page says: ${status})`);
   Check(seconds > 0, "10 MB of pages listed (the goal is under a second; the time is measured above)");
+
+  // ---- What a person sees and does. Helpers: a text of the page, waiting for one.
+  const TextOf = (where, id) => where.evaluate((id) => document.getElementById(id).textContent, id);
+  const WaitFor = (where, id, pattern) => where.waitForFunction(
+    (id, source) => new RegExp(source).test(document.getElementById(id).textContent),
+    { timeout: 30000 }, id, pattern.source).then(() => true, () => false);
+  const Blank = (where, ...ids) => where.evaluate((ids) => ids.forEach((id) => {
+    document.getElementById(id).textContent = "";
+  }), ids);
+  // A tab shown by its button's click in the page (a page in the background paints nothing,
+  // and puppeteer's click waits for it to paint).
+  const Show = (where, tab) => where.$eval("#" + tab, (button) => button.click());
+
+  // The tabs: the one clicked or reached by the arrow keys is selected and its panel alone shown.
+  const TabState = () => page.evaluate(() => [...document.querySelectorAll("[role=tab]")].map((tab) =>
+    `${tab.id}:${tab.getAttribute("aria-selected")}:${!document.getElementById(tab.getAttribute("aria-controls")).hidden}`).join(" "));
+  for (const [how, tab, expected] of [
+    ["clicked", "showEncode", "showEncode:true:true showDecode:false:false showSettings:false:false"],
+    ["clicked", "showSettings", "showEncode:false:false showDecode:false:false showSettings:true:true"],
+    ["clicked", "showDecode", "showEncode:false:false showDecode:true:true showSettings:false:false"],
+    ["ArrowRight from", "showDecode", "showEncode:false:false showDecode:false:false showSettings:true:true"]]) {
+    if (how === "clicked") {
+      await page.click("#" + tab);
+    } else {
+      await page.focus("#" + tab);
+      await page.keyboard.press("ArrowRight");
+    }
+    Check(await TabState() === expected, `tab ${how} ${tab}: ${expected}`);
+  }
+  await Show(page, "showDecode");
+
+  // Pastes: "正在读取..." first of all, then what was found as cards, in human sizes and words.
+  await page.evaluate(() => {
+    window.statusSeen = [];
+    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
+      window.statusSeen.push(node.textContent);
+    }))).observe(document.getElementById("status"), { childList: true });
+  });
+  const PasteAndWait = async (text) => {
+    await page.evaluate(() => { window.statusSeen = []; window.zolk.pasteToList = 0; });
+    await Paste(text);
+    await page.waitForFunction(() => window.zolk.pasteToList > 0);
+    return page.evaluate(() => ({
+      seen: window.statusSeen, status: document.getElementById("status").textContent,
+      found: [...document.querySelectorAll("#found li")].map((li) => li.textContent),
+      incomplete: [...document.querySelectorAll("#incomplete > li")].map((li) => li.textContent) }));
+  };
+  const reply = "只是一段普通的回复，没有页。";
+  const outsideFirst = outsidePages[0].toString("utf8");
+  for (const [what, text, Expect] of [
+    ["a thread", thread, (r) => r.found.length === 1 && r.found[0].includes("plain.bin") &&
+                                r.found[0].includes("14.6 KB") && r.found[0].includes("下载") &&
+                                r.status.startsWith("发现 1 个文件")],
+    ["a reply with no page", reply, (r) => r.found.length === 0 &&
+                                           r.status.startsWith(`读了粘贴的 ${reply.length} 个字符，里面没有 ZOLK 页`) &&
+                                           r.status.includes("请粘贴帖子的全部文字") &&
+                                           r.status.includes(`“${asciiPages[0].toString("latin1").slice(0, 14)}”开头`)],
+    ["a page missing", asciiPages[0].toString("utf8") + asciiPages[2].toString("utf8"),
+     (r) => r.incomplete.length === 1 && r.incomplete[0].includes("不完整") && r.incomplete[0].includes("缺第 2 页") &&
+            r.incomplete[0].includes("已有 2/3 页")],
+    ["a damaged page", asciiPages[0].toString("utf8") + damaged.toString("utf8") + asciiPages[2].toString("utf8"),
+     (r) => r.incomplete.length === 1 && r.incomplete[0].includes("有损坏的页") && r.incomplete[0].includes("第 2 页已损坏")],
+    ["a thread and another file's first page", thread + outsideFirst,
+     (r) => r.found.length === 1 && r.incomplete.length === 1 && r.status.startsWith("发现 1 个文件，1 个不完整")],
+    ["pages of no complete file", asciiPages[0].toString("utf8"), (r) => r.status.startsWith("没有完整的文件：1 个不完整")]]) {
+    const result = await PasteAndWait(text);
+    Check(result.seen[0] === "正在读取..." && Expect(result), `pasted ${what}: "${result.status}" ${JSON.stringify(result.incomplete)}`);
+  }
+
+  // Human sizes, as the window gives them.
+  const sizes = await page.evaluate(() => [1023, 1024, 2867, 15000, 104857600, 3 * 2 ** 30].map(window.zolk.SizeText));
+  Check(JSON.stringify(sizes) === JSON.stringify(["1023 字节", "1.0 KB", "2.8 KB", "14.6 KB", "100.0 MB", "3.0 GB"]),
+        "sizes in human units: " + sizes.join(", "));
+
+  // A drag over the paste target lights it up; leaving puts it back.
+  const lit = await page.evaluate(() => {
+    const area = document.getElementById("pasteArea"), box = document.getElementById("pasteTarget");
+    area.dispatchEvent(new DragEvent("dragenter", { bubbles: true, dataTransfer: new DataTransfer() }));
+    const during = box.classList.contains("dragging");
+    area.dispatchEvent(new DragEvent("dragleave", { bubbles: true, dataTransfer: new DataTransfer() }));
+    return during && !box.classList.contains("dragging");
+  });
+  Check(lit, "the paste target is highlighted while something is dragged over it");
+  // A drop beside the targets is kept from the browser (which would open the file in place
+  // of the page) and answered; keys typed into the paste area change nothing.
+  const beside = await page.evaluate(() => {
+    const drop = new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() });
+    document.querySelector("header").dispatchEvent(drop);
+    return { kept: drop.defaultPrevented, status: document.getElementById("status").textContent };
+  });
+  Check(beside.kept && beside.status === "请把文件拖到虚线框里解码。", `a drop beside the targets: "${beside.status}"`);
+  await page.focus("#pasteArea");
+  await page.keyboard.type("abc");
+  await page.keyboard.press("Enter");
+  Check(await TextOf(page, "pasteArea") === "", "keys typed into the paste area change nothing");
+
+  // The same file picked twice is read twice (the input is emptied after each pick).
+  const threadFile = path.join(work, "thread.txt");
+  fs.writeFileSync(threadFile, thread);
+  const plainFile = path.join(work, "encode", "plain.bin");
+  for (const [tab, input, status, file, done] of [
+    ["showDecode", "#threadFiles", "status", threadFile, /^发现 1 个文件/],
+    ["showEncode", "#encodeFile", "encodeStatus", plainFile, /共 3 页$/]]) {
+    await Show(page, tab);
+    let rounds = 0;
+    for (let round = 0; round < 2; round++) {
+      await Blank(page, status);
+      await (await page.$(input)).uploadFile(file);
+      if (await WaitFor(page, status, done))
+        rounds++;
+    }
+    const value = await page.$eval(input, (element) => element.value);
+    Check(rounds === 2 && value === "", `${path.basename(file)} picked twice in ${input} is read twice`);
+  }
+
+  // Folders, and files that cannot be read: said by name, nothing left running. A folder
+  // dropped (a drop whose item's entry is a directory, as the browser gives it), and a file
+  // whose reading fails as a picked folder's does (NotFoundError).
+  const Failing = (name, size, errorName) => page.evaluateHandle((name, size, errorName) => {
+    window.readAsked = false;
+    return { name, size, arrayBuffer: () => {
+      window.readAsked = true;
+      return Promise.reject(new DOMException("gone", errorName));
+    } };
+  }, name, size, errorName);
+  for (const [tab, area, status, entry] of [["showDecode", "pasteArea", "status", "drop"],
+                                            ["showEncode", "dropArea", "encodeStatus", "drop"],
+                                            ["showDecode", "DecodeFiles", "status", "NotFoundError"],
+                                            ["showEncode", "EncodeFile", "encodeStatus", "NotFoundError"]]) {
+    await Show(page, tab);
+    await Blank(page, status);
+    const name = entry === "drop" ? "somedir" : "maybe-a-folder";
+    const file = await Failing(name, 4096, "NotFoundError");
+    await page.evaluate((area, entry, file) => {
+      if (entry === "drop") {
+        const drop = new Event("drop", { bubbles: true, cancelable: true });
+        Object.defineProperty(drop, "dataTransfer", { value: { files: [file], getData: () => "",
+          items: [{ kind: "file", webkitGetAsEntry: () => ({ isDirectory: true, name: file.name }) }] } });
+        document.getElementById(area).dispatchEvent(drop);
+      } else if (area === "DecodeFiles") {
+        window.zolk.DecodeFiles([{ file, folder: false }]);
+      } else {
+        window.zolk.EncodeFile(file);
+      }
+    }, area, entry, file);
+    const said = await WaitFor(page, status, new RegExp(`“${name}”.*文件夹`));
+    await new Promise((resolve) => setTimeout(resolve, 300)); // nothing else comes after
+    const text = await TextOf(page, status);
+    const asked = await page.evaluate(() => window.readAsked);
+    Check(said && !text.includes("正在") && (entry !== "drop" || (!asked && text.startsWith(`“${name}”是文件夹`))),
+          `a folder (${entry}) in ${area}: "${text}"`);
+  }
+
+  // A file over 100 MiB is refused by its size, before it is read; one of exactly 100 MiB is read.
+  await Show(page, "showEncode");
+  for (const [size, refused] of [[104857600, false], [104857601, true]]) {
+    await Blank(page, "encodeStatus");
+    const file = await Failing("big.iso", size, "NotReadableError");
+    await page.evaluate((file) => window.zolk.EncodeFile(file), file);
+    const text = await TextOf(page, "encodeStatus");
+    const asked = await page.evaluate(() => window.readAsked);
+    Check(refused ? !asked && text.includes("100.0 MB 的上限") && text.includes("没有读取")
+                  : asked && text.includes("没有读它的权限"), `a file of ${size} bytes: "${text}"`);
+  }
+
+  // Settings apply as they are typed, with no button: the page size, recovery pages; a wrong
+  // value is marked and stops encoding until it is right; what was typed is there next time.
+  const Type = async (id, text) => {
+    await Show(page, "showSettings");
+    await page.$eval("#" + id, (input) => input.select());
+    await page.type("#" + id, text);
+  };
+  const EncodePlain = async () => {
+    await Show(page, "showEncode");
+    await Blank(page, "encodeStatus");
+    await (await page.$("#encodeFile")).uploadFile(plainFile);
+    await WaitFor(page, "encodeStatus", /页$|设置/);
+    return { status: await TextOf(page, "encodeStatus"), pages: await page.evaluate(() => window.zolk.Pages()) };
+  };
+  const Cli = (...options) => PagesOf(path.join("encode", "plain.bin"), ascii, "-c", "auto", ...options).map((p) => p.toString("utf8"));
+  for (const [what, pageSize, recovery, options, Expect] of [
+    ["page size 7000 typed", "7000", "0", ["-s", "7000"], (r) => r.status.endsWith("共 3 页")],
+    ["one recovery page typed", "7600", "1", ["-r", "1"], (r) => r.status.includes("其中最后 1 页是恢复页")],
+  ]) {
+    await Type("pageSize", pageSize);
+    await Type("recoveryPages", recovery);
+    const saved = await TextOf(page, "settingsStatus");
+    const result = await EncodePlain();
+    Check(saved.startsWith("已保存") && Expect(result) && JSON.stringify(result.pages) === JSON.stringify(Cli(...options)),
+          `${what}: encoded as the command line with ${options.join(" ")} ("${result.status}")`);
+  }
+  // The recovery page marked as such, the data pages not.
+  const Kind = () => page.evaluate(() => ({ shown: !document.getElementById("pageKind").hidden,
+                                            text: document.getElementById("pageKind").textContent,
+                                            info: document.getElementById("pageInfo").textContent }));
+  await page.click("#last");
+  const last = await Kind();
+  await page.click("#first");
+  const first = await Kind();
+  Check(last.shown && last.text.startsWith("这是恢复页") && last.info === "第 4 / 4 页（恢复页）" && !first.shown &&
+        first.info === "第 1 / 4 页", `the recovery page is marked in the encode view: "${last.text}"`);
+  await Type("pageSize", "76OO");
+  const wrong = await page.evaluate(() => ({ invalid: document.getElementById("pageSize").getAttribute("aria-invalid"),
+                                             status: document.getElementById("settingsStatus").textContent }));
+  const refusedByWrong = await EncodePlain();
+  Check(wrong.invalid === "true" && wrong.status.startsWith("分页大小设置错误") &&
+        refusedByWrong.status.startsWith("不能编码：分页大小设置错误") && refusedByWrong.pages.length === 4,
+        `a wrong page size typed is marked and stops encoding: "${refusedByWrong.status}"`);
+  await Type("pageSize", "7000");
+  await Type("recoveryPages", "0");
+  await page.reload();
+  const remembered = await page.evaluate(() => [document.getElementById("pageSize").value,
+                                          document.getElementById("recoveryPages").value]);
+  Check(remembered.join() === "7000,0", "settings typed are there when the page is opened again");
+  await Type("pageSize", "7600");
+
+  // Copying: a page is marked copied only when the clipboard took it; a refusal says why and
+  // what to do, and "拷贝并转下一页" stays on the page.
+  await EncodePlain();
+  for (const [what, writeText, marked, pageAfter, said] of [
+    ["refused", "reject", false, "第 1 / 3 页", "没能拷贝第 1 页"],
+    ["taken", "resolve", true, "第 2 / 3 页", "第 1 页已拷贝"]]) {
+    await page.evaluate((how) => {
+      window.clipboardGot = null;
+      Object.defineProperty(navigator.clipboard, "writeText", { configurable: true, value: (text) => {
+        window.clipboardGot = text;
+        return how === "reject" ? Promise.reject(new DOMException("Document is not focused.", "NotAllowedError"))
+                                : Promise.resolve();
+      } });
+    }, writeText);
+    await page.click("#first");
+    await page.click("#copyAndNext");
+    await WaitFor(page, "copyStatus", /拷贝/);
+    const state = await page.evaluate(() => ({
+      got: window.clipboardGot, status: document.getElementById("copyStatus").textContent,
+      info: document.getElementById("pageInfo").textContent, pages: window.zolk.Pages() }));
+    await page.click("#first");
+    const firstMarked = (await TextOf(page, "copy")).startsWith("已拷贝");
+    Check(state.got === state.pages[0] && firstMarked === marked && state.info === pageAfter &&
+          state.status.startsWith(said) && (marked || state.status.includes("请先点一下这个网页")),
+          `a copy the clipboard ${what}: "${state.status}"`);
+  }
+
+  // An encoding says its percentage in its own status; the self-test leaves that status as
+  // it was, and says how far it has come beside its button.
+  await page.evaluate(() => {
+    window.encodeSeen = [];
+    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
+      window.encodeSeen.push(node.textContent);
+    }))).observe(document.getElementById("encodeStatus"), { childList: true });
+  });
+  await EncodePlain();
+  const encodeSeen = await page.evaluate(() => window.encodeSeen);
+  Check(encodeSeen.some((text) => /^正在编码“plain\.bin” \.\.\. \d+%$/.test(text)),
+        `an encoding's progress in its status: ${JSON.stringify(encodeSeen)}`);
+  const before = await TextOf(page, "encodeStatus");
+  await Show(page, "showDecode");
+  await page.evaluate(() => {
+    window.selfTestSeen = [];
+    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
+      window.selfTestSeen.push(node.textContent);
+    }))).observe(document.getElementById("selfTestResult"), { childList: true });
+  });
+  await page.click("#selfTest");
+  const passed = await WaitFor(page, "selfTestResult", /^自检全部通过/);
+  const seen = await page.evaluate(() => window.selfTestSeen);
+  const after = await TextOf(page, "encodeStatus");
+  Check(passed && after === before && seen.includes("正在自检 ... 50%") && seen.at(-2) === "正在自检 ... 100%",
+        `after the self-test the encode status is still "${after}"; the self-test said ${seen.length} steps`);
+
+  // Pasting by the button, from a page served on 127.0.0.1 with the clipboard allowed; and
+  // where the browser refuses, the words on pasting by hand, the paste area given the focus.
+  const served = await browser.newPage();
+  served.on("pageerror", (error) => Check(false, "page error " + error));
+  await browser.defaultBrowserContext().overridePermissions(origin, ["clipboard-read", "clipboard-write",
+                                                                     "clipboard-sanitized-write"]);
+  await served.goto(origin + "/");
+  await served.bringToFront();
+  await served.evaluate((text) => navigator.clipboard.writeText(text), thread);
+  await served.click("#pasteButton");
+  const byButton = await WaitFor(served, "status", /^发现/);
+  const byButtonFound = await served.$$eval("#found li .name", (names) => names.map((n) => n.firstChild.textContent));
+  Check(byButton && byButtonFound.join() === "plain.bin",
+        `pasted by the button: "${await TextOf(served, "status")}" ${byButtonFound}`);
+  await served.evaluate(() => {
+    for (const name of ["read", "readText"])
+      Object.defineProperty(navigator.clipboard, name, { configurable: true,
+        value: () => Promise.reject(new DOMException("Read permission denied.", "NotAllowedError")) });
+  });
+  await served.click("#pasteButton");
+  await WaitFor(served, "status", /Ctrl\+V/);
+  const refusedRead = await served.evaluate(() => ({ status: document.getElementById("status").textContent,
+                                                     focused: document.activeElement.id }));
+  Check(refusedRead.status.startsWith("浏览器没有允许网页读剪贴板") && refusedRead.status.includes("长按") &&
+        refusedRead.focused === "pasteArea", `the clipboard refused to the button: "${refusedRead.status}"`);
+  await served.close();
+
+  // A module that does not start: a paste says so, nothing is left running.
+  const broken = await browser.newPage();
+  await broken.goto(origin + "/broken");
+  await broken.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", text);
+    document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+  }, thread);
+  Check(await WaitFor(broken, "status", /^网页的编解码模块没能启动/), `a module that does not start: "${await TextOf(broken, "status")}"`);
+  await broken.close();
+
+  // Sharing where the browser shares files: the file handed over is the one found, byte for byte.
+  const sharing = await browser.newPage();
+  await sharing.evaluateOnNewDocument(() => {
+    navigator.canShare = (data) => !!(data && data.files && data.files.length);
+    navigator.share = async (data) => {
+      window.shared = { name: data.files[0].name, bytes: [...new Uint8Array(await data.files[0].arrayBuffer())] };
+    };
+  });
+  await sharing.goto(pageUrl);
+  await sharing.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", text);
+    document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+  }, thread);
+  await sharing.waitForSelector("#found button.share");
+  await sharing.click("#found button.share");
+  await sharing.waitForFunction(() => window.shared, { timeout: 10000 }).catch(() => {});
+  const shared = await sharing.evaluate(() => window.shared);
+  Check(!!shared && shared.name === "plain.bin" && Buffer.from(shared.bytes).equals(ascii),
+        "a found file shared where the browser shares files");
+  await sharing.close();
+
+  // What each tab shows, filled: a thread with one file found and one incomplete, pages encoded.
+  const Fill = async (where) => {
+    await Show(where, "showEncode");
+    await (await where.$("#encodeFile")).uploadFile(plainFile);
+    await WaitFor(where, "encodeStatus", /页$/);
+    await Show(where, "showDecode");
+    await where.evaluate((text) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", text);
+      document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+    }, thread + outsideFirst);
+    await where.waitForSelector("#incomplete li");
+  };
+
+  // A phone: 360 and 320 px wide, touch. Text of 16 px at least, targets of 44 px, nothing
+  // wider than the screen, on every tab.
+  const phone = await browser.newPage();
+  phone.on("pageerror", (error) => Check(false, "page error " + error));
+  await phone.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await phone.goto(pageUrl);
+  Check(await phone.evaluate(() => document.querySelector("meta[name=viewport]")?.content) ===
+        "width=device-width, initial-scale=1", "the page has the viewport for phones");
+  await Fill(phone);
+  await phone.click("#showSettings");
+  const Measure = () => phone.evaluate(() => {
+    const shown = (e) => { const r = e.getBoundingClientRect(); return r.width > 0 && r.height > 0; };
+    const small = [], tiny = [];
+    for (const e of document.querySelectorAll("body *")) {
+      if (!shown(e))
+        continue;
+      const name = e.id || e.className || e.tagName;
+      if ([...e.childNodes].some((n) => n.nodeType === 3 && n.data.trim()) && parseFloat(getComputedStyle(e).fontSize) < 16)
+        small.push(name);
+      const r = e.getBoundingClientRect();
+      if (e.matches("button, a, input, select, [role=tab]") && (r.height < 44 || r.width < 44))
+        tiny.push(`${name} ${r.width.toFixed(0)}x${r.height.toFixed(0)}`);
+    }
+    return { small, tiny, wide: document.documentElement.scrollWidth, width: innerWidth };
+  });
+  for (const width of [360, 320]) {
+    await phone.setViewport({ width, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    for (const tab of ["showDecode", "showEncode", "showSettings"]) {
+      await Show(phone, tab);
+      const m = await Measure();
+      Check(m.small.length === 0 && m.tiny.length === 0 && m.wide <= m.width,
+            `phone ${width} px, ${tab}: text under 16 px ${JSON.stringify(m.small)}, targets under 44 px ` +
+            `${JSON.stringify(m.tiny)}, ${m.wide} px wide on ${m.width}`);
+    }
+  }
+  await phone.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+
+  // axe's rules on every tab, at desktop and phone sizes, light and dark: no serious or
+  // critical finding.
+  const desktop = await browser.newPage();
+  desktop.on("pageerror", (error) => Check(false, "page error " + error));
+  await desktop.setViewport({ width: 1000, height: 900 });
+  await desktop.goto(pageUrl);
+  await Fill(desktop);
+  for (const [size, where] of [["desktop", desktop], ["phone", phone]]) {
+    for (const scheme of ["light", "dark"]) {
+      await where.bringToFront();
+      await where.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      for (const tab of ["showDecode", "showEncode", "showSettings"]) {
+        await Show(where, tab);
+        const results = await new AxePuppeteer(where).analyze();
+        const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+        Check(serious.length === 0, `axe, ${size}, ${scheme}, ${tab}: ` +
+              (serious.map((v) => `${v.id} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`).join("; ") || "nothing serious"));
+      }
+    }
+    await where.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  }
+  // The bookmarklet's link holds its whole source; clicked on the page itself it runs
+  // nothing and says where it goes.
+  await desktop.bringToFront();
+  await Show(desktop, "showDecode");
+  const link = await desktop.$eval("#bookmarklet", (a) => a.getAttribute("href"));
+  Check(link.startsWith("javascript:") && decodeURIComponent(link.slice(11)).includes("new DOMParser()"),
+        "the 整帖复制 link holds the bookmarklet");
+  await desktop.click("#bookmarklet");
+  Check(await desktop.evaluate(() => window.__zolkThreadCopy === undefined) &&
+        /书签栏/.test(await desktop.$eval("#bookmarkletStatus", (p) => p.textContent)),
+        "the 整帖复制 link clicked on the page runs nothing and says where it goes");
+  await desktop.$eval("#bookmarkletStatus", (p) => (p.textContent = ""));
+  const dark = await desktop.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  await desktop.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+  const darkened = await desktop.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  await desktop.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+  Check(dark !== darkened, `the dark scheme has its own colours (${dark} and ${darkened})`);
+
+  // Screenshots of the decode tab, filled, with the self-test run.
+  for (const [where, file] of [[desktop, "web-page.png"], [phone, "web-page-phone.png"]]) {
+    await where.bringToFront();
+    await Show(where, "showDecode");
+    await where.click("#selfTest");
+    await WaitFor(where, "selfTestResult", /^自检/);
+    await where.evaluate(() => window.scrollTo(0, 0));
+    await where.screenshot({ path: path.join(work, file), fullPage: true });
+  }
+  await phone.close();
+  await desktop.close();
 } finally {
   await browser.close();
+  server.close();
 }
 process.exit(failures ? 1 : 0);
