@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,8 @@
 extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
 extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                   int pageSize, int compress, const char* recovery);
+extern "C" const char* ZolkPages();
+extern "C" const std::uint32_t* ZolkPageEnds();
 
 namespace {
 
@@ -54,21 +57,24 @@ TEST(PageReport, TellsEveryThreadAsTheApplicationLayerGivesIt) {
     }
 }
 
-// The pages of an encoding's answer (each a string that begins with its banner) and the
-// number it gives as data pages.
+// The pages of an encoding (those of its answer's count that begin with their banner, one
+// after the other in ZolkPages) and the number its answer gives as data pages.
 struct TEncodedAnswer {
     int Pages = 0;
     int DataPages = -1;
 };
+int NumberAfter(const std::string& json, const std::string& key) {
+    std::size_t at = json.find("\"" + key + "\":");
+    return at == std::string::npos ? -1 : std::stoi(json.substr(at + key.size() + 3));
+}
 TEncodedAnswer EncodedAnswer(const std::string& json) {
     TEncodedAnswer answer;
-    for (const char* start : {"[\"=", ",\"="})
-        for (std::size_t at = json.find(start); at != std::string::npos;
-             at = json.find(start, at + 1))
+    const int count = NumberAfter(json, "count");
+    const char* pages = ZolkPages();
+    for (int i = 0, start = 0; i < count; start = static_cast<int>(ZolkPageEnds()[i++]))
+        if (std::string(pages + start, 10) == "========= ")
             ++answer.Pages;
-    const std::string key = "\"dataPages\":";
-    if (std::size_t at = json.find(key); at != std::string::npos)
-        answer.DataPages = std::stoi(json.substr(at + key.size()));
+    answer.DataPages = NumberAfter(json, "dataPages");
     return answer;
 }
 

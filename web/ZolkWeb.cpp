@@ -23,6 +23,11 @@ TReadingSession gSession;
 // The contents of the complete files that hold, in the order of the JSON's files.
 std::vector<std::string> gContents;
 std::string gResult;
+// The last encoding's pages, one after the other, and where each ends. They are handed to
+// the page as they stand, not inside the JSON answer: for 100 MiB, making 166 MB of JSON
+// into a string and parsing it took half as long again as the encoding.
+std::string gPages;
+std::vector<std::uint32_t> gPageEnds;
 
 void AppendJson(std::string& out, const std::string& text) {
     out += '"';
@@ -132,6 +137,8 @@ std::string LibraryFailure(const std::exception& error) {
 
 extern "C" {
 
+EMSCRIPTEN_KEEPALIVE void ZolkFreePages();
+
 // Reads the texts (count of them, each its own form) as one thread; returns the JSON of
 // what was found. The texts are given up to the reading, which may change them, and are
 // freed here (they come from the module's malloc). The contents of the complete files wait
@@ -178,8 +185,9 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
 }
 
 // Encodes the file's bytes under its name into pages: compress 0 never, 1 by extension,
-// 2 always; recovery "N" or "N%". Returns {"pages": [...], "dataPages": N} (the pages after
-// the first N are recovery pages) or {"error": ...}.
+// 2 always; recovery "N" or "N%". Returns {"count": C, "dataPages": N} (the pages after
+// the first N are recovery pages; ZolkPages and ZolkPageEnds hold the C pages) or
+// {"error": ...}.
 EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                             int pageSize, int compress, const char* recovery) {
     try {
@@ -203,19 +211,36 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         const std::size_t dataPages = blocks.size();
         for (std::string& block : encoded.RecoveryBlocks)
             blocks.push_back(std::move(block));
-        gResult = "{\"pages\":[";
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            if (i)
-                gResult += ',';
-            AppendJson(gResult, PageText(blocks[i]));
+        ZolkFreePages();
+        for (std::string& block : blocks) {
+            gPages += PageText(block);
+            gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
+            std::string().swap(block); // given back as the pages are made
         }
-        gResult += "],\"dataPages\":" + std::to_string(dataPages) + "}";
+        gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
+                  ",\"dataPages\":" + std::to_string(dataPages) + "}";
     } catch (const TError& error) {
         gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
         gResult = ErrorJson(LibraryFailure(error));
     }
     return gResult.c_str();
+}
+
+// The last encoding's pages, one after the other (UTF-8: a banner holds the file's name).
+EMSCRIPTEN_KEEPALIVE const char* ZolkPages() {
+    return gPages.data();
+}
+
+// Where each of the last encoding's pages ends in ZolkPages, in bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* ZolkPageEnds() {
+    return gPageEnds.data();
+}
+
+// Gives the last encoding's pages back, once the page has taken them.
+EMSCRIPTEN_KEEPALIVE void ZolkFreePages() {
+    std::string().swap(gPages);
+    std::vector<std::uint32_t>().swap(gPageEnds);
 }
 
 } // extern "C"
