@@ -61,5 +61,5 @@ g++ -O2 -std=c++20 "$root/platform/tools/GbkTableGen.cpp" -o GbkTableGen
 cmake --preset web -S "$root" -B "$out/cmake" -DZOLK_WEB_DEPS="$out" \
     -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" > /dev/null
 cmake --build "$out/cmake" -j "$jobs"
-cp "$out/cmake/web/zolk-module.js" "$out/cmake/web/zolkattach.html" "$out/"
+cp "$out/cmake/web/zolk-module.js" "$out/cmake/web/zolkattach.html" "$out/cmake/web/zolkattach-sw.js" "$out/"
 echo "$out/zolkattach.html"

@@ -47,8 +47,13 @@ const browser = await puppeteer.launch({
          "--no-first-run", "--allow-file-access-from-files"],
 });
 // The one server a test starts: the page alone, on 127.0.0.1, for what file:// cannot be granted.
-// At /broken, the page with a module that does not start.
+// At /broken, the page with a module that does not start; beside it, its service worker.
 const server = http.createServer((request, response) => {
+  if (request.url === "/zolkattach-sw.js") {
+    response.writeHead(200, { "content-type": "text/javascript" });
+    response.end(fs.readFileSync(path.join(path.dirname(page_), "zolkattach-sw.js")));
+    return;
+  }
   if (request.url !== "/" && request.url !== "/broken") {
     response.writeHead(404);
     response.end();
@@ -478,6 +483,26 @@ try {
   Check(refusedRead.status.startsWith("浏览器没有允许网页读剪贴板") && refusedRead.status.includes("长按") &&
         refusedRead.focused === "pasteArea", `the clipboard refused to the button: "${refusedRead.status}"`);
   await served.close();
+
+  // Served, the page can be installed (its manifest and icon made in the page, its service
+  // worker beside it), and once visited it opens with the network gone.
+  const installed = await browser.newPage();
+  installed.on("pageerror", (error) => Check(false, "page error " + error));
+  await installed.goto(origin + "/");
+  await installed.evaluate(() => navigator.serviceWorker.ready);
+  await installed.reload();
+  const controlled = await installed.evaluate(() => navigator.serviceWorker.controller !== null);
+  const cdp = await installed.target().createCDPSession();
+  const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+  Check(controlled && installabilityErrors.length === 0,
+        `served, the page can be installed (${JSON.stringify(installabilityErrors)})`);
+  await installed.setOfflineMode(true);
+  await installed.reload();
+  await installed.click("#selfTest");
+  await WaitFor(installed, "selfTestResult", /^自检/);
+  const offline = await TextOf(installed, "selfTestResult");
+  Check(/全部通过/.test(offline), `with the network gone, the installed page opens and works: "${offline}"`);
+  await installed.close();
 
   // A module that does not start: a paste says so, nothing is left running.
   const broken = await browser.newPage();
