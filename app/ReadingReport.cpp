@@ -65,7 +65,24 @@ std::string PagesAtHand(const TFileReport& report) {
 }
 
 // The lines of what a file lacks or what was rebuilt.
-std::string ChineseFileDetails(const TFileReport& report);
+std::string ChineseFileDetails(const TFileReport& report) {
+    std::string text;
+    std::vector<std::int32_t> absent = AbsentPages(report.Missing, report.Damaged);
+    if (!absent.empty())
+        text += "  缺第 " + PageRanges(absent) + " 页\n";
+    if (!report.Damaged.empty())
+        text += "  第 " + PageRanges(report.Damaged) + " 页已损坏（校验不符）\n";
+    for (const TGroupShortfall& group : report.Shortfall.Groups)
+        text += "  恢复组 " + std::to_string(group.Group + 1) + " 还差 " +
+                std::to_string(group.More) + " 页\n";
+    if (report.Shortfall.MoreGroups > 0)
+        text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
+    if (!report.Rebuilt.empty())
+        text += "  " + ChineseRebuiltText(report) + "\n";
+    if (!report.ChineseFailure.empty())
+        text += "  不能保存：" + report.ChineseFailure + "\n";
+    return text;
+}
 
 } // namespace
 
@@ -93,29 +110,6 @@ std::string ChineseSizeText(std::int64_t bytes) {
     const std::int64_t tenths = (bytes * 10 + unit / 2) / unit;
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
 }
-
-namespace {
-
-std::string ChineseFileDetails(const TFileReport& report) {
-    std::string text;
-    std::vector<std::int32_t> absent = AbsentPages(report.Missing, report.Damaged);
-    if (!absent.empty())
-        text += "  缺第 " + PageRanges(absent) + " 页\n";
-    if (!report.Damaged.empty())
-        text += "  第 " + PageRanges(report.Damaged) + " 页已损坏（校验不符）\n";
-    for (const TGroupShortfall& group : report.Shortfall.Groups)
-        text += "  恢复组 " + std::to_string(group.Group + 1) + " 还差 " +
-                std::to_string(group.More) + " 页\n";
-    if (report.Shortfall.MoreGroups > 0)
-        text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
-    if (!report.Rebuilt.empty())
-        text += "  " + ChineseRebuiltText(report) + "\n";
-    if (!report.ChineseFailure.empty())
-        text += "  不能保存：" + report.ChineseFailure + "\n";
-    return text;
-}
-
-} // namespace
 
 std::string ChineseRebuiltText(const TFileReport& report) {
     if (report.Rebuilt.empty())

@@ -224,7 +224,7 @@ void TForm1::ClipboardChange() {
         return;
     if (FBusy) {
         // Copied while a reading runs: gathered once it is done.
-        QTimer::singleShot(200, this, &TForm1::ClipboardChange);
+        WhenIdle([this] { ClipboardChange(); });
         return;
     }
     QByteArray text = ClipboardBytes();
@@ -277,11 +277,10 @@ void TForm1::ShowPanel(const TReadingReport& report) {
     FPanelNames.clear();
     auto add = [&](const TFileReport& file) {
         QString label = QString::fromStdString(ChineseFileLabel(file));
-        auto line = static_cast<std::size_t>(text.count(u'\n'));
-        FPanelNames.resize(line + 1);
-        FPanelNames[line] = label;
-        text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n' +
-                QString::fromStdString(ChinesePanelLines(file));
+        QString lines = QString::fromStdString(ChinesePanelLines(file));
+        FPanelNames.push_back(label);
+        FPanelNames.resize(FPanelNames.size() + static_cast<std::size_t>(lines.count(u'\n')));
+        text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n' + lines;
     };
     for (const TFileReport& file : report.Incomplete)
         add(file);
@@ -450,9 +449,10 @@ void TForm1::bOpenClick() {
                                .arg(name)))
         return;
     const std::uint64_t generation = FSession->Generation();
-    auto cannotOpen = [this, form = QPointer<TForm1>(this), file = *file, generation, name, path] {
+    // The opener may end while the window works on something else: asked once it is done.
+    auto cannotOpen = [form = QPointer<TForm1>(this), file = *file, generation, name, path] {
         if (form)
-            CannotOpen(file, generation, name, path);
+            form->WhenIdle([=] { form->CannotOpen(file, generation, name, path); });
     };
     if (!ShellOpen(path, QString(), cannotOpen))
         cannotOpen();
@@ -460,11 +460,6 @@ void TForm1::bOpenClick() {
 
 void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const QString& name,
                         const QString& path) {
-    // The opener may end while the window works on something else: asked once it is done.
-    if (FBusy) {
-        QTimer::singleShot(200, this, [=, this] { CannotOpen(file, generation, name, path); });
-        return;
-    }
     // No desktop environment, or nothing registered for the type: the copy stays where it
     // is, and the person may keep it somewhere else, while the list still holds the file.
     QString text = QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2").arg(name, path);

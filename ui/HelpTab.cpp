@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "Dialogs.h"
 #include "FormParts.h"
@@ -52,17 +51,13 @@ void TForm1::CreateHelpTab() {
 void TForm1::Label9Click() {
     auto noBrowser = [form = QPointer<TForm1>(this)] {
         if (form)
-            form->NoBrowser();
+            form->WhenIdle([form] { form->NoBrowser(); });
     };
     if (!ShellOpen(QStringLiteral(ZOLK_HOMEPAGE), QString(), noBrowser))
         noBrowser();
 }
 
 void TForm1::NoBrowser() {
-    if (FBusy) {
-        QTimer::singleShot(200, this, &TForm1::NoBrowser);
-        return;
-    }
     CopyOwnText(QStringLiteral(ZOLK_HOMEPAGE));
     Dialogs().Message(this, TApplication::Title(),
                       QStringLiteral("没有能打开网页的浏览器。网址已复制到剪贴板：\n%1")

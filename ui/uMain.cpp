@@ -19,6 +19,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "Dialogs.h"
 #include "FormParts.h"
@@ -156,6 +157,14 @@ void TForm1::RunLong(const QString& label, const std::function<void()>& work,
         throw;
     }
     FBusy = false;
+}
+
+void TForm1::WhenIdle(std::function<void()> action) {
+    if (!FBusy) {
+        action();
+        return;
+    }
+    QTimer::singleShot(200, this, [this, action = std::move(action)] { WhenIdle(action); });
 }
 
 void TForm1::CopyOwnText(const QString& text) {

@@ -123,6 +123,9 @@ private:
     // while gathering), and shows what it found; false, with nothing changed, when the
     // person cancelled.
     bool ReadThread(std::vector<TThreadInput> inputs);
+    // Runs action now, or once the long work at hand is over (a box may not come up in the
+    // middle of it).
+    void WhenIdle(std::function<void()> action);
     // Puts the window's own text on the clipboard.
     void CopyOwnText(const QString& text);
     // DecodeText of a text and the HTML beside it (either may be empty), given up to it.

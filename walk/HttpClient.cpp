@@ -74,16 +74,6 @@ size_t TakeHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-std::string CharsetOf(const std::string& contentType) {
-    std::string lower = Lower(contentType);
-    size_t at = lower.find("charset=");
-    if (at == std::string::npos)
-        return "";
-    std::string charset = lower.substr(at + 8);
-    charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
-    return charset.substr(0, charset.find_first_of("; \t"));
-}
-
 [[noreturn]] void FailFetch(const std::string& url, const std::string& why,
                             const std::string& chineseWhy) {
     throw TError("Cannot fetch \"" + url + "\". " + why, "不能读取“" + url + "”：" + chineseWhy);
@@ -290,7 +280,7 @@ TFetchedPage THttpClient::Get(const std::string& first) {
                           ? "服务器拒绝（HTTP " + std::to_string(status) +
                                 "）。帖子要登录才能看时，请选择从浏览器导出的 cookies 文件"
                           : "服务器回答 HTTP " + std::to_string(status));
-        std::string charset = CharsetOf(contentType);
+        std::string charset = ContentTypeCharset(contentType);
         if (charset.empty())
             charset = MetaCharset(body);
         return {url, ToUtf8(body, charset)};

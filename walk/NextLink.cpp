@@ -151,10 +151,7 @@ void FindCharset(const GumboNode& node, std::string& charset, int depth) {
                    content != nullptr &&
                    Lower(Attribute(element, "http-equiv") ? Attribute(element, "http-equiv")
                                                           : "") == "content-type") {
-            std::string lower = Lower(content);
-            size_t at = lower.find("charset=");
-            if (at != std::string::npos)
-                charset = lower.substr(at + 8, lower.find_first_of("; \t\"", at + 8) - at - 8);
+            charset = ContentTypeCharset(content);
         }
         return;
     }
@@ -179,6 +176,16 @@ std::string FindNextLink(const std::string& html, const std::string& pageUrl) {
             if (std::string url = ResolveUrl(pageUrl, *href); !url.empty())
                 return url;
     return "";
+}
+
+std::string ContentTypeCharset(const std::string& contentType) {
+    std::string lower = Lower(contentType);
+    size_t at = lower.find("charset=");
+    if (at == std::string::npos)
+        return "";
+    std::string charset = lower.substr(at + 8);
+    charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
+    return charset.substr(0, charset.find_first_of("; \t"));
 }
 
 std::string MetaCharset(const std::string& html) {

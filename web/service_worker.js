@@ -14,8 +14,9 @@ self.addEventListener("fetch", (event) => {
     const cache = await caches.open(CACHE);
     try {
       const response = await fetch(request);
+      // A copy that cannot be kept (no room) costs the offline copy, never this answer.
       if (response.ok)
-        await cache.put(request, response.clone());
+        await cache.put(request, response.clone()).catch(() => {});
       return response;
     } catch (offline) {
       const kept = await cache.match(request, { ignoreSearch: true });
