@@ -6,9 +6,10 @@ std::int32_t TEncodedFile::PageCount() const {
     return Record->BlockCount() + static_cast<std::int32_t>(RecoveryBlocks.size());
 }
 
-const std::string& TEncodedFile::BlockOfPage(std::int32_t page) const {
+std::string_view TEncodedFile::BlockOfPage(std::int32_t page) const {
     std::int32_t data = Record->BlockCount();
-    return page <= data ? Record->GetBlock(page - 1) : RecoveryBlocks.at(page - 1 - data);
+    return page <= data ? Record->GetBlock(page - 1)
+                        : std::string_view(RecoveryBlocks.at(page - 1 - data));
 }
 
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,

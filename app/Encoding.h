@@ -28,7 +28,7 @@ struct TEncodedFile {
 
     std::int32_t PageCount() const;
     // The block of a page, counted from 1.
-    const std::string& BlockOfPage(std::int32_t page) const;
+    std::string_view BlockOfPage(std::int32_t page) const;
 };
 
 // Encodes the file at path as setting says, with options in its place where given. Each

@@ -10,9 +10,9 @@ std::int64_t BlocksContentSize(const TFileFormat& record) {
     if (record.IsCompressed())
         return record.FOriginalSize;
     std::int64_t characters = 0;
-    for (const std::string& chunk : record.FBlocks)
+    for (const TChunk& chunk : record.FBlocks)
         characters += static_cast<std::int64_t>(chunk.size());
-    const std::string& last = record.FBlocks.back();
+    std::string_view last = record.FBlocks.back();
     std::int64_t padding = 0;
     for (auto at = last.rbegin(); at != last.rend() && *at == '=' && padding < 2; ++at)
         ++padding;

@@ -91,7 +91,7 @@ public:
     void Feed(const TThreadInput& input, TReadOutcome& outcome) {
         FReader.NextText();
         if (input.Kind == TThreadInput::TKind::Given) {
-            FReader.AddReleasing(input.Data, input.Size);
+            FReader.AddReleasing(input.Data, input.Size, input.Owner);
             outcome.AnyRead = true;
             return;
         }
@@ -142,10 +142,11 @@ std::string PathIn(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-TThreadInput TThreadInput::Given(char* data, std::size_t size) {
+TThreadInput TThreadInput::Given(char* data, std::size_t size, std::shared_ptr<const void> owner) {
     TThreadInput input;
     input.Data = data;
     input.Size = size;
+    input.Owner = std::move(owner);
     return input;
 }
 

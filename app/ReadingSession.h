@@ -25,12 +25,16 @@ struct TThreadInput {
     // A file's path; the name messages give a stream ("stdin"); empty for given bytes.
     std::string Name;
     // Given: bytes given up to the reading, which may change them and give their memory
-    // back; the giver keeps them until the reading is over and reads them no more.
+    // back; the giver keeps them until the reading is over and reads them no more. With an
+    // owner that keeps them alive, the files found may share them instead (the reading
+    // then holds the owner as long as it holds the files).
     char* Data = nullptr;
     std::size_t Size = 0;
+    std::shared_ptr<const void> Owner;
     std::istream* In = nullptr;
 
-    static TThreadInput Given(char* data, std::size_t size);
+    static TThreadInput Given(char* data, std::size_t size,
+                              std::shared_ptr<const void> owner = nullptr);
     static TThreadInput File(std::string path);
     static TThreadInput Stream(std::string name, std::istream& in);
 };

@@ -120,7 +120,7 @@ struct TEncoded {
         record.FFileName = Path;
         record.SetCompressed(compress);
         record.EncodeFile(7600);
-        for (const std::string& block : record.FBlocks)
+        for (const TChunk& block : record.FBlocks)
             Text += PageText(block);
     }
     ~TEncoded() { std::filesystem::remove(Path); }

@@ -293,7 +293,7 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
 // Writes each page into a file of its own in the folder, printing each path, so that the
 // folder then holds the pages of this encoding of bareName and of no other. The files are
 // put on the disk once at the end: a sync each would take far longer than the writing.
-int WritePageFiles(const std::vector<std::string>& pages, const std::string& folder,
+int WritePageFiles(const std::vector<std::string_view>& pages, const std::string& folder,
                    const std::string& bareName, std::ostream& out, std::ostream& err) {
     MakeFolder(folder);
     TFolderSync sync(folder);
@@ -373,9 +373,9 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     }
     TEncodedFile encoded = EncodeAsSettings(*source, setting, options, nullptr, watch);
     // The recovery pages are numbered on after the data pages.
-    std::vector<std::string> pages = std::move(encoded.Record->FBlocks);
-    for (std::string& block : encoded.RecoveryBlocks)
-        pages.push_back(std::move(block));
+    std::vector<std::string_view> pages(encoded.Record->FBlocks.begin(),
+                                        encoded.Record->FBlocks.end());
+    pages.insert(pages.end(), encoded.RecoveryBlocks.begin(), encoded.RecoveryBlocks.end());
     return WritePageFiles(pages, folder, BareName(file), out, err);
 }
 

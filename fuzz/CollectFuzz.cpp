@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <set>
 
+#include "ChunkViews.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
@@ -32,12 +33,14 @@ std::string Summary(const TFoundFiles& files) {
     return summary;
 }
 
-// Reads text through the pipeline: given up whole, or in pieces of pieceSize.
-TReading Read(const std::string& text, bool strict, std::size_t pieceSize = 0) {
+// Reads text through the pipeline: given up whole (and shared by the records found, when
+// owned), or in pieces of pieceSize.
+TReading Read(const std::string& text, bool strict, std::size_t pieceSize = 0, bool owned = false) {
     TThreadReader reader(strict);
-    std::string given = text;
+    auto given = std::make_shared<std::string>(text);
     if (pieceSize == 0)
-        reader.AddReleasing(given.data(), given.size());
+        reader.AddReleasing(given->data(), given->size(), owned ? given : nullptr);
+    given.reset(); // an owned text lives on in the reader alone
     for (std::size_t at = 0; pieceSize > 0 && at < text.size(); at += pieceSize)
         reader.Add(std::string_view(text).substr(at, pieceSize));
     TReading reading;
@@ -47,7 +50,10 @@ TReading Read(const std::string& text, bool strict, std::size_t pieceSize = 0) {
 
 void CheckTolerantReading(const std::string& text, std::size_t pieceSize) {
     TReading strict = Read(text, true);
-    TReading tolerant = Read(text, false);
+    TReading tolerant = Read(text, false, 0, true);
+    CheckChunkViews(strict.Found);
+    CheckChunkViews(tolerant.Found);
+    CheckChunkViews(tolerant.Incomplete);
     FUZZ_CHECK(tolerant.Found.size() >= strict.Found.size());
     for (std::size_t i = 0; i < strict.Found.size(); ++i)
         FUZZ_CHECK(tolerant.Found[i]->FFileId == strict.Found[i]->FFileId &&
@@ -130,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FUZZ_CHECK(entries <= 2 * text.size() / 106 + 1);
+    CheckChunkViews(found);
 
     std::string working = text;
     MakeWorkingText(working);

@@ -58,9 +58,9 @@ std::string MakeContent(TFuzzProgram& program) {
 }
 
 // The content that the blocks give back through the collector.
-std::string Decoded(const std::vector<std::string>& blocks) {
+std::string Decoded(const std::vector<TChunk>& blocks) {
     std::string text;
-    for (const std::string& block : blocks)
+    for (const TChunk& block : blocks)
         text += PageText(block);
     TFoundFiles found;
     DecodeText(text, found);
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteFileAtomically(record.FFileName, "earlier");
     gFault = kNone;
     record.EncodeFile(7600);
-    const std::vector<std::string> earlier = record.FBlocks;
+    const std::vector<TChunk> earlier = record.FBlocks;
 
     std::string content = MakeContent(program);
     record.FFileName = folder.Path() + "/source.bin";

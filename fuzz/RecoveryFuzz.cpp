@@ -76,9 +76,9 @@ std::string Lie(const std::string& block, TFuzzProgram& program) {
 }
 
 // The payload digest of chunks as the format defines it, made one chunk at a time.
-std::string PayloadDigestOf(const std::vector<std::string>& chunks) {
+std::string PayloadDigestOf(const std::vector<TChunk>& chunks) {
     std::string list;
-    for (const std::string& chunk : chunks) {
+    for (const TChunk& chunk : chunks) {
         TDigest digest;
         DigestString(chunk, digest);
         list.append(reinterpret_cast<const char*>(digest), sizeof digest);
@@ -112,7 +112,7 @@ std::vector<std::string> ForgedEncoding(TRecoverySource source, const std::strin
 // rows that compete with a true row for its place (posted before it). With no group lost
 // beyond its rows, the true chunks come back all the same, and nothing else is kept: a
 // true page is never hidden by a forged one within the candidates tried.
-void CheckCompetitors(const std::vector<std::string>& chunks, const TRecoverySource& source,
+void CheckCompetitors(const std::vector<TChunk>& chunks, const TRecoverySource& source,
                       const std::string& payload, const TRecoveryPlan& plan,
                       const std::vector<std::string>& made, TFuzzProgram& program) {
     std::vector<std::string> texts;
@@ -138,7 +138,7 @@ void CheckCompetitors(const std::vector<std::string>& chunks, const TRecoverySou
             read.push_back(block);
     }
     // Each group loses at most its rows.
-    std::vector<std::string> atHand = chunks;
+    std::vector<TChunk> atHand = chunks;
     std::vector<std::int32_t> lost(static_cast<std::size_t>(plan.Groups), 0);
     bool anyLost = false;
     for (std::size_t i = 0; i < atHand.size(); ++i) {
@@ -151,9 +151,8 @@ void CheckCompetitors(const std::vector<std::string>& chunks, const TRecoverySou
     }
     // The content check stands in for the file id: only the true chunks pass it.
     std::vector<std::int32_t> rebuilt = RebuildChunks(
-        atHand, read, nullptr, [&](const std::vector<std::string>& given, const TRecoveryBlock&) {
-            return given == chunks;
-        });
+        atHand, read, nullptr,
+        [&](const std::vector<TChunk>& given, const TRecoveryBlock&) { return given == chunks; });
     FUZZ_CHECK(atHand == chunks || !anyLost);
     FUZZ_CHECK(anyLost == !rebuilt.empty());
 }
@@ -176,9 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     source.ExtraField = std::string(32, 'E');
     source.Name = "YS50eHQ";
     source.OriginalSize = 99;
-    std::vector<std::string> chunks;
+    std::vector<TChunk> chunks;
     for (std::size_t at = 0; at < payload.size(); at += static_cast<std::size_t>(pageSize))
-        chunks.push_back(payload.substr(at, static_cast<std::size_t>(pageSize)));
+        chunks.emplace_back(payload.substr(at, static_cast<std::size_t>(pageSize)));
     const auto dataBlocks = static_cast<std::int32_t>(chunks.size());
     const TRecoveryPlan plan = PlanRecovery(dataBlocks, 1 + program.Choose(2 * dataBlocks + 2));
     const std::vector<std::string> made = MakeRecoveryBlocks(source, plan);
@@ -203,11 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // The chunks at hand, some lost.
-    std::vector<std::string> atHand = chunks;
+    std::vector<TChunk> atHand = chunks;
     for (std::size_t i = 0; i < atHand.size(); ++i)
         if (program.Choose(3) == 0)
             atHand[i].clear();
-    const std::vector<std::string> before = atHand;
+    const std::vector<TChunk> before = atHand;
     std::vector<std::int32_t> rebuilt = RebuildChunks(atHand, read);
     if (rebuilt.empty()) {
         FUZZ_CHECK(atHand == before);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "ChunkViews.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
@@ -328,11 +329,13 @@ void CheckCollected(const std::string& text, const TFoundFiles& found,
     for (const TFoundFiles* files : {&found, &incomplete})
         for (const auto& record : *files) {
             entries += record->FBlocks.size();
-            for (const std::string& chunk : record->FBlocks)
+            for (const TChunk& chunk : record->FBlocks)
                 characters += chunk.size();
         }
     FUZZ_CHECK(entries <= text.size() / 106);
     FUZZ_CHECK(characters <= text.size());
+    CheckChunkViews(found);
+    CheckChunkViews(incomplete);
     for (const auto& record : found)
         FUZZ_CHECK(record->IsComplete());
 }
@@ -346,9 +349,11 @@ void SaveAll(const std::string& text, const std::string& root) {
     const std::string precious = "a file that was here before";
     FUZZ_CHECK(mkdir(zone.c_str(), 0700) == 0);
     WriteFileAtomically(zone + "/existing.txt", precious);
-    std::string given = text;
+    // The files found share the text given up, which lives on in the session alone.
+    auto given = std::make_shared<std::string>(text);
     TReadingSession session;
-    session.Read({TThreadInput::Given(given.data(), given.size())}, {});
+    session.Read({TThreadInput::Given(given->data(), given->size(), given)}, {});
+    given.reset();
     TSavePlan plan(session, zone);
     std::set<std::string> expected = {"existing.txt"};
     for (std::size_t i = 0; i < session.FoundCount(); ++i) {
@@ -391,21 +396,28 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     TFoundFiles expected;
     TFoundFiles expectedIncomplete = CollectWorkingText(working, expected);
 
-    std::string given = text;
-    std::size_t split = size == 0 ? given.size() : data[0] * given.size() / 255;
+    // Given up with an owner, the text is shared by the records found when it is the whole
+    // text; it lives on in the reader alone.
+    auto given = std::make_shared<std::string>(text);
+    std::size_t split = size == 0 ? given->size() : data[0] * given->size() / 255;
     TThreadsFor threads(!(size > 1 && (data[1] & 2)));
     TThreadReader reader(true);
     const bool follow = !(size > 1 && (data[1] & 4));
+    const bool owned = size > 1 && (data[1] & 8) && !(data[1] & 1);
     reader.SetFollowDigest(follow);
     if (size > 1 && (data[1] & 1)) {
-        reader.Add(std::string_view(given).substr(0, split));
-        reader.AddReleasing(given.data() + split, given.size() - split);
+        reader.Add(std::string_view(*given).substr(0, split));
+        reader.AddReleasing(given->data() + split, given->size() - split);
     } else {
-        reader.AddReleasing(given.data(), split);
-        reader.Add(std::string_view(given).substr(split));
+        reader.AddReleasing(given->data(), split, owned ? given : nullptr);
+        reader.Add(std::string_view(*given).substr(split));
     }
+    if (owned)
+        given.reset();
     TReading reading;
     reader.Finish(reading);
+    CheckChunkViews(reading.Found);
+    CheckChunkViews(reading.Incomplete);
     FUZZ_CHECK(SameFiles(reading.Found, expected));
     FUZZ_CHECK(SameFiles(reading.Incomplete, expectedIncomplete));
     FUZZ_CHECK(follow || !reading.Digest);

@@ -71,13 +71,13 @@ TEST(LoadBlock, FillsTheEntryOfItsIndex) {
 
     TFileFormat record;
     record.LoadBlock(second.Build(), 1);
-    EXPECT_EQ(record.FBlocks, (std::vector<std::string>{"", "CD"}));
+    EXPECT_EQ(ChunkTexts(record.FBlocks), (std::vector<std::string>{"", "CD"}));
     EXPECT_EQ(record.FFileId, kAbcFileId);
     EXPECT_EQ(record.FFileName, "");
     EXPECT_FALSE(record.IsComplete());
 
     record.LoadBlock("forum text " + first.Build(), 12);
-    EXPECT_EQ(record.FBlocks, (std::vector<std::string>{"AB", "CD"}));
+    EXPECT_EQ(ChunkTexts(record.FBlocks), (std::vector<std::string>{"AB", "CD"}));
     EXPECT_EQ(record.FFlags, 1);
     EXPECT_EQ(record.FFileName, "a.txt");
     EXPECT_EQ(record.FOriginalSize, 3);
@@ -86,13 +86,13 @@ TEST(LoadBlock, FillsTheEntryOfItsIndex) {
 
 TEST(LoadBlock, AnotherCountStartsTheRecordOver) {
     TFileFormat record;
-    record.FBlocks = {"AB", "CD"};
+    record.FBlocks = OwnChunks({"AB", "CD"});
     TBlockSpec block;
     block.Count = 3;
     block.Index = 2;
     block.Chunk = "EF";
     record.LoadBlock(block.Build(), 1);
-    EXPECT_EQ(record.FBlocks, (std::vector<std::string>{"", "", "EF"}));
+    EXPECT_EQ(ChunkTexts(record.FBlocks), (std::vector<std::string>{"", "", "EF"}));
 }
 
 TEST(LoadBlock, IndexOutsideItsCountRaises) {
@@ -100,7 +100,7 @@ TEST(LoadBlock, IndexOutsideItsCountRaises) {
     block.Count = 2;
     block.Index = 2;
     TFileFormat record;
-    record.FBlocks = {"AB"};
+    record.FBlocks = OwnChunks({"AB"});
     try {
         record.LoadBlock(block.Build(), 1);
         FAIL();
@@ -108,7 +108,7 @@ TEST(LoadBlock, IndexOutsideItsCountRaises) {
         EXPECT_STREQ(error.what(), "List index out of bounds (2)");
     }
     // What the block set before the index was checked stays.
-    EXPECT_EQ(record.FBlocks, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(ChunkTexts(record.FBlocks), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(record.FFileId, kAbcFileId);
 }
 
@@ -129,7 +129,7 @@ TEST(LoadBlock, ExtraFieldStandsBetweenFlagsAndName) {
     EXPECT_EQ(record.FExtraField, std::string(32, 'X'));
     EXPECT_EQ(record.FFileName, "a.txt");
     EXPECT_EQ(record.FOriginalSize, 0x1234);
-    EXPECT_EQ(record.FBlocks, (std::vector<std::string>{"YWJj"}));
+    EXPECT_EQ(ChunkTexts(record.FBlocks), (std::vector<std::string>{"YWJj"}));
 }
 
 TEST(LoadBlock, GbkNameComesBackAsTheSameBytes) {

@@ -31,7 +31,7 @@ protected:
         record.SetCompressed(compress);
         record.EncodeFile(pageSize);
         std::vector<std::string> pages;
-        for (const std::string& block : record.FBlocks)
+        for (const TChunk& block : record.FBlocks)
             pages.push_back(PageText(block));
         return pages;
     }
@@ -306,7 +306,7 @@ TEST_F(CollectorTest, SaveReplacesAndCanRepeat) {
 
 TEST_F(CollectorTest, SaveOfAnIncompleteRecordWritesNothing) {
     TFileFormat record;
-    record.FBlocks = {"YWJj", ""};
+    record.FBlocks = OwnChunks({"YWJj", ""});
     EXPECT_FALSE(record.SaveToFile(FFolder.Path("never")));
     EXPECT_FALSE(TFileFormat().SaveToFile(FFolder.Path("never")));
     EXPECT_FALSE(std::filesystem::exists(FFolder.Path("never")));

@@ -40,13 +40,14 @@ protected:
 
 TEST_F(EncoderTest, WorkedExampleByteForByte) {
     Encode("a.txt", "abc", 7600);
-    EXPECT_EQ(FRecord.FBlocks, std::vector<std::string>{
-                                   "ZOLKAttM0000007101900150983CD24FB0D6963F7D28E17F72000000010000"
-                                   "00000007YS50eHQ00000004YWJj542E15702D0AF739C60F8320E13CD007"});
+    EXPECT_EQ(
+        ChunkTexts(FRecord.FBlocks),
+        std::vector<std::string>{"ZOLKAttM0000007101900150983CD24FB0D6963F7D28E17F72000000010000"
+                                 "00000007YS50eHQ00000004YWJj542E15702D0AF739C60F8320E13CD007"});
     EXPECT_EQ(FRecord.FFileId, kAbcFileId);
 
     Encode("a.txt", "abc", 2);
-    EXPECT_EQ(FRecord.FBlocks,
+    EXPECT_EQ(ChunkTexts(FRecord.FBlocks),
               (std::vector<std::string>{
                   "ZOLKAttM0000006F01900150983CD24FB0D6963F7D28E17F720000000200000000"
                   "0007YS50eHQ00000002YW3B48068E68EF1F8A028A010DCAB0AF73",
@@ -69,7 +70,7 @@ TEST_F(EncoderTest, ChunksFollowThePageSize) {
         Encode("f", std::string(test.Bytes, 'q'), test.PageSize);
         ASSERT_EQ(FRecord.FBlocks.size(), test.Chunks.size()) << test.Bytes << "/" << test.PageSize;
         for (size_t i = 0; i < test.Chunks.size(); ++i) {
-            const std::string& block = FRecord.FBlocks[i];
+            std::string_view block = FRecord.FBlocks[i];
             std::int32_t length = HexToInt(block.substr(8, 8));
             EXPECT_EQ(block.size(), static_cast<size_t>(length) + 8);
             // Block 0 of "f" carries the 2-character name field "Zg".
@@ -81,7 +82,7 @@ TEST_F(EncoderTest, ChunksFollowThePageSize) {
 TEST_F(EncoderTest, CompressedBlockZeroCarriesTheOriginalSize) {
     std::string content(5000, 'z');
     Encode("z.txt", content, 7600, true);
-    const std::string& block = FRecord.FBlocks.at(0);
+    std::string_view block = FRecord.FBlocks.at(0);
     std::string name = Base64Encode("z.txt");
     std::size_t sizeField = 66 + 2 + 2 + name.size();
     EXPECT_EQ(block.substr(66, 4), "0107" /* flags, n */);
@@ -100,7 +101,7 @@ TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
     for (bool compress : {false, true}) {
         std::string content = RandomBytes(20000, compress ? 2 : 3) + std::string(30000, 'r');
         Encode("data.bin", content, 997, compress);
-        std::vector<std::string> blocks = FRecord.FBlocks;
+        std::vector<std::string> blocks = ChunkTexts(FRecord.FBlocks);
         std::reverse(blocks.begin(), blocks.end());
         std::swap(blocks[1], blocks[blocks.size() / 2]);
         TFileFormat copy;
@@ -118,7 +119,7 @@ TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
 
 TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     Encode("first.txt", "first file", 4);
-    std::vector<std::string> previous = FRecord.FBlocks;
+    std::vector<std::string> previous = ChunkTexts(FRecord.FBlocks);
     std::string previousId = FRecord.FFileId;
 
     WriteTestFile(FFolder.Path("empty"), "");
@@ -134,12 +135,12 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     };
     for (const auto& [path, message] : cases) {
         EXPECT_EQ(ErrorOf(path), message);
-        EXPECT_EQ(FRecord.FBlocks, previous);
+        EXPECT_EQ(ChunkTexts(FRecord.FBlocks), previous);
         EXPECT_EQ(FRecord.FFileId, previousId);
     }
     for (std::int32_t pageSize : {0, -1, -7600}) {
         EXPECT_EQ(ErrorOf(FFolder.Path("first.txt"), pageSize), "分页大小设置错误");
-        EXPECT_EQ(FRecord.FBlocks, previous);
+        EXPECT_EQ(ChunkTexts(FRecord.FBlocks), previous);
     }
 }
 
@@ -183,7 +184,7 @@ TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
     FRecord.SetCompressed(false);
     ASSERT_TRUE(FRecord.EncodeFile(7600));
     std::string pages;
-    for (const std::string& block : FRecord.FBlocks)
+    for (const TChunk& block : FRecord.FBlocks)
         pages += PageText(block);
     TThreadReader reader;
     reader.Add(pages);
@@ -365,7 +366,7 @@ TEST_F(EncoderTest, SealedBlocksAreHandedOverInOrder) {
         EncodeRecord(streamed, pageSize,
                      [&](const std::string& block) { handed.push_back(block); });
         Encode("s.bin", ReadTestFile(path), pageSize);
-        EXPECT_EQ(handed, FRecord.FBlocks) << pageSize;
+        EXPECT_EQ(handed, ChunkTexts(FRecord.FBlocks)) << pageSize;
         EXPECT_EQ(streamed.FBlocks, FRecord.FBlocks) << pageSize;
     }
 }

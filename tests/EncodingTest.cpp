@@ -41,10 +41,11 @@ TEST(EncodeAsSettings, OptionsTakeThePlaceOfTheStoredSettings) {
             EXPECT_EQ(encoded.Record->BlockCount(), c.DataPages);
         }
         EXPECT_EQ(static_cast<std::int32_t>(encoded.RecoveryBlocks.size()), c.RecoveryPages);
-        EXPECT_EQ(sealed, encoded.Record->FBlocks);
+        EXPECT_EQ(sealed, ChunkTexts(encoded.Record->FBlocks));
         EXPECT_EQ(encoded.PageCount(), encoded.Record->BlockCount() + c.RecoveryPages);
         EXPECT_EQ(encoded.BlockOfPage(encoded.PageCount()),
-                  c.RecoveryPages ? encoded.RecoveryBlocks.back() : encoded.Record->FBlocks.back());
+                  c.RecoveryPages ? std::string_view(encoded.RecoveryBlocks.back())
+                                  : encoded.Record->FBlocks.back().View());
     }
 }
 

@@ -116,11 +116,11 @@ TEST_F(FaultTest, UnreadableSourceKeepsThePreviousPages) {
         TFileFormat record;
         record.FFileName = first;
         record.EncodeFile(7600);
-        std::vector<std::string> before = record.FBlocks;
+        std::vector<std::string> before = ChunkTexts(record.FBlocks);
         record.FFileName = closed;
         return ErrorOf([&] { record.EncodeFile(7600); }) ==
                    "Cannot open file \"" + closed + "\". Permission denied" &&
-               record.FBlocks == before;
+               ChunkTexts(record.FBlocks) == before;
     }));
 }
 

@@ -147,8 +147,8 @@ TEST(HostileBlocks, AFollowedFileWhoseCountShrinksIsLoadedSafely) {
     ASSERT_EQ(source.BlockCount(), 2);
     TBlockSpec forged;
     forged.FileId = source.FFileId;
-    std::string text = source.FBlocks[0] + "\r\n" + source.FBlocks[1] + "\r\n" + forged.Build() +
-                       "\r\n" + source.FBlocks[1];
+    std::string text = source.FBlocks[0].Text() + "\r\n" + source.FBlocks[1].Text() + "\r\n" +
+                       forged.Build() + "\r\n" + source.FBlocks[1].Text();
     TFoundFiles found;
     std::unique_ptr<TContentDigest> digest;
     TFoundFiles incomplete = CollectWorkingText(RemoveCrLf(text), found, digest);
@@ -231,9 +231,9 @@ TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
     // 4 characters give 3 bytes: 139,810,134 characters are exactly 100 MiB.
     TFileFormat record;
     record.FFileId = std::string(32, 'E');
-    record.FBlocks = {std::string(139810134, 'A')};
+    record.FBlocks = OwnChunks({std::string(139810134, 'A')});
     EXPECT_NO_THROW(CheckContentSize(record));
-    record.FBlocks.push_back("AAA");
+    record.FBlocks.emplace_back(std::string("AAA"));
     EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     EXPECT_TRUE(std::filesystem::is_empty(FFolder.Path()));
     // A character outside the alphabet after them has the characters counted one by one:
@@ -243,7 +243,7 @@ TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
     record.FBlocks[1] = "A=";
     EXPECT_EQ(SaveError(record), "文件太大了，不能超过100M");
     // A character outside the alphabet ends the content there, so this is no file at all.
-    record.FBlocks = {"=" + std::string(139810200, 'A')};
+    record.FBlocks = OwnChunks({"=" + std::string(139810200, 'A')});
     EXPECT_EQ(SaveError(record), "文件不能为空！");
 }
 
@@ -302,7 +302,7 @@ TEST(HostileSources, FailuresAfterReadingHasStartedEndCleanly) {
         TFileFormat record;
         record.FFileName = folder.Path("earlier.txt");
         record.EncodeFile(7600);
-        const std::vector<std::string> earlier = record.FBlocks;
+        const std::vector<std::string> earlier = ChunkTexts(record.FBlocks);
         record.FFileName = folder.Path("big.bin");
         gSourceFault = c.Fault;
         gReads = 0;
@@ -320,7 +320,7 @@ TEST(HostileSources, FailuresAfterReadingHasStartedEndCleanly) {
         }
         SetSourceReader(before);
         EXPECT_EQ(message, c.Message);
-        EXPECT_EQ(record.FBlocks, earlier);
+        EXPECT_EQ(ChunkTexts(record.FBlocks), earlier);
     }
 }
 

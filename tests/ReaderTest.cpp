@@ -121,6 +121,55 @@ TEST(ThreadReader, FindsWhatTheCollectorFindsHoweverTheTextComes) {
     }
 }
 
+// The chunks found lie in the working text, which the records share and keep alive, unless
+// the text was given up without an owner: its memory goes back as it is read, so the
+// chunks are copied out of it.
+TEST(ThreadReader, RecordsShareTheTextTheyWereFoundIn) {
+    enum class TShared { Built, Given, None };
+    struct TCase {
+        const char* Name;
+        bool Owned, Whole;
+        TShared Shared;
+    };
+    const TCase cases[] = {
+        {"in pieces", false, false, TShared::Built},
+        {"given up whole with an owner", true, true, TShared::Given},
+        {"given up with an owner, then a piece", true, false, TShared::Built},
+        {"given up whole without one", false, true, TShared::None},
+    };
+    const std::string text = Thread("\n");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto given = std::make_shared<std::string>(text);
+        const std::weak_ptr<std::string> watch = given;
+        const void* givenText = given.get();
+        auto reading = std::make_unique<TReading>();
+        {
+            TThreadReader reader;
+            if (!c.Owned && !c.Whole) {
+                Pieces(reader, *given, 7);
+            } else {
+                std::size_t size = c.Whole ? given->size() : given->size() / 2;
+                reader.AddReleasing(given->data(), size, c.Owned ? given : nullptr);
+                if (!c.Whole)
+                    reader.Add(std::string_view(text).substr(size));
+            }
+            given.reset();
+            reader.Finish(*reading);
+        }
+        ASSERT_EQ(reading->Found.size(), 1u);
+        ASSERT_EQ(reading->Incomplete.size(), 1u);
+        const TChunk& found = reading->Found[0]->FBlocks[0];
+        const TChunk& incomplete = reading->Incomplete[0]->FBlocks[0];
+        EXPECT_EQ(found.Owner() == givenText, c.Shared == TShared::Given);
+        EXPECT_EQ(found.Owner() == incomplete.Owner(), c.Shared != TShared::None);
+        EXPECT_EQ(watch.expired(), c.Shared != TShared::Given);
+        EXPECT_EQ(RecordContent(*reading->Found[0]), "abc");
+        reading.reset();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
 // A raised flag stops the reading at the next piece or stage, however the text came; a
 // reading whose flag stays down finds what any reading finds.
 TEST(ThreadReader, StopsWhenTheCancelFlagIsRaised) {
@@ -164,7 +213,7 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     for (bool follow : {true, false}) {
         SCOPED_TRACE(follow);
         std::string text;
-        for (const std::string& block : record.FBlocks)
+        for (const TChunk& block : record.FBlocks)
             text += PageText(block);
         TThreadReader reader;
         reader.SetFollowDigest(follow);
@@ -193,7 +242,7 @@ TEST(ThreadReader, GivesTheSameWithoutThreads) {
         std::string streamed;
         EncodeRecord(record, 7600, [&](const std::string& block) { streamed += PageText(block); });
         std::string text;
-        for (const std::string& block : record.FBlocks)
+        for (const TChunk& block : record.FBlocks)
             text += PageText(block);
         EXPECT_TRUE(text == streamed);
         TThreadReader reader;

@@ -26,7 +26,7 @@ struct TPostedFile {
         encoded.SetCompressed(compressed);
         encoded.EncodeFile(pageSize);
         std::string clean;
-        for (const std::string& block : encoded.FBlocks) {
+        for (const TChunk& block : encoded.FBlocks) {
             DataPages.push_back(PageText(block));
             clean += DataPages.back();
         }
@@ -38,7 +38,7 @@ struct TPostedFile {
         const TFileFormat& record = *reading.Found.at(0);
         FileId = record.FFileId;
         std::string payload;
-        for (const std::string& chunk : record.FBlocks)
+        for (const TChunk& chunk : record.FBlocks)
             payload += chunk;
         TRecoverySource source;
         source.FileId = record.FFileId;
@@ -65,7 +65,7 @@ inline std::vector<std::string> ForgedRecoveryPages(const TPostedFile& file, std
     TReading reading;
     reader.Finish(reading);
     const TFileFormat& record = *reading.Found.at(0);
-    std::vector<std::string> chunks = record.FBlocks;
+    std::vector<std::string> chunks = ChunkTexts(record.FBlocks);
     for (char& c : chunks.at(forged))
         c = c == 'Q' ? 'R' : 'Q';
     TRecoverySource source;

@@ -38,10 +38,10 @@ struct TEncoding {
         Source.Name = "YS50eHQ"; // a.txt
         Source.OriginalSize = 12345;
     }
-    std::vector<std::string> Chunks() const {
-        std::vector<std::string> chunks;
+    std::vector<TChunk> Chunks() const {
+        std::vector<TChunk> chunks;
         for (std::size_t at = 0; at < Payload.size(); at += static_cast<std::size_t>(PageSize))
-            chunks.push_back(Payload.substr(at, static_cast<std::size_t>(PageSize)));
+            chunks.emplace_back(Payload.substr(at, static_cast<std::size_t>(PageSize)));
         return chunks;
     }
     std::vector<TRecoveryBlock> Blocks(const TRecoveryPlan& plan) const {
@@ -107,8 +107,8 @@ TEST(Recovery, RebuildsWhatTheRowsAllow) {
         given.insert(given.end(), blocks.begin(), blocks.begin() + (blocks.size() + 1) / 2);
         std::shuffle(given.begin(), given.end(), std::mt19937(5));
 
-        const std::vector<std::string> whole = encoding.Chunks();
-        std::vector<std::string> chunks = whole;
+        const std::vector<TChunk> whole = encoding.Chunks();
+        std::vector<TChunk> chunks = whole;
         std::vector<std::int32_t> lost;
         const std::int32_t all = plan.Blocks();
         if (c.Loss == TLoss::EveryRowInARun)
@@ -156,7 +156,7 @@ TEST(Recovery, CarriesBlockZerosFields) {
     EXPECT_EQ(blocks[0].OriginalSize, 12345);
     // The digest of the chunks' digests, made one by one here.
     std::string list;
-    for (const std::string& chunk : encoding.Chunks()) {
+    for (const TChunk& chunk : encoding.Chunks()) {
         TDigest digest;
         DigestString(chunk, digest);
         list.append(reinterpret_cast<const char*>(digest), sizeof digest);
@@ -208,9 +208,9 @@ TEST(Recovery, ReadsOnlyBlocksWhoseDigestAndFieldsHold) {
 
 TEST(Recovery, RebuildsNothingForAnotherEncodingOrAForgedRow) {
     TEncoding encoding(600, 60);
-    std::vector<std::string> chunks = encoding.Chunks();
+    std::vector<TChunk> chunks = encoding.Chunks();
     chunks[3].clear();
-    const std::vector<std::string> before = chunks;
+    const std::vector<TChunk> before = chunks;
     // The same file at another page size.
     TEncoding other(600, 50);
     EXPECT_TRUE(RebuildChunks(chunks, other.Blocks(PlanRecovery(12, 2))).empty());

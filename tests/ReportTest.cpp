@@ -21,7 +21,7 @@ TEST(Report, PageRunsOfTwoOrMoreBecomeFirstDashLast) {
 TEST(Report, OnlyALoadedBlockZeroMakesTheNameKnown) {
     TFileFormat record;
     EXPECT_FALSE(HasName(record));
-    record.FBlocks = {"", "chunk"};
+    record.FBlocks = OwnChunks({"", "chunk"});
     EXPECT_FALSE(HasName(record));
     record.FBlocks[0] = "chunk";
     EXPECT_TRUE(HasName(record));

@@ -37,7 +37,7 @@ struct TWebThread {
             record.FFileName = path;
             record.SetCompressed(i == 0);
             record.EncodeFile(2000);
-            for (const std::string& block : record.FBlocks)
+            for (const TChunk& block : record.FBlocks)
                 pages.push_back(PageText(block));
         }
         std::reverse(pages.begin(), pages.end());

@@ -154,8 +154,14 @@ void TForm1::bEnFromClipbrdClick() {
 }
 
 void TForm1::DecodeBytes(QByteArray text, QByteArray html) {
-    DecodeText(text.data(), static_cast<std::size_t>(text.size()), html.data(),
-               static_cast<std::size_t>(html.size()));
+    // The files found share the clipboard's text, which is read in place: it lives as long
+    // as they do.
+    auto own = std::make_shared<QByteArray>(std::move(text));
+    std::vector<TThreadInput> inputs{
+        TThreadInput::Given(own->data(), static_cast<std::size_t>(own->size()), own)};
+    if (!html.isEmpty())
+        inputs.push_back(TThreadInput::Given(html.data(), static_cast<std::size_t>(html.size())));
+    ReadThread(std::move(inputs));
 }
 
 void TForm1::DecodeText(char* text, std::size_t size, char* second, std::size_t secondSize) {

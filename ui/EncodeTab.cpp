@@ -141,9 +141,10 @@ std::int32_t TForm1::PageCount() const {
     return FEncoded->BlockCount() + static_cast<std::int32_t>(FRecoveryBlocks.size());
 }
 
-const std::string& TForm1::BlockOfPage(std::int32_t page) const {
+std::string_view TForm1::BlockOfPage(std::int32_t page) const {
     std::int32_t data = FEncoded->BlockCount();
-    return page <= data ? FEncoded->GetBlock(page - 1) : FRecoveryBlocks.at(page - 1 - data);
+    return page <= data ? FEncoded->GetBlock(page - 1)
+                        : std::string_view(FRecoveryBlocks.at(page - 1 - data));
 }
 
 void TForm1::ShowPage(std::int32_t page) {

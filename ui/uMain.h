@@ -142,7 +142,7 @@ private:
     bool PanelTip(QEvent* event);
     // Pages of the encoded file: its data pages, then its recovery pages.
     std::int32_t PageCount() const;
-    const std::string& BlockOfPage(std::int32_t page) const;
+    std::string_view BlockOfPage(std::int32_t page) const;
     // Marks the page shown as copied or not, the last page as having no next one, and
     // names the pages copied so far (until the next encoding) in the page label's tip.
     void ShowCopied();

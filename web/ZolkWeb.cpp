@@ -207,15 +207,15 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         TEncodedFile encoded =
             EncodeAsSettings(source, TSetting(), {compress, pageSize, pages}, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
-        std::vector<std::string> blocks = std::move(encoded.Record->FBlocks);
+        std::vector<TChunk> blocks = std::move(encoded.Record->FBlocks);
         const std::size_t dataPages = blocks.size();
         for (std::string& block : encoded.RecoveryBlocks)
-            blocks.push_back(std::move(block));
+            blocks.emplace_back(std::move(block));
         ZolkFreePages();
-        for (std::string& block : blocks) {
+        for (TChunk& block : blocks) {
             gPages += PageText(block);
             gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
-            std::string().swap(block); // given back as the pages are made
+            block.clear(); // given back as the pages are made
         }
         gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
                   ",\"dataPages\":" + std::to_string(dataPages) + "}";

@@ -291,7 +291,7 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     if (record.IsCompressed())
         record.FOriginalSize = originalSize;
     record.FFileId = std::move(fileId);
-    record.FBlocks = std::move(blocks);
+    record.FBlocks = OwnChunks(std::move(blocks));
 }
 
 std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked) {
@@ -300,11 +300,11 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
     // The chunks and block 0's fields, where the blocks' own layout places them.
     TRecoverySource source;
     source.FileId = encoded.FFileId;
-    for (const std::string& block : encoded.FBlocks) {
+    for (const TChunk& block : encoded.FBlocks) {
         TBlockLayout layout = ReadLayout(block, 0);
         source.Chunks.push_back(BlockFieldAt(block, layout.Chunk, layout.ChunkLength));
     }
-    const std::string& first = encoded.FBlocks.front();
+    std::string_view first = encoded.FBlocks.front();
     TBlockLayout layout = ReadLayout(first, 0);
     source.PageSize = layout.ChunkLength;
     source.Flags = encoded.FFlags;

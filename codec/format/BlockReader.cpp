@@ -59,7 +59,8 @@ bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::
     return BlockMatches(text, offset, length, digest, fileId);
 }
 
-bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position) {
+bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position,
+                            const std::shared_ptr<const void>& owner) {
     std::int64_t magic = position - 1;
     FVersion = static_cast<std::uint8_t>(BlockNumberAt(text, magic, kVersionField));
     FFileId = BlockFieldAt(text, magic, kFileIdField);
@@ -80,7 +81,8 @@ bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position) {
     }
     if (layout.Index < 0 || layout.Index >= BlockCount())
         throw TError("List index out of bounds (" + std::to_string(layout.Index) + ")");
-    FBlocks[static_cast<size_t>(layout.Index)] =
-        BlockFieldAt(text, layout.Chunk, layout.ChunkLength); /* chunk */
+    std::string_view chunk = BlockFieldAt(text, layout.Chunk, layout.ChunkLength); /* chunk */
+    TChunk& entry = FBlocks[static_cast<size_t>(layout.Index)];
+    entry = owner ? TChunk(chunk, owner) : TChunk(std::string(chunk));
     return true;
 }

@@ -13,13 +13,13 @@ void TFileFormat::SetCompressed(bool flag) {
 bool TFileFormat::IsComplete() const {
     if (FBlocks.empty())
         return false;
-    for (const std::string& chunk : FBlocks)
+    for (const TChunk& chunk : FBlocks)
         if (chunk.empty())
             return false;
     return true;
 }
 
-const std::string& TFileFormat::GetBlock(std::int32_t index) const {
+std::string_view TFileFormat::GetBlock(std::int32_t index) const {
     if (index < 0 || index >= BlockCount())
         throw TError("错误的请求块");
     return FBlocks[static_cast<size_t>(index)];

@@ -9,18 +9,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "format/BlockLayout.h"
+#include "format/Chunk.h"
 
 // The largest file the tool carries: 100 MiB.
 inline constexpr std::int64_t kMaxFileSize = 104857600;
 
 class TFileFormat {
 public:
-    std::vector<std::string> FBlocks;
+    // Encoding: the sealed blocks. Collecting: the chunks, each lying in the working text it
+    // was found in, which it keeps alive (Chunk.h).
+    std::vector<TChunk> FBlocks;
     std::uint8_t FVersion = 1;
     std::string FFileId;            // 32 upper-case hex: block digest of the content
     std::uint8_t FFlags = 0;        // bit 0 compressed, bit 1 extra field
@@ -45,13 +49,15 @@ public:
 
     // Parses the block at position, which has passed CheckBlock, into this record. Throws
     // TError "List index out of bounds (<i>)" when the block index lies outside its count.
-    bool LoadBlock(std::string_view text, std::int64_t position);
+    // The chunk is a view into text where owner keeps text alive, else a copy.
+    bool LoadBlock(std::string_view text, std::int64_t position,
+                   const std::shared_ptr<const void>& owner = nullptr);
 
     // Encoding: EncodeRecord (encoding/Encoder.h) with no one waiting for the blocks.
     bool EncodeFile(std::int32_t pageSize);
     std::int32_t BlockCount() const { return static_cast<std::int32_t>(FBlocks.size()); }
     // Throws TError "错误的请求块" for an index outside the blocks.
-    const std::string& GetBlock(std::int32_t index) const;
+    std::string_view GetBlock(std::int32_t index) const;
 
     // Collecting: true when there is at least one chunk and none is empty.
     bool IsComplete() const;

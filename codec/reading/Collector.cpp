@@ -52,7 +52,8 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
     size_t scan = 0;
     // Memory the text no longer needs goes back as the scan moves on: what lies beyond its
     // end, and what lies before the candidate at hand, whose chunks have been copied.
-    if (!options.KeepText)
+    const bool giveBack = !options.KeepText && !options.Text;
+    if (giveBack)
         ReleasePages(buffer + std::min(size + 1, room), buffer + room);
     size_t released = 0;
     // The scan goes left to right as before; only the digests of each window of candidates
@@ -62,7 +63,7 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
     while (windows.Next(window, follower && follower->Following()))
         for (const TCandidate& candidate : window) {
             size_t found = candidate.Offset;
-            if (!options.KeepText && found - released >= kReleaseStep) {
+            if (giveBack && found - released >= kReleaseStep) {
                 ReleasePages(buffer, buffer + found);
                 released = found;
             }
@@ -90,9 +91,9 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
             }
             entries = after;
             if (follower)
-                follower->Load(*record, working, found);
+                follower->Load(*record, working, found, options.Text);
             else
-                record->LoadBlock(working, static_cast<std::int64_t>(found) + 1);
+                record->LoadBlock(working, static_cast<std::int64_t>(found) + 1, options.Text);
             scan = found + static_cast<size_t>(candidate.Length);
         }
     return PruneIncomplete(foundFiles);
@@ -102,16 +103,18 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::vector<TDamagedPage>* damaged) {
-    return Collect(working.data(), working.size(), working.capacity(), foundFiles, nullptr,
-                   TCollectOptions{false, damaged});
+    auto text = std::make_shared<std::string>(std::move(working));
+    return Collect(text->data(), text->size(), text->capacity(), foundFiles, nullptr,
+                   TCollectOptions{.Text = text, .Damaged = damaged});
 }
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest) {
     digest.reset();
     TInOrderDigest follower;
-    TFoundFiles incomplete =
-        Collect(working.data(), working.size(), working.capacity(), foundFiles, &follower);
+    auto text = std::make_shared<std::string>(std::move(working));
+    TFoundFiles incomplete = Collect(text->data(), text->size(), text->capacity(), foundFiles,
+                                     &follower, TCollectOptions{.Text = text});
     digest = follower.Take();
     return incomplete;
 }

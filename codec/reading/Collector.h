@@ -30,8 +30,9 @@ struct TDamagedPage {
 // count fails its check and is passed over like any other, so a run always ends normally.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
-// DecodeText over a working text (line breaks already removed), which it takes over. The
-// pages whose blocks fail their check go to damaged, when given.
+// DecodeText over a working text (line breaks already removed), which it takes over: the
+// records found share it (each chunk is a view into it, see Chunk.h). The pages whose
+// blocks fail their check go to damaged, when given.
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::vector<TDamagedPage>* damaged = nullptr);
 
@@ -47,6 +48,11 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
 struct TCollectOptions {
     // The text is read again afterwards: none of it is given back.
     bool KeepText = false;
+    // What keeps the working text alive, when the caller hands it over: each chunk is then a
+    // view into the text and shares it (none of the text is given back, and it lives as
+    // long as the last record that holds one of its chunks). Without it, each chunk is
+    // copied out of the text, which the collector gives back as it goes.
+    std::shared_ptr<const void> Text;
     // Receives the pages whose blocks failed their check, at most one for every 66
     // characters of text (the fixed fields before a block's index hold no marker).
     std::vector<TDamagedPage>* Damaged = nullptr;
@@ -58,9 +64,9 @@ struct TCollectOptions {
 };
 
 // The same over a working text that stands in memory the caller gives up: [buffer,
-// buffer + size) is the working text, and the collector gives the memory up to buffer +
-// room back to the system as it goes, so that the caller must read none of it afterwards
-// (unless options keep it).
+// buffer + size) is the working text. Unless options keep it or hand it over (then the
+// found records share it), the collector gives the memory up to buffer + room back to the
+// system as it goes, so that the caller must read none of it afterwards.
 TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
                                TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest,
                                const TCollectOptions& options = {});

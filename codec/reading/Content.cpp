@@ -30,9 +30,9 @@ namespace {
 
 // How many bytes the chunks decode to: Base64 decoding ends at the first character outside
 // the alphabet.
-std::int64_t DecodedSize(const std::vector<std::string>& chunks) {
+std::int64_t DecodedSize(const std::vector<TChunk>& chunks) {
     std::int64_t characters = 0;
-    for (const std::string& chunk : chunks) {
+    for (const TChunk& chunk : chunks) {
         size_t valid = 0;
         while (valid < chunk.size() && IsBase64Character(chunk[valid]))
             ++valid;
@@ -55,9 +55,9 @@ void CheckContentSize(const TFileFormat& record) {
     }
     // Counted only where the plain bound leaves a doubt: payloads of a real file start with
     // two alphabet characters and give at most 3 bytes for every 4 of them.
-    const std::vector<std::string>& chunks = record.FBlocks;
+    const std::vector<TChunk>& chunks = record.FBlocks;
     std::int64_t total = 0;
-    for (const std::string& chunk : chunks)
+    for (const TChunk& chunk : chunks)
         total += static_cast<std::int64_t>(chunk.size());
     bool startsWell = !chunks.empty() && chunks[0].size() >= 2 && IsBase64Character(chunks[0][0]) &&
                       IsBase64Character(chunks[0][1]);
@@ -73,13 +73,13 @@ void CheckContentSize(const TFileFormat& record) {
 std::string DecodeContent(const TFileFormat& record) {
     CheckContentSize(record);
     size_t total = 0;
-    for (const std::string& chunk : record.FBlocks)
+    for (const TChunk& chunk : record.FBlocks)
         total += chunk.size();
     std::string content;
     content.reserve(total / 4 * 3 + 3);
     // Decoding chunk by chunk gives the same bytes as decoding the joined text.
     TBase64Decoder decoder;
-    for (const std::string& chunk : record.FBlocks)
+    for (const TChunk& chunk : record.FBlocks)
         decoder.Decode(chunk, content);
     if (record.IsCompressed())
         content = DecompressText(content, record.FOriginalSize);
@@ -116,7 +116,7 @@ constexpr size_t kSavePiece = size_t(4) << 20;
 
 // Writes the Base64 chunks decoded, a piece at a time, to file when there is one, handing
 // each piece to digest as well when there is one.
-void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile* file, TPieceDigest* digest) {
+void WriteDecoded(const std::vector<TChunk>& chunks, TAtomicFile* file, TPieceDigest* digest) {
     std::string own;
     std::string* piece = digest ? &digest->Next() : &own;
     auto handOn = [&] {
@@ -130,7 +130,7 @@ void WriteDecoded(const std::vector<std::string>& chunks, TAtomicFile* file, TPi
             piece->clear();
     };
     TBase64Decoder decoder;
-    for (const std::string& chunk : chunks) {
+    for (const TChunk& chunk : chunks) {
         decoder.Decode(chunk, *piece);
         if (piece->size() >= kSavePiece)
             handOn();
@@ -150,7 +150,7 @@ bool ContentMatchesId(const TFileFormat& record) {
         // A small content is digested here whole; a large one a piece at a time beside the
         // decoding.
         std::size_t characters = 0;
-        for (const std::string& chunk : record.FBlocks)
+        for (const TChunk& chunk : record.FBlocks)
             characters += chunk.size();
         if (record.IsCompressed() || characters / 4 * 3 <= kSavePiece)
             return DigestHex(DecodeContent(record)) == record.FFileId;

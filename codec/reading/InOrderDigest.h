@@ -25,9 +25,10 @@ public:
     bool Following() const { return FDigest != nullptr; }
 
     // LoadBlock of the block at offset into record, followed.
-    void Load(TFileFormat& record, std::string_view working, size_t offset) {
+    void Load(TFileFormat& record, std::string_view working, size_t offset,
+              const std::shared_ptr<const void>& owner) {
         if (&record != FRecord || !FDigest) {
-            record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+            record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1, owner);
             if (FRecord == nullptr && IndexAt(working, offset) == 0 && !record.IsCompressed())
                 Start(record);
             return;
@@ -37,8 +38,8 @@ public:
         std::int64_t index = IndexAt(working, offset);
         size_t count = record.FBlocks.size();
         bool over = index >= 0 && static_cast<size_t>(index) < FNext;
-        std::string before = over ? record.FBlocks[static_cast<size_t>(index)] : std::string();
-        record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1);
+        TChunk before = over ? record.FBlocks[static_cast<size_t>(index)] : TChunk();
+        record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1, owner);
         if (record.FBlocks.size() != count ||
             (over && record.FBlocks[static_cast<size_t>(index)] != before))
             Stop();
@@ -82,7 +83,7 @@ private:
     }
 
     void Feed() {
-        const std::vector<std::string>& chunks = FRecord->FBlocks;
+        const std::vector<TChunk>& chunks = FRecord->FBlocks;
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
             FDecoder.Decode(chunks[FNext], *FPiece);
             if (FPiece->size() >= kPiece) {

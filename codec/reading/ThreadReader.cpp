@@ -124,7 +124,7 @@ void ApplyRecovery(std::vector<TRecoveryBlock> blocks, std::int64_t& budget, TRe
         // A rebuild stays only when the content then matches the file id: a forged
         // recovery block that carries its own payload digest is undone, and the blocks
         // after it are still tried.
-        auto check = [&](const std::vector<std::string>&, const TRecoveryBlock& encoding) {
+        auto check = [&](const std::vector<TChunk>&, const TRecoveryBlock& encoding) {
             if (!blockZeroRead)
                 TakeBlockZeroFields(encoding, record);
             if (ContentMatchesId(record))
@@ -239,11 +239,12 @@ void TThreadReader::AddPiece(std::string_view piece) {
     FWorking.Add(piece);
 }
 
-void TThreadReader::AddReleasing(char* text, std::size_t size) {
+void TThreadReader::AddReleasing(char* text, std::size_t size, std::shared_ptr<const void> owner) {
     if (!FBuilding && FGiven == nullptr) {
         // The whole text so far: its working text is made in its own memory in Finish.
         FGiven = text;
         FGivenSize = size;
+        FGivenOwner = std::move(owner);
         return;
     }
     StartPiece();
@@ -252,6 +253,7 @@ void TThreadReader::AddReleasing(char* text, std::size_t size) {
 
 void TThreadReader::AddGiven() {
     char* given = std::exchange(FGiven, nullptr);
+    FGivenOwner.reset();
     CopyReleasing(given, std::exchange(FGivenSize, 0));
 }
 
@@ -272,9 +274,10 @@ void TThreadReader::CopyReleasing(char* text, std::size_t size) {
 void TThreadReader::Finish(TReading& reading) {
     CheckCancel();
     reading.Clear();
-    // The working text, in the memory of a given-up text or in the one built from pieces;
-    // either is the collector's to give back as it goes.
-    std::string built;
+    // The working text, in the memory of a given-up text or in the one built from pieces.
+    // The records found share it when it has an owner (the one built always has); a
+    // given-up text without one is the collector's to give back as it goes.
+    std::shared_ptr<const void> owner;
     char* working = nullptr;
     std::size_t size = 0, room = 0;
     if (FGiven != nullptr) {
@@ -285,11 +288,13 @@ void TThreadReader::Finish(TReading& reading) {
         if (!FStrict)
             FTolerant.Add(std::string_view(working, room), 0);
         size = MakeWorkingText(working, room);
+        owner = std::move(FGivenOwner);
     } else {
-        built = FWorking.Take();
-        working = built.data();
-        size = built.size();
-        room = built.capacity();
+        auto built = std::make_shared<std::string>(FWorking.Take());
+        working = built->data();
+        size = built->size();
+        room = built->capacity();
+        owner = std::move(built);
     }
     const std::string_view text(working, size);
     bool rawForm = !FStrict && FTolerant.AnyRawForm();
@@ -316,7 +321,10 @@ void TThreadReader::Finish(TReading& reading) {
     std::vector<TDamagedPage> damaged;
     CheckCancel();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest,
-                                            TCollectOptions{later, &damaged, FFollowDigest});
+                                            TCollectOptions{.KeepText = later,
+                                                            .Text = std::move(owner),
+                                                            .Damaged = &damaged,
+                                                            .FollowDigest = FFollowDigest});
     CheckCancel();
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);

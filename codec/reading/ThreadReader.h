@@ -92,8 +92,10 @@ public:
     // The next piece of the text, from a buffer that the caller gives up: the reading may
     // change it and gives its memory back to the system as soon as it has been read, so
     // that the text and its working text are never held whole side by side. The caller
-    // reads none of the buffer again and keeps it until Finish has returned.
-    void AddReleasing(char* text, std::size_t size);
+    // reads none of the buffer again and keeps it until Finish has returned. Where owner
+    // keeps the buffer alive and the buffer is the whole text, its working text is made in
+    // place and the records found share it, as they share a working text built from pieces.
+    void AddReleasing(char* text, std::size_t size, std::shared_ptr<const void> owner = nullptr);
 
     // What follows is another text (the next file, the clipboard's HTML after its plain
     // text): its form is told from its own start. The working text runs on as one.
@@ -126,4 +128,5 @@ private:
     // A whole text given up by AddReleasing, its working text still to be made in place.
     char* FGiven = nullptr;
     std::size_t FGivenSize = 0;
+    std::shared_ptr<const void> FGivenOwner;
 };

@@ -127,7 +127,7 @@ struct TChunkProfile {
     bool Uneven = false;          // two of those differ: no encoding fits
     std::int64_t LastLength = -1; // the last chunk's length; -1: not at hand
 
-    explicit TChunkProfile(const std::vector<std::string>& chunks) : Count(chunks.size()) {
+    explicit TChunkProfile(const std::vector<TChunk>& chunks) : Count(chunks.size()) {
         for (std::size_t i = 0; i + 1 < chunks.size(); ++i) {
             if (chunks[i].empty())
                 continue;
@@ -150,7 +150,7 @@ struct TChunkProfile {
 // With M the m missing chunks, J the m rows used and A the code's coefficients c(J, M), each
 // row p_j = sum over M of c(j, d) x_d + sum over the chunks at hand of c(j, d) x_d, so
 // x_M = A^-1 (p_J + c(J, at hand) x_at hand): an m by m inverse, whatever the group's size.
-bool RebuildGroup(std::vector<std::string>& chunks, const TGeometry& geometry,
+bool RebuildGroup(std::vector<TChunk>& chunks, const TGeometry& geometry,
                   const std::vector<std::int32_t>& members,
                   const std::map<std::int32_t, const TRecoveryBlock*>& rows, std::int32_t rowCount,
                   std::vector<std::int32_t>& rebuilt) {
@@ -223,7 +223,7 @@ std::string PayloadDigest(const std::vector<std::string_view>& chunks) {
     return DigestHex(list);
 }
 
-std::string PayloadDigest(const std::vector<std::string>& chunks) {
+std::string PayloadDigest(const std::vector<TChunk>& chunks) {
     return PayloadDigest(std::vector<std::string_view>(chunks.begin(), chunks.end()));
 }
 
@@ -474,9 +474,9 @@ std::map<std::int32_t, const TRecoveryBlock*> RowsOfChoice(const TGroupRows& row
 
 // The chunks each group lost, for the groups that lost any; nothing when some group lost
 // more than it has rows at hand, since then the file cannot be made whole.
-std::optional<std::map<std::int32_t, std::int32_t>>
-LostByGroup(const std::vector<std::string>& chunks, const TGeometry& geometry,
-            const TRowsByGroup& rows) {
+std::optional<std::map<std::int32_t, std::int32_t>> LostByGroup(const std::vector<TChunk>& chunks,
+                                                                const TGeometry& geometry,
+                                                                const TRowsByGroup& rows) {
     std::map<std::int32_t, std::int32_t> lost;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         if (!chunks[i].empty())
@@ -491,8 +491,8 @@ LostByGroup(const std::vector<std::string>& chunks, const TGeometry& geometry,
 
 // One rebuild of the lost groups from the choice-th rows; kept when the payload matches
 // the digest the blocks carry and check accepts it, undone otherwise.
-std::vector<std::int32_t> RebuildChoice(std::vector<std::string>& chunks,
-                                        const TRecoveryBlock& first, const TRowsByGroup& rows,
+std::vector<std::int32_t> RebuildChoice(std::vector<TChunk>& chunks, const TRecoveryBlock& first,
+                                        const TRowsByGroup& rows,
                                         const std::map<std::int32_t, std::int32_t>& lost,
                                         std::size_t choice, const TRebuildCheck& check) {
     const TGeometry geometry = GeometryOf(first);
@@ -514,7 +514,7 @@ std::vector<std::int32_t> RebuildChoice(std::vector<std::string>& chunks,
 
 } // namespace
 
-std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
+std::vector<std::int32_t> RebuildChunks(std::vector<TChunk>& chunks,
                                         const std::vector<TRecoveryBlock>& blocks,
                                         const TRecoveryBlock** used, const TRebuildCheck& check) {
     std::size_t tried = 0;
@@ -541,7 +541,7 @@ std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
     return {};
 }
 
-TShortfall RecoveryShortfall(const std::vector<std::string>& chunks,
+TShortfall RecoveryShortfall(const std::vector<TChunk>& chunks,
                              const std::vector<TRecoveryBlock>& blocks) {
     for (const auto& encoding : ByEncoding(blocks)) {
         const TGeometry geometry = GeometryOf(*encoding.front());

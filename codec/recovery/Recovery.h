@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/Chunk.h"
 #include "recovery/RecoveryLayout.h"
 
 // The most symbols of one group: data chunks and recovery rows together.
@@ -88,7 +89,7 @@ std::vector<TRecoveryBlock> FindRecoveryBlocks(std::string_view text);
 // Whether the chunks as rebuilt by the blocks of encoding (which carry block 0's fields)
 // make the file true: its content matches its file id, say. A rebuild it refuses is undone.
 using TRebuildCheck =
-    std::function<bool(const std::vector<std::string>& chunks, const TRecoveryBlock& encoding)>;
+    std::function<bool(const std::vector<TChunk>& chunks, const TRecoveryBlock& encoding)>;
 
 // Rebuilds the missing chunks (empty strings) of chunks, the N data chunks of the encoding
 // that the recovery blocks were made for, from them. A rebuild is kept only when the file
@@ -98,7 +99,7 @@ using TRebuildCheck =
 // The candidates tried are bounded, whatever the blocks claim. Blocks of another geometry
 // are passed over. Returns the indices rebuilt, ascending; used receives a block of the
 // encoding that rebuilt them.
-std::vector<std::int32_t> RebuildChunks(std::vector<std::string>& chunks,
+std::vector<std::int32_t> RebuildChunks(std::vector<TChunk>& chunks,
                                         const std::vector<TRecoveryBlock>& blocks,
                                         const TRecoveryBlock** used = nullptr,
                                         const TRebuildCheck& check = nullptr);
@@ -124,5 +125,5 @@ struct TShortfall {
 // The groups of the first encoding among the blocks that fits the chunks at hand which
 // still lack pages; empty when none fits. Work and memory grow with the chunks and the
 // blocks, never with the groups a block claims.
-TShortfall RecoveryShortfall(const std::vector<std::string>& chunks,
+TShortfall RecoveryShortfall(const std::vector<TChunk>& chunks,
                              const std::vector<TRecoveryBlock>& blocks);

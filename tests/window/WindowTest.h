@@ -96,7 +96,7 @@ protected:
         record.SetCompressed(TSetting().ShouldCompress(path));
         record.EncodeFile(kDefaultPageSize);
         std::vector<std::string> pages;
-        for (const std::string& block : record.FBlocks)
+        for (const TChunk& block : record.FBlocks)
             pages.push_back(PageText(block));
         return pages;
     }
