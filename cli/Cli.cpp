@@ -426,7 +426,9 @@ TReadOutcome ReadInputs(const std::vector<std::string>& files, std::vector<std::
     TProgressLine line(err, progress, "reading");
     TReadOptions options;
     options.Strict = strict;
-    options.TakenAtOnce = true; // saved or listed right after the reading
+    // The files are saved right after the reading, yet the first one's content is digested
+    // on the second core while the text is still being read: saving it then only decodes
+    // and writes, which takes less than digesting after the reading.
     options.Progress = [&](int percent) { line.Show(percent); };
     options.Unreadable = [&](const std::string& message) {
         line.Hide();

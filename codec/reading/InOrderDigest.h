@@ -61,7 +61,7 @@ private:
     // may run ahead of it by many of them, as the collector decodes faster than one core
     // digests and should not wait for it.
     static constexpr size_t kPiece = size_t(1) << 20;
-    static constexpr size_t kAhead = 32;
+    static constexpr size_t kAhead = 16;
 
     static std::int64_t IndexAt(std::string_view working, size_t offset) {
         return BlockNumberAt(working, static_cast<std::int64_t>(offset), kIndexField);
