@@ -40,7 +40,8 @@ TReading Read(const std::string& text, bool strict, std::size_t pieceSize = 0, b
     auto given = std::make_shared<std::string>(text);
     if (pieceSize == 0)
         reader.AddReleasing(given->data(), given->size(), owned ? given : nullptr);
-    given.reset(); // an owned text lives on in the reader alone
+    if (owned)
+        given.reset(); // it lives on in the reader alone
     for (std::size_t at = 0; pieceSize > 0 && at < text.size(); at += pieceSize)
         reader.Add(std::string_view(text).substr(at, pieceSize));
     TReading reading;

@@ -322,7 +322,7 @@ void TThreadReader::Finish(TReading& reading) {
     CheckCancel();
     reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest,
                                             TCollectOptions{.KeepText = later,
-                                                            .Text = std::move(owner),
+                                                            .Text = owner, // kept: the text is read again below
                                                             .Damaged = &damaged,
                                                             .FollowDigest = FFollowDigest});
     CheckCancel();
