@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -141,27 +142,28 @@ EMSCRIPTEN_KEEPALIVE void ZolkFreePages();
 
 // Reads the texts (count of them, each its own form) as one thread; returns the JSON of
 // what was found. The texts are given up to the reading, which may change them, and are
-// freed here (they come from the module's malloc). The contents of the complete files wait
-// for ZolkContent.
+// freed here once the contents are taken (they come from the module's malloc). The contents of the
+// complete files wait for ZolkContent.
 EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count) {
     TGivenTexts given{texts, count};
     try {
         AllowThreads(false);
         gContents.clear();
         {
-            // As in the window, no room is made ahead: a text given up alone is read in its
-            // own memory, and several are copied as they come.
+            // As in the window, no room is made ahead. Each text is given up with an owner
+            // that frees it: the files found in a text read alone share it in place, with
+            // no chunk copied out of it; several texts are copied as they come.
             std::vector<TThreadInput> inputs;
-            for (int i = 0; i < count; ++i)
-                inputs.push_back(TThreadInput::Given(texts[i], sizes[i]));
+            for (int i = 0; i < count; ++i) {
+                char* text = std::exchange(texts[i], nullptr);
+                inputs.push_back(
+                    TThreadInput::Given(text, sizes[i], std::shared_ptr<char>(text, std::free)));
+            }
             // Every content is taken right after: it is decoded and digested once, then.
             TReadOptions options;
             options.TakenAtOnce = true;
             gSession.Read(std::move(inputs), options);
         }
-        // Fresh memory costs most at its first write, and memory the module gave back is
-        // handed out again: the contents take the place of the texts they come from.
-        given.Free();
         // A file whose content does not hold (a forged one) is not offered, but listed with
         // the reason.
         for (std::size_t i = 0; i < gSession.FoundCount(); ++i) {
@@ -171,6 +173,8 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
             }
         }
         gResult = ReadingJson();
+        // The contents are taken: the texts the files shared go back to the module.
+        gSession.StartOver();
     } catch (const TError& error) {
         gResult = ErrorJson(error.Chinese());
     } catch (const std::exception& error) {
