@@ -154,9 +154,11 @@ TEST(ThreadReader, RecordsShareTheTextTheyWereFoundIn) {
                 if (!c.Whole)
                     reader.Add(std::string_view(text).substr(size));
             }
-            given.reset();
+            if (c.Owned || !c.Whole)
+                given.reset(); // else the giver keeps it until the reading is over
             reader.Finish(*reading);
         }
+        given.reset();
         ASSERT_EQ(reading->Found.size(), 1u);
         ASSERT_EQ(reading->Incomplete.size(), 1u);
         const TChunk& found = reading->Found[0]->FBlocks[0];
