@@ -232,6 +232,7 @@ void TReadingSession::Run(const TReadOptions& options,
         TThreadReader reader(options.Strict);
         reader.SetCancel(options.Cancel);
         reader.SetFollowDigest(!options.TakenAtOnce);
+        reader.SetWriteFolder(options.WriteFolder);
         feed(reader);
         finishing = true;
         reader.Finish(*reading);

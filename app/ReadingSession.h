@@ -55,6 +55,9 @@ struct TReadOptions {
     // The files are taken at once, each as it is written: no content digest is made while
     // collecting, as it is made beside the writing (see TCollectOptions::FollowDigest).
     bool TakenAtOnce = false;
+    // Where the files found will be saved, when known: the first one's content is written
+    // there while the text is read, and saving it there puts it in its place.
+    std::string WriteFolder;
     // Raised by another thread to stop the reading, which then throws TCancelled.
     const std::atomic<bool>* Cancel = nullptr;
     // How much of the files is read, in percent, now and then.

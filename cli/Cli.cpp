@@ -421,14 +421,13 @@ bool WalkThreads(const std::vector<std::string>& urls, const TFetchOptions& fetc
 }
 
 TReadOutcome ReadInputs(const std::vector<std::string>& files, std::vector<std::string>& fetched,
-                        std::istream& in, TReadingSession& session, bool strict, std::ostream& err,
-                        bool progress) {
+                        std::istream& in, TReadingSession& session, const TReadOptions& given,
+                        std::ostream& err, bool progress) {
     TProgressLine line(err, progress, "reading");
-    TReadOptions options;
-    options.Strict = strict;
     // The files are saved right after the reading, yet the first one's content is digested
-    // on the second core while the text is still being read: saving it then only decodes
-    // and writes, which takes less than digesting after the reading.
+    // on the second core while the text is still being read, and written into the folder
+    // that it is saved in: saving it then only puts it in its place.
+    TReadOptions options = given;
     options.Progress = [&](int percent) { line.Show(percent); };
     options.Unreadable = [&](const std::string& message) {
         line.Hide();
@@ -492,7 +491,11 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
     std::vector<std::string> fetched;
     const bool walked = WalkThreads(urls, fetch, walk, fetched, err, progress);
     TReadingSession session;
-    TReadOutcome read = ReadInputs(files, fetched, in, session, strict, err, progress);
+    TReadOptions options;
+    options.Strict = strict;
+    if (!list)
+        options.WriteFolder = folder;
+    TReadOutcome read = ReadInputs(files, fetched, in, session, options, err, progress);
     read.AllRead = read.AllRead && walked;
     read.AnyRead = read.AnyRead || !fetched.empty();
     ReportIncomplete(session.Report(), err);

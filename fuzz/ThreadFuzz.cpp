@@ -343,16 +343,20 @@ void CheckCollected(const std::string& text, const TFoundFiles& found,
 // Reads the text in a session of the application layer and saves every file found into
 // zone with its save plan, beside a file that was there before: each file is saved whole
 // under its own name inside zone or has its failure noted, never both; nothing else in zone
-// changes; and the report stays bounded by the text.
+// changes (what was written there while reading is saved or gone); and the report stays
+// bounded by the text.
 void SaveAll(const std::string& text, const std::string& root) {
     const std::string zone = root + "/zone";
     const std::string precious = "a file that was here before";
     FUZZ_CHECK(mkdir(zone.c_str(), 0700) == 0);
     WriteFileAtomically(zone + "/existing.txt", precious);
-    // The files found share the text given up, which lives on in the session alone.
+    // The files found share the text given up, which lives on in the session alone; the
+    // first file's content is written into zone while the text is read.
     auto given = std::make_shared<std::string>(text);
     TReadingSession session;
-    session.Read({TThreadInput::Given(given->data(), given->size(), given)}, {});
+    TReadOptions options;
+    options.WriteFolder = zone;
+    session.Read({TThreadInput::Given(given->data(), given->size(), given)}, options);
     given.reset();
     TSavePlan plan(session, zone);
     std::set<std::string> expected = {"existing.txt"};

@@ -341,6 +341,16 @@ void TAtomicFile::Commit(bool replace) {
     FTempPath.clear();
 }
 
+bool TAtomicFile::InFolderOf(const std::string& path) const {
+    return FolderOf(path) == FolderOf(FPath);
+}
+
+void TAtomicFile::SetTarget(const std::string& path) {
+    if (!InFolderOf(path))
+        throw TError("Cannot create file \"" + path + "\". Not in the folder it was written in");
+    FPath = path;
+}
+
 void RemoveNewFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveNewFilesAndEnd;

@@ -88,6 +88,12 @@ public:
     // thing there raises "Cannot create file "<path>". File exists" and stays as it was.
     void Commit(bool replace = true);
 
+    // Whether path names a place in the folder the new file is written in.
+    bool InFolderOf(const std::string& path) const;
+    // The target becomes path, in the same folder (see InFolderOf): a file written before
+    // its name was known goes there on Commit.
+    void SetTarget(const std::string& path);
+
 private:
     std::string FPath, FTempPath;
     int FFd = -1;

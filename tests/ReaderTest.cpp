@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "BlockBuilder.h"
@@ -227,6 +229,89 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
         std::string target = folder.Path(follow ? "saved" : "saved without");
         ASSERT_TRUE(reading.Save(*reading.Found[0], target, TSaveMode::KeepExisting));
         EXPECT_EQ(ReadTestFile(target), ReadTestFile(source));
+    }
+}
+
+// The names in a folder, sorted, the new files being written marked as such.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        names.push_back(name.rfind(".zolk-", 0) == 0 ? "(new)" : name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Given the folder the files will be saved in, the reading writes the first file's content
+// there as it digests it: saving it in that folder puts that file in its place, saving it
+// elsewhere writes it anew, and a file whose content does not match its id, or a reading
+// dropped unsaved, leaves nothing behind.
+TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
+    struct TCase {
+        const char* Name;
+        bool Forged, Elsewhere, Saved;
+        std::vector<std::string> DuringReading, After;
+    };
+    const std::vector<TCase> cases = {
+        {"saved there", false, false, true, {"(new)"}, {"d.bin"}},
+        {"saved elsewhere", false, true, true, {"(new)"}, {}},
+        {"content that does not match its id", true, false, true, {"(new)"}, {}},
+        {"not saved", false, false, false, {"(new)"}, {}},
+    };
+    TTempFolder folder;
+    const std::string content = std::string(3 << 20, 'y') + "end";
+    std::string source = folder.Path("source.bin");
+    WriteTestFile(source, content);
+    TFileFormat record;
+    record.FFileName = source;
+    record.EncodeFile(30000);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder there, elsewhere;
+        std::string text;
+        for (const TChunk& block : record.FBlocks)
+            text += PageText(block);
+        if (c.Forged) { // every block sealed as it stands, under another file id
+            TFileFormat forged = record;
+            for (TChunk& block : forged.FBlocks) {
+                const std::size_t magic = kBlockMagic.size();
+                std::string body(block.View().substr(magic, block.size() - magic - 32));
+                body.replace(kFileIdField.Offset - magic, kFileIdField.Width, std::string(32, 'E'));
+                block = Seal(body);
+            }
+            text.clear();
+            for (const TChunk& block : forged.FBlocks)
+                text += PageText(block);
+        }
+        auto reading = std::make_unique<TReading>();
+        {
+            TThreadReader reader;
+            reader.SetWriteFolder(there.Path());
+            reader.Add(text);
+            reader.Finish(*reading);
+        }
+        ASSERT_EQ(reading->Found.size(), 1u);
+        EXPECT_EQ(FolderNames(there.Path()), c.DuringReading);
+        const auto written = std::filesystem::directory_iterator(there.Path())->path();
+        struct stat before {};
+        ASSERT_EQ(stat(written.c_str(), &before), 0);
+        if (c.Saved) {
+            std::string target = (c.Elsewhere ? elsewhere : there).Path("d.bin");
+            try {
+                reading->Save(*reading->Found[0], target, TSaveMode::KeepExisting);
+                EXPECT_FALSE(c.Forged);
+                EXPECT_EQ(ReadTestFile(target), content);
+                struct stat after {};
+                ASSERT_EQ(stat(target.c_str(), &after), 0);
+                if (!c.Elsewhere) // the very file written while reading
+                    EXPECT_EQ(after.st_ino, before.st_ino);
+            } catch (const TError& error) {
+                EXPECT_TRUE(c.Forged) << error.what();
+            }
+        }
+        reading.reset();
+        EXPECT_EQ(FolderNames(there.Path()), c.After);
     }
 }
 

@@ -123,7 +123,7 @@ TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
                                TFoundFiles& foundFiles, std::unique_ptr<TContentDigest>& digest,
                                const TCollectOptions& options) {
     digest.reset();
-    TInOrderDigest follower;
+    TInOrderDigest follower(options.WriteFolder);
     TFoundFiles incomplete = Collect(buffer, size, room, foundFiles,
                                      options.FollowDigest ? &follower : nullptr, options);
     digest = follower.Take();

@@ -61,6 +61,9 @@ struct TCollectOptions {
     // taken at once, as they are written, leaves it off: the content is digested beside
     // the writing then, and neither its pieces nor the decoding are made twice.
     bool FollowDigest = true;
+    // Where the files found will be saved, when known: the content digested on the way is
+    // also written there, into a new file that saving it there puts in its place.
+    std::string WriteFolder;
 };
 
 // The same over a working text that stands in memory the caller gives up: [buffer,

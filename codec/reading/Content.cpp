@@ -12,8 +12,13 @@
 #include "TError.h"
 #include "threads/Background.h"
 
-TContentDigest::TContentDigest(const TFileFormat& record, std::unique_ptr<TPieceDigest> digest)
-    : FRecord(&record), FDigest(std::move(digest)) {}
+TContentDigest::TContentDigest(const TFileFormat& record, std::unique_ptr<TPieceDigest> digest,
+                               std::unique_ptr<TAtomicFile> written)
+    : FRecord(&record), FDigest(std::move(digest)), FWritten(std::move(written)) {}
+
+std::unique_ptr<TAtomicFile> TContentDigest::TakeWritten() {
+    return std::move(FWritten);
+}
 
 TContentDigest::~TContentDigest() = default;
 
@@ -196,8 +201,16 @@ bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDige
         return true;
     }
     CheckContentSize(record);
+    const bool ours = digest && &digest->Record() == &record;
+    if (std::unique_ptr<TAtomicFile> written = ours ? digest->TakeWritten() : nullptr;
+        written && written->InFolderOf(path)) {
+        CheckContentId(digest->Hex(), record);
+        written->SetTarget(path);
+        written->Commit(replace);
+        return true;
+    }
     TAtomicFile file(path);
-    if (digest && &digest->Record() == &record) {
+    if (ours) {
         WriteDecoded(record.FBlocks, &file, nullptr);
         CheckContentId(digest->Hex(), record);
     } else {

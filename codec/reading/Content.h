@@ -15,7 +15,9 @@
 // record's chunks must not change before it is used.
 class TContentDigest {
 public:
-    TContentDigest(const TFileFormat& record, std::unique_ptr<class TPieceDigest> digest);
+    // written, when given, holds the content as it was digested, not yet in its place.
+    TContentDigest(const TFileFormat& record, std::unique_ptr<class TPieceDigest> digest,
+                   std::unique_ptr<class TAtomicFile> written = nullptr);
     ~TContentDigest();
     TContentDigest(const TContentDigest&) = delete;
     TContentDigest& operator=(const TContentDigest&) = delete;
@@ -25,10 +27,14 @@ public:
     std::string Hex();
     // How many bytes of content it digests: the content's length.
     std::uint64_t Bytes() const { return FBytes; }
+    // The new file that holds the content as it was digested, when the collector wrote it
+    // on the way; once only (saving puts it in its place).
+    std::unique_ptr<class TAtomicFile> TakeWritten();
 
 private:
     const TFileFormat* FRecord;
     std::unique_ptr<class TPieceDigest> FDigest;
+    std::unique_ptr<class TAtomicFile> FWritten;
     std::string FHex;
     std::uint64_t FBytes = 0;
 };
@@ -68,7 +74,8 @@ enum class TSaveMode { Replace, KeepExisting };
 // Writes the content to path, replacing any file there only once the whole content is on
 // disk and matches the file id. False, with nothing written, when the record is not
 // complete. A digest made for this record while it was collected (see CollectWorkingText)
-// spares digesting the content again; one made for another record is not used. With
+// spares digesting the content again, and the content it wrote on the way, when in path's
+// folder, spares writing it; one made for another record is not used. With
 // KeepExisting a file already at path stays: one with the same content counts as saved,
 // anything else raises "Cannot create file "<path>". File exists".
 bool SaveRecord(const TFileFormat& record, const std::string& path, TContentDigest* digest,

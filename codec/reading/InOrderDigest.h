@@ -9,19 +9,26 @@
 #include <string_view>
 
 #include "digest/FollowingDigest.h"
+#include "FileIo.h"
 #include "format/BlockLayout.h"
 #include "format/FileFormat.h"
 #include "format/TextCodec.h"
 #include "reading/Content.h"
+#include "TError.h"
 #include "threads/Background.h"
 
 // Digests the content of the first uncompressed file whose block 0 the collector loads while
 // it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before
 // it are loaded, and the second core digests the decoded pieces. A block that changes a chunk
 // already digested, or the file's block count, ends the following, and saving the file then
-// digests it as usual.
+// digests it as usual. Given a folder, the pieces are also written there as they are
+// decoded, into a new file that saving the file in that folder puts in its place: the disk
+// takes the content while the text is still being collected.
 class TInOrderDigest {
 public:
+    TInOrderDigest() = default;
+    explicit TInOrderDigest(std::string writeFolder) : FWriteFolder(std::move(writeFolder)) {}
+
     bool Following() const { return FDigest != nullptr; }
 
     // LoadBlock of the block at offset into record, followed.
@@ -52,8 +59,8 @@ public:
         if (!FDigest || FNext != FRecord->FBlocks.size() || FRecord->IsCompressed())
             return nullptr;
         if (!FPiece->empty())
-            FDigest->Hand();
-        return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest));
+            HandPiece();
+        return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest), std::move(FWritten));
     }
 
 private:
@@ -71,13 +78,38 @@ private:
         FRecord = &record;
         FDigest = std::make_unique<TPieceDigest>(kAhead);
         FPiece = &FDigest->Next();
+        if (!FWriteFolder.empty()) {
+            try {
+                FWritten = std::make_unique<TAtomicFile>(PathIn(FWriteFolder, ".zolk-content"));
+            } catch (const TError&) {
+                // A folder that cannot take it (missing, say): saving writes as usual.
+            }
+        }
         Feed();
+    }
+
+    // The piece goes to the new file, then to the digest. A file that cannot be written is
+    // given up: saving writes the content again and reports the failure then.
+    void HandPiece() {
+        if (FWritten) {
+            try {
+                FWritten->Write(*FPiece);
+            } catch (const TError&) {
+                FWritten.reset();
+            }
+        }
+        FDigest->Hand();
+    }
+
+    static std::string PathIn(const std::string& folder, const std::string& name) {
+        return folder.back() == '/' ? folder + name : folder + "/" + name;
     }
 
     // Ends the following for good: the record is loaded as any other from now on, and no
     // other file is followed in its place.
     void Stop() {
         FDigest.reset();
+        FWritten.reset();
         FPiece = nullptr;
         FNext = 0;
     }
@@ -87,14 +119,16 @@ private:
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
             FDecoder.Decode(chunks[FNext], *FPiece);
             if (FPiece->size() >= kPiece) {
-                FDigest->Hand();
+                HandPiece();
                 FPiece = &FDigest->Next();
             }
         }
     }
 
+    const std::string FWriteFolder;
     const TFileFormat* FRecord = nullptr;
     std::unique_ptr<TPieceDigest> FDigest;
+    std::unique_ptr<TAtomicFile> FWritten;
     std::string* FPiece = nullptr;
     TBase64Decoder FDecoder;
     size_t FNext = 0; // chunks decoded

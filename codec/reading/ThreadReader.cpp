@@ -320,11 +320,13 @@ void TThreadReader::Finish(TReading& reading) {
         FTolerant = TTolerantTexts();
     std::vector<TDamagedPage> damaged;
     CheckCancel();
-    reading.Incomplete = CollectWorkingText(working, size, room, reading.Found, reading.Digest,
-                                            TCollectOptions{.KeepText = later,
-                                                            .Text = owner, // kept: the text is read again below
-                                                            .Damaged = &damaged,
-                                                            .FollowDigest = FFollowDigest});
+    reading.Incomplete =
+        CollectWorkingText(working, size, room, reading.Found, reading.Digest,
+                           TCollectOptions{.KeepText = later,
+                                           .Text = owner, // kept: the text is read again below
+                                           .Damaged = &damaged,
+                                           .FollowDigest = FFollowDigest,
+                                           .WriteFolder = FWriteFolder});
     CheckCancel();
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);

@@ -78,6 +78,8 @@ public:
     // Whether the first plain file's content is digested while it is collected (see
     // TCollectOptions::FollowDigest); on unless a reader takes its files at once.
     void SetFollowDigest(bool follow) { FFollowDigest = follow; }
+    // Where the files found will be saved, when known (see TCollectOptions::WriteFolder).
+    void SetWriteFolder(std::string folder) { FWriteFolder = std::move(folder); }
     // A flag that another thread may raise to stop the reading: every piece added and every
     // stage of Finish first looks at it and throws TCancelled when it is up. The flag
     // outlives the reader.
@@ -120,6 +122,7 @@ private:
 
     bool FStrict;
     bool FFollowDigest = true;
+    std::string FWriteFolder;
     const std::atomic<bool>* FCancelled = nullptr;
     TWorkingTextBuilder FWorking;
     TTolerantTexts FTolerant;
