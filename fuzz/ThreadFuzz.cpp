@@ -353,19 +353,19 @@ void SaveAll(const std::string& text, const std::string& root) {
     // The files found share the text given up, which lives on in the session alone; the
     // first file's content is written into zone while the text is read.
     auto given = std::make_shared<std::string>(text);
-    TReadingSession session;
+    auto session = std::make_unique<TReadingSession>();
     TReadOptions options;
     options.WriteFolder = zone;
-    session.Read({TThreadInput::Given(given->data(), given->size(), given)}, options);
+    session->Read({TThreadInput::Given(given->data(), given->size(), given)}, options);
     given.reset();
-    TSavePlan plan(session, zone);
+    TSavePlan plan(*session, zone);
     std::set<std::string> expected = {"existing.txt"};
-    for (std::size_t i = 0; i < session.FoundCount(); ++i) {
-        const std::string& name = session.Name(i);
+    for (std::size_t i = 0; i < session->FoundCount(); ++i) {
+        const std::string& name = session->Name(i);
         FUZZ_CHECK(name.find('/') == std::string::npos && !name.empty() && name[0] != '.');
         TSavePlan::TResult result =
             plan.Save(i, [](std::size_t, const std::string&) { return TExisting::KeepSame; });
-        const std::string& failure = session.Report().Found[i].Failure;
+        const std::string& failure = session->Report().Found[i].Failure;
         FUZZ_CHECK(result.Saved == failure.empty() && result.Failure == failure);
         if (!result.Saved)
             continue;
@@ -373,13 +373,19 @@ void SaveAll(const std::string& text, const std::string& root) {
         expected.insert(name);
         std::string saved = ReadWholeFile(result.Path);
         FUZZ_CHECK(!saved.empty() && static_cast<std::int64_t>(saved.size()) <= kMaxFileSize);
-        FUZZ_CHECK(DigestHex(saved) == session.Found(i).FFileId);
+        FUZZ_CHECK(DigestHex(saved) == session->Found(i).FFileId);
     }
     FUZZ_CHECK(ReadWholeFile(zone + "/existing.txt") == precious);
-    FUZZ_CHECK(TFuzzFolder::Names(zone) == expected);
+    // A file the plan did not save may leave what was written on the way until the reading
+    // is dropped, under a name of the program's own.
+    std::set<std::string> names = TFuzzFolder::Names(zone);
+    std::erase_if(names, [](const std::string& name) { return name.rfind(".zolk-", 0) == 0; });
+    FUZZ_CHECK(names == expected && TFuzzFolder::Names(zone).size() <= names.size() + 1);
     FUZZ_CHECK(TFuzzFolder::Names(root) == std::set<std::string>{"zone"});
     // Every file's lines are bounded by the blocks the text holds, its failure by its name.
-    FUZZ_CHECK(ChineseReport(session.Report()).size() <= 64 * text.size() + 4096);
+    FUZZ_CHECK(ChineseReport(session->Report()).size() <= 64 * text.size() + 4096);
+    session.reset();
+    FUZZ_CHECK(TFuzzFolder::Names(zone) == expected);
 }
 
 // Threads allowed or not for one reading, and allowed again after it, however it ends.

@@ -256,7 +256,7 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
     const std::vector<TCase> cases = {
         {"saved there", false, false, true, {"(new)"}, {"d.bin"}},
         {"saved elsewhere", false, true, true, {"(new)"}, {}},
-        {"content that does not match its id", true, false, true, {"(new)"}, {}},
+        {"content that does not match its id", true, false, true, {}, {}},
         {"not saved", false, false, false, {"(new)"}, {}},
     };
     TTempFolder folder;
@@ -293,9 +293,11 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
         }
         ASSERT_EQ(reading->Found.size(), 1u);
         EXPECT_EQ(FolderNames(there.Path()), c.DuringReading);
-        const auto written = std::filesystem::directory_iterator(there.Path())->path();
         struct stat before {};
-        ASSERT_EQ(stat(written.c_str(), &before), 0);
+        if (!c.DuringReading.empty()) {
+            const auto written = std::filesystem::directory_iterator(there.Path())->path();
+            ASSERT_EQ(stat(written.c_str(), &before), 0);
+        }
         if (c.Saved) {
             std::string target = (c.Elsewhere ? elsewhere : there).Path("d.bin");
             try {
@@ -304,8 +306,9 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
                 EXPECT_EQ(ReadTestFile(target), content);
                 struct stat after {};
                 ASSERT_EQ(stat(target.c_str(), &after), 0);
-                if (!c.Elsewhere) // the very file written while reading
+                if (!c.Elsewhere) { // the very file written while reading
                     EXPECT_EQ(after.st_ino, before.st_ino);
+                }
             } catch (const TError& error) {
                 EXPECT_TRUE(c.Forged) << error.what();
             }

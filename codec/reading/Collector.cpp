@@ -104,8 +104,10 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::vector<TDamagedPage>* damaged) {
     auto text = std::make_shared<std::string>(std::move(working));
-    return Collect(text->data(), text->size(), text->capacity(), foundFiles, nullptr,
-                   TCollectOptions{.Text = text, .Damaged = damaged});
+    TCollectOptions options;
+    options.Text = text;
+    options.Damaged = damaged;
+    return Collect(text->data(), text->size(), text->capacity(), foundFiles, nullptr, options);
 }
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
@@ -113,8 +115,10 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
     digest.reset();
     TInOrderDigest follower;
     auto text = std::make_shared<std::string>(std::move(working));
-    TFoundFiles incomplete = Collect(text->data(), text->size(), text->capacity(), foundFiles,
-                                     &follower, TCollectOptions{.Text = text});
+    TCollectOptions options;
+    options.Text = text;
+    TFoundFiles incomplete =
+        Collect(text->data(), text->size(), text->capacity(), foundFiles, &follower, options);
     digest = follower.Take();
     return incomplete;
 }

@@ -1,6 +1,14 @@
 // The collector: finds the blocks in a working text (in any order, repeated, with any text
 // between), groups them by file id into records and tells the complete files from the
 // incomplete ones.
+//
+// Who owns what: a record owns its fields and its list of chunks; each chunk is a view into
+// the working text it was found in and holds a share of that text (Chunk.h), so the text
+// lives exactly as long as the last record that holds one of its chunks, and a caller who
+// keeps the files keeps their text. A chunk never reaches outside its block: the block's
+// fields place it, and only a block whose fields agree with its length is loaded. Where
+// the caller gives the text up without handing it over (TCollectOptions::Text empty), each
+// chunk is copied instead and the text goes back as the scan passes it.
 #pragma once
 
 #include <array>

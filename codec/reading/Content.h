@@ -30,6 +30,7 @@ public:
     // The new file that holds the content as it was digested, when the collector wrote it
     // on the way; once only (saving puts it in its place).
     std::unique_ptr<class TAtomicFile> TakeWritten();
+    bool HasWritten() const { return FWritten != nullptr; }
 
 private:
     const TFileFormat* FRecord;

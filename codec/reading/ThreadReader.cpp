@@ -327,6 +327,11 @@ void TThreadReader::Finish(TReading& reading) {
                                            .Damaged = &damaged,
                                            .FollowDigest = FFollowDigest,
                                            .WriteFolder = FWriteFolder});
+    // Content written on the way that does not match its file id is no file: it goes now,
+    // not only when the reading is dropped.
+    if (reading.Digest && reading.Digest->HasWritten() &&
+        reading.Digest->Hex() != reading.Digest->Record().FFileId)
+        reading.Digest->TakeWritten();
     CheckCancel();
     if (tolerant)
         AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
