@@ -301,7 +301,7 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
         if (c.Saved) {
             std::string target = (c.Elsewhere ? elsewhere : there).Path("d.bin");
             try {
-                reading->Save(*reading->Found[0], target, TSaveMode::KeepExisting);
+                reading->Save(*reading->Found[0], target, TSaveMode::Replace);
                 EXPECT_FALSE(c.Forged);
                 EXPECT_EQ(ReadTestFile(target), content);
                 struct stat after {};
