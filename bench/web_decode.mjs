@@ -3,11 +3,27 @@
 //       copy the text into the module's memory, and to decode it (ZolkDecode)
 //   node web_decode.mjs page PAGE.html PAGES     the page in headless Chromium: the text is
 //       loaded into the page and collected garbage first, then pasted; the seconds from the
-//       paste event to the list, and the worker's share
+//       paste event to the list, and the worker's share; the browser's resident memory (all
+//       its processes) when the list is shown and once the page has been idle 3 s
 // Run from a folder whose node_modules holds puppeteer-core (web_decode.sh copies it there).
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
+import { execSync } from "node:child_process";
+
+// The resident memory of a process and all its descendants, in MiB: the browser's whole.
+function TreeMiB(root) {
+  const rows = execSync("ps -e -o pid=,ppid=,rss=").toString().trim().split("\n")
+    .map((line) => line.trim().split(/\s+/).map(Number));
+  const inTree = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of rows)
+      if (inTree.has(ppid) && !inTree.has(pid))
+        inTree.add(pid), grew = true;
+  }
+  return rows.filter(([pid]) => inTree.has(pid)).reduce((sum, [, , rss]) => sum + rss, 0) / 1024;
+}
 
 const [mode, target, pagesFile] = process.argv.slice(2);
 
@@ -48,6 +64,7 @@ async function PageRound() {
     await page.evaluate(() => window.gc());
     await new Promise((resolve) => setTimeout(resolve, 2000));
     await page.evaluate(() => window.gc());
+    const before = TreeMiB(browser.process().pid);
     const [seconds, status] = await page.evaluate(async () => {
       window.zolk.pasteToList = 0;
       const data = new DataTransfer();
@@ -57,7 +74,12 @@ async function PageRound() {
         await new Promise((resolve) => setTimeout(resolve, 20));
       return [window.zolk.pasteToList, document.getElementById("status").textContent];
     });
-    console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status})`);
+    const afterList = TreeMiB(browser.process().pid);
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    const idle = TreeMiB(browser.process().pid);
+    console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status}); the ` +
+                `browser's memory ${before.toFixed(0)} MiB before the paste, ${afterList.toFixed(0)} MiB at the list, ${idle.toFixed(0)} MiB ` +
+                `3 s later`);
   } finally {
     await browser.close();
   }

@@ -137,6 +137,23 @@ try {
   Check(Buffer.from(kept.first).equals(ascii) && Buffer.from(kept.second).equals(ascii) &&
         kept.fresh && kept.stale !== "", "a listed file's content outlives other decodings, and only its list's");
 
+  // After a job that made the module's memory grow past its bound, the worker is replaced
+  // by a fresh one: what was listed still downloads, and the next job runs in the new one.
+  const fresh = await page.evaluate(async (text) => {
+    const started = window.zolk.workersStarted;
+    window.zolk.freshWorkerAfter = 0;
+    try {
+      const listed = await window.zolk.DecodeTexts([new Uint8Array(text)]);
+      const content = [...await window.zolk.ContentOf(listed.generation, 0)];
+      const again = await window.zolk.DecodeTexts([new Uint8Array(text)]);
+      return { content, replaced: window.zolk.workersStarted - started, found: again.files.length };
+    } finally {
+      window.zolk.freshWorkerAfter = 64 * 2 ** 20;
+    }
+  }, [...Buffer.concat(asciiPages)]);
+  Check(Buffer.from(fresh.content).equals(ascii) && fresh.replaced === 2 && fresh.found === 1,
+        `a fresh worker after each job, what was found kept (${fresh.replaced} started)`);
+
   // A thread pasted as a person pastes it, and its file downloaded.
   const downloads = path.join(work, "downloads");
   fs.mkdirSync(downloads, { recursive: true });
