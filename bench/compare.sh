@@ -73,8 +73,9 @@ randomSize=$(stat -c %s random.bin)
 textSize=$(stat -c %s text.txt)
 Compare "encode -c never, 100 MiB random / md5sum" 1.3 "$randomSize" -- \
     "$program" encode -c never random.bin -- md5sum random.bin
-Compare "encode -c always, 16 MiB text / pigz -9" 1.0 "$textSize" -- \
-    "$program" encode -c always text.txt -- pigz -9 -c text.txt
+# pigz takes every processor it sees; zolkattach is made for two cores, so pigz gets two.
+Compare "encode -c always, 16 MiB text / pigz -9 -p 2" 1.0 "$textSize" -- \
+    "$program" encode -c always text.txt -- pigz -9 -p 2 -c text.txt
 Compare "decode random pages / md5sum of the pages" 1.0 "$randomSize" -- \
     "$program" decode -f -o out random.pages -- md5sum random.pages
 Compare "decode text pages / gzip -dc" 1.2 "$textSize" -- \
