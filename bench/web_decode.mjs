@@ -9,21 +9,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { createRequire } from "node:module";
-import { execSync } from "node:child_process";
-
-// The resident memory of a process and all its descendants, in MiB: the browser's whole.
-function TreeMiB(root) {
-  const rows = execSync("ps -e -o pid=,ppid=,rss=").toString().trim().split("\n")
-    .map((line) => line.trim().split(/\s+/).map(Number));
-  const inTree = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, ppid] of rows)
-      if (inTree.has(ppid) && !inTree.has(pid))
-        inTree.add(pid), grew = true;
-  }
-  return rows.filter(([pid]) => inTree.has(pid)).reduce((sum, [, , rss]) => sum + rss, 0) / 1024;
-}
+import { BrowserMiB, LaunchBrowser } from "./browser.mjs";
 
 const [mode, target, pagesFile] = process.argv.slice(2);
 
@@ -45,11 +31,7 @@ async function ModuleRound() {
 }
 
 async function PageRound() {
-  const { default: puppeteer } = await import("puppeteer-core");
-  const browser = await puppeteer.launch({
-    executablePath: "/usr/bin/chromium", headless: true, protocolTimeout: 600000,
-    args: ["--no-sandbox", "--allow-file-access-from-files", "--js-flags=--expose-gc"],
-  });
+  const browser = await LaunchBrowser();
   try {
     const page = await browser.newPage();
     await page.goto("file://" + path.resolve(target));
@@ -64,7 +46,7 @@ async function PageRound() {
     await page.evaluate(() => window.gc());
     await new Promise((resolve) => setTimeout(resolve, 2000));
     await page.evaluate(() => window.gc());
-    const before = TreeMiB(browser.process().pid);
+    const before = BrowserMiB(browser);
     const [seconds, status] = await page.evaluate(async () => {
       window.zolk.pasteToList = 0;
       const data = new DataTransfer();
@@ -74,9 +56,9 @@ async function PageRound() {
         await new Promise((resolve) => setTimeout(resolve, 20));
       return [window.zolk.pasteToList, document.getElementById("status").textContent];
     });
-    const afterList = TreeMiB(browser.process().pid);
+    const afterList = BrowserMiB(browser);
     await new Promise((resolve) => setTimeout(resolve, 3000));
-    const idle = TreeMiB(browser.process().pid);
+    const idle = BrowserMiB(browser);
     console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status}); the ` +
                 `browser's memory ${before.toFixed(0)} MiB before the paste, ${afterList.toFixed(0)} MiB at the list, ${idle.toFixed(0)} MiB ` +
                 `3 s later`);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Decodes the pages of a 100 MiB random file with the command line (decode -l), with the
-# web page's module under Node.js, and in the page in headless Chromium; prints each one's
-# seconds, a round at a time. Needs the build (build/) and the page (./dev.sh web).
+# web page's module under Node.js, and in the page in headless Chromium, then encodes the
+# file in the page; prints each one's seconds (and the browser's memory), a round at a
+# time. Needs the build (build/) and the page (./dev.sh web).
 #   bench/web_decode.sh [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,11 +11,12 @@ web=$root/build-web
 [ -f "$web/zolk-module.js" ] && [ -d "$web/node_modules/puppeteer-core" ] ||
     { echo "web_decode.sh: build the page and run its test first (./dev.sh test)" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work" "$web/web_decode.mjs"' EXIT
+trap 'rm -rf "$work" "$web/web_decode.mjs" "$web/web_encode.mjs" "$web/browser.mjs"' EXIT
 export XDG_CONFIG_HOME="$work/config"
 head -c 104857600 /dev/urandom > "$work/random.bin"
 "$root/build/cli/zolkattach" encode -c never "$work/random.bin" > "$work/random.pages"
-cp "$root/bench/web_decode.mjs" "$web/" # beside the node_modules that hold puppeteer-core
+# beside the node_modules that hold puppeteer-core
+cp "$root/bench/web_decode.mjs" "$root/bench/web_encode.mjs" "$root/bench/browser.mjs" "$web/"
 
 for _ in $(seq "$rounds"); do
     start=$EPOCHREALTIME
@@ -23,4 +25,5 @@ for _ in $(seq "$rounds"); do
     awk -v s="$start" -v e="$end" 'BEGIN { printf "command line: decode -l %.3f s\n", e - s }'
     node --no-experimental-fetch "$web/web_decode.mjs" module "$web/zolk-module.js" "$work/random.pages"
     node "$web/web_decode.mjs" page "$web/zolkattach.html" "$work/random.pages"
+    node "$web/web_encode.mjs" "$web/zolkattach.html" "$work/random.bin"
 done
