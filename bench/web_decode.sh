@@ -25,5 +25,13 @@ for _ in $(seq "$rounds"); do
     awk -v s="$start" -v e="$end" 'BEGIN { printf "command line: decode -l %.3f s\n", e - s }'
     node --no-experimental-fetch "$web/web_decode.mjs" module "$web/zolk-module.js" "$work/random.pages"
     node "$web/web_decode.mjs" page "$web/zolkattach.html" "$work/random.pages"
-    node "$web/web_encode.mjs" "$web/zolkattach.html" "$work/random.bin"
+    for mode in 1 0; do # by extension (the default: a .bin file is compressed), never
+        start=$EPOCHREALTIME
+        "$root/build/cli/zolkattach" encode -c "$([ $mode = 1 ] && echo auto || echo never)" \
+            "$work/random.bin" > /dev/null
+        end=$EPOCHREALTIME
+        awk -v s="$start" -v e="$end" -v m="$mode" \
+            'BEGIN { printf "command line: encode -c %s %.3f s\n", (m == 1 ? "auto" : "never"), e - s }'
+        node "$web/web_encode.mjs" "$web/zolkattach.html" "$work/random.bin" "$mode"
+    done
 done

@@ -3,16 +3,23 @@
 // stretch in which the page's own thread ran no frame, and the browser's resident memory
 // (all its processes) before the pick, at its peak while encoding and 3 s after the first
 // page is shown.
-//   node web_encode.mjs PAGE.html FILE
+//   node web_encode.mjs PAGE.html FILE [ZIP_MODE]
+// ZIP_MODE is the setting 压缩 as the page stores it: 0 never, 1 by extension (the default,
+// as the command line's), 2 always.
 // Run from a folder whose node_modules holds puppeteer-core (web_decode.sh copies it there).
 import path from "node:path";
 import { BrowserMiB, LaunchBrowser } from "./browser.mjs";
 
-const [target, file] = process.argv.slice(2);
+const [target, file, zipMode = "1"] = process.argv.slice(2);
 const browser = await LaunchBrowser();
 try {
   const page = await browser.newPage();
   await page.goto("file://" + path.resolve(target));
+  await page.evaluate((zipMode) => {
+    localStorage.setItem("zolkattach.settings",
+                         JSON.stringify({ zipMode: Number(zipMode), pageSize: 7600, recoveryPages: "0" }));
+  }, zipMode);
+  await page.reload();
   await page.evaluate(() => {
     // The longest gap between two frames from now on.
     window.longestFrame = 0;
