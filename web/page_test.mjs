@@ -272,6 +272,27 @@ try {
     const result = await PasteAndWait(text);
     Check(result.seen[0] === "正在读取..." && Expect(result), `pasted ${what}: "${result.status}" ${JSON.stringify(result.incomplete)}`);
   }
+  // "正在读取..." reaches the screen before the text is made UTF-8, the paste's long step: a
+  // frame runs between the paste event and the first encodeInto.
+  await page.evaluate(() => {
+    window.frames = 0;
+    const count = () => { window.frames++; requestAnimationFrame(count); };
+    requestAnimationFrame(count);
+    window.framesBeforeEncoding = null;
+    const original = TextEncoder.prototype.encodeInto;
+    TextEncoder.prototype.encodeInto = function (...args) {
+      if (window.framesBeforeEncoding === null)
+        window.framesBeforeEncoding = window.frames - window.framesAtPaste;
+      return original.apply(this, args);
+    };
+    document.getElementById("pasteArea").addEventListener("paste", () => {
+      window.framesAtPaste = window.frames;
+      window.framesBeforeEncoding = null;
+    }, { capture: true });
+  });
+  await PasteAndWait(thread);
+  const framesBefore = await page.evaluate(() => window.framesBeforeEncoding);
+  Check(framesBefore >= 1, `a frame between the paste and its UTF-8 work (${framesBefore})`);
 
   // Human sizes, as the window gives them.
   const sizes = await page.evaluate(() => [1023, 1024, 2867, 15000, 104857600, 3 * 2 ** 30].map(window.zolk.SizeText));
