@@ -371,24 +371,31 @@ TEST(DisplayName, FitsALinuxFileName) {
 namespace {
 
 // A short text of line breaks, lone CRs and LFs among letters, shorter than below.
-std::string LineBreakText(std::mt19937& random, unsigned below) {
-    const char alphabet[] = {'\r', '\n', 'a', 'Z'};
+// A text shorter than below of CRs, LFs and letters; one character in breakEvery (on
+// average) is a CR or an LF.
+std::string LineBreakText(std::mt19937& random, unsigned below, unsigned breakEvery = 2) {
+    const char breaks[] = {'\r', '\n'}, letters[] = {'a', 'Z'};
     std::string text(random() % below, 'a');
     for (char& c : text)
-        c = alphabet[random() % 4];
+        c = random() % breakEvery == 0 ? breaks[random() % 2] : letters[random() % 2];
     return text;
 }
 
 // Linux texts go through one pass that must equal the two steps it stands for: bare line
-// feeds made CR LF, then every CR LF removed.
+// feeds made CR LF, then every CR LF removed: short texts dense with breaks, and long ones
+// with runs of letters between them, as pages have.
 TEST(WorkingText, OnePassEqualsLineFeedsToCrLfThenRemoval) {
     std::mt19937 random(5);
-    for (int round = 0; round < 2000; ++round) {
-        std::string text = LineBreakText(random, 12);
-        std::string working = text;
-        MakeWorkingText(working);
-        EXPECT_EQ(working, RemoveCrLf(ToCrLf(text))) << ::testing::PrintToString(text);
-    }
+    struct TShape {
+        unsigned Below, BreakEvery;
+    };
+    for (TShape shape : {TShape{12, 2}, TShape{400, 12}, TShape{400, 40}})
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = LineBreakText(random, shape.Below, shape.BreakEvery);
+            std::string working = text;
+            MakeWorkingText(working);
+            EXPECT_EQ(working, RemoveCrLf(ToCrLf(text))) << ::testing::PrintToString(text);
+        }
 }
 
 // The rule on texts written out, applied each way: a CR LF goes, a CR alone stays.
