@@ -136,12 +136,6 @@ std::string WholeText(const TThreadInput& input) {
 
 } // namespace
 
-std::string PathIn(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
-}
-
 TThreadInput TThreadInput::Given(char* data, std::size_t size, std::shared_ptr<const void> owner) {
     TThreadInput input;
     input.Data = data;

@@ -134,9 +134,6 @@ private:
     std::vector<std::string> FGathered;
 };
 
-// The path of name in folder.
-std::string PathIn(const std::string& folder, const std::string& name);
-
 // What becomes of a file already at the path a file is saved to.
 enum class TExisting {
     Replace,  // the new file takes its place

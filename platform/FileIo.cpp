@@ -351,6 +351,12 @@ void TAtomicFile::SetTarget(const std::string& path) {
     FPath = path;
 }
 
+std::string PathIn(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
 void RemoveNewFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveNewFilesAndEnd;

@@ -66,6 +66,9 @@ enum class TSync { Now, Later };
 // disk; a failed write still leaves the old file as it was.
 void WriteFileAtomically(const std::string& path, std::string_view data, TSync sync = TSync::Now);
 
+// The path of name in folder.
+std::string PathIn(const std::string& folder, const std::string& name);
+
 // A file written as a whole and then put in place of the file at path, as
 // WriteFileAtomically does it, in steps: the new file is made beside the target when the
 // object is made, written, and takes the target's place only on Commit. Without Commit the

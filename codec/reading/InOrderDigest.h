@@ -101,10 +101,6 @@ private:
         FDigest->Hand();
     }
 
-    static std::string PathIn(const std::string& folder, const std::string& name) {
-        return folder.back() == '/' ? folder + name : folder + "/" + name;
-    }
-
     // Ends the following for good: the record is loaded as any other from now on, and no
     // other file is followed in its place.
     void Stop() {
