@@ -207,6 +207,13 @@ try {
 
   // ---- What a person sees and does. Helpers: a text of the page, waiting for one.
   const TextOf = (where, id) => where.evaluate((id) => document.getElementById(id).textContent, id);
+  // Every text put into the element from now on, in order, collected in window[name].
+  const Watch = (where, id, name) => where.evaluate((id, name) => {
+    window[name] = [];
+    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
+      window[name].push(node.textContent);
+    }))).observe(document.getElementById(id), { childList: true });
+  }, id, name);
   const WaitFor = (where, id, pattern) => where.waitForFunction(
     (id, source) => new RegExp(source).test(document.getElementById(id).textContent),
     { timeout: 30000 }, id, pattern.source).then(() => true, () => false);
@@ -236,12 +243,7 @@ try {
   await Show(page, "showDecode");
 
   // Pastes: "正在读取..." first of all, then what was found as cards, in human sizes and words.
-  await page.evaluate(() => {
-    window.statusSeen = [];
-    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
-      window.statusSeen.push(node.textContent);
-    }))).observe(document.getElementById("status"), { childList: true });
-  });
+  await Watch(page, "status", "statusSeen");
   const PasteAndWait = async (text) => {
     await page.evaluate(() => { window.statusSeen = []; window.zolk.pasteToList = 0; });
     await Paste(text);
@@ -470,24 +472,14 @@ try {
 
   // An encoding says its percentage in its own status; the self-test leaves that status as
   // it was, and says how far it has come beside its button.
-  await page.evaluate(() => {
-    window.encodeSeen = [];
-    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
-      window.encodeSeen.push(node.textContent);
-    }))).observe(document.getElementById("encodeStatus"), { childList: true });
-  });
+  await Watch(page, "encodeStatus", "encodeSeen");
   await EncodePlain();
   const encodeSeen = await page.evaluate(() => window.encodeSeen);
   Check(encodeSeen.some((text) => /^正在编码“plain\.bin” \.\.\. \d+%$/.test(text)),
         `an encoding's progress in its status: ${JSON.stringify(encodeSeen)}`);
   const before = await TextOf(page, "encodeStatus");
   await Show(page, "showDecode");
-  await page.evaluate(() => {
-    window.selfTestSeen = [];
-    new MutationObserver((records) => records.forEach((record) => record.addedNodes.forEach((node) => {
-      window.selfTestSeen.push(node.textContent);
-    }))).observe(document.getElementById("selfTestResult"), { childList: true });
-  });
+  await Watch(page, "selfTestResult", "selfTestSeen");
   await page.click("#selfTest");
   const passed = await WaitFor(page, "selfTestResult", /^自检全部通过/);
   const seen = await page.evaluate(() => window.selfTestSeen);
