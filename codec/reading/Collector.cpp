@@ -112,15 +112,11 @@ TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
 
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
                                std::unique_ptr<TContentDigest>& digest) {
-    digest.reset();
-    TInOrderDigest follower;
     auto text = std::make_shared<std::string>(std::move(working));
     TCollectOptions options;
     options.Text = text;
-    TFoundFiles incomplete =
-        Collect(text->data(), text->size(), text->capacity(), foundFiles, &follower, options);
-    digest = follower.Take();
-    return incomplete;
+    return CollectWorkingText(text->data(), text->size(), text->capacity(), foundFiles, digest,
+                              options);
 }
 
 TFoundFiles CollectWorkingText(char* buffer, std::size_t size, std::size_t room,
