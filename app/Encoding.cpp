@@ -12,6 +12,14 @@ std::string_view TEncodedFile::BlockOfPage(std::int32_t page) const {
                         : std::string_view(RecoveryBlocks.at(page - 1 - data));
 }
 
+bool CompressesAsSettings(const std::string& path, const TSetting& setting,
+                          const TEncodeOptions& options) {
+    TSetting rule;
+    rule.FZipMode = options.ZipMode.value_or(setting.FZipMode);
+    rule.FNoZipExts = setting.FNoZipExts;
+    return rule.ShouldCompress(path);
+}
+
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed,
                               const TEncodeWatch& watch) {
@@ -25,15 +33,12 @@ TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
     const std::string& path = source.Name();
     const TRecoveryPages recovery =
         options.Recovery ? *options.Recovery : setting.RecoveryPagesInForce();
-    TSetting rule;
-    rule.FZipMode = options.ZipMode.value_or(setting.FZipMode);
-    rule.FNoZipExts = setting.FNoZipExts;
     TEncodedFile encoded;
     encoded.Record = std::make_unique<TFileFormat>();
     encoded.Record->FFileName = path;
-    encoded.Record->SetCompressed(rule.ShouldCompress(path));
+    encoded.Record->SetCompressed(CompressesAsSettings(path, setting, options));
     EncodeSource(*encoded.Record, source, options.PageSize.value_or(setting.FPageSize), sealed,
-                 watch);
+                 watch, options.Compress);
     encoded.RecoveryBlocks =
         RecoveryBlocksOf(*encoded.Record, recovery.For(encoded.Record->BlockCount()));
     return encoded;

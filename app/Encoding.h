@@ -19,6 +19,8 @@ struct TEncodeOptions {
     std::optional<std::int32_t> ZipMode; // 0 never compress, 1 by extension, 2 always
     std::optional<std::int32_t> PageSize;
     std::optional<TRecoveryPages> Recovery;
+    // How a compressed content is compressed, when not by CompressText (see TCompressor).
+    TCompressor Compress = nullptr;
 };
 
 // A file's pages: the data blocks in its record, the recovery blocks numbered on after them.
@@ -30,6 +32,10 @@ struct TEncodedFile {
     // The block of a page, counted from 1.
     std::string_view BlockOfPage(std::int32_t page) const;
 };
+
+// Whether the file called path is compressed when it is encoded as setting and options say.
+bool CompressesAsSettings(const std::string& path, const TSetting& setting,
+                          const TEncodeOptions& options);
 
 // Encodes the file at path as setting says, with options in its place where given. Each
 // data block goes to sealed as soon as it is final (when sealed is given), so that its page

@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -116,6 +117,31 @@ TEST(Compression, JoinedHalvesAreOneValidStream) {
         EXPECT_EQ(size, data.size()) << what;
         EXPECT_TRUE(back == data) << what;
     }
+}
+
+// A place without threads makes the two halves' parts apart (the web page, in two workers)
+// and joins them: the stream must be the one made on two cores, and parts of other bytes
+// must never go out as the content.
+TEST(Compression, HalvesMadeApartJoinAsTheWholeOrAreRefused) {
+    const std::string data = RandomBytes(3 << 20, 12) + std::string(1 << 20, 'z');
+    const std::size_t half = SecondHalfStart(data.size());
+    ASSERT_EQ(half, data.size() / 2);
+    EXPECT_EQ(SecondHalfStart((1 << 20) - 1), 0u) << "compressed whole";
+    const THalfPart first = FirstHalfPart(std::string_view(data).substr(0, half));
+    const THalfPart second = SecondHalfPart(std::string_view(data).substr(half));
+    EXPECT_TRUE(JoinHalves(first, second, data) == TFileFormat::CompressText(data));
+
+    std::string other = data;
+    other[half + 5] ^= 1;
+    const std::string shorter = data.substr(0, data.size() - 2);
+    const std::pair<const char*, std::function<std::string()>> refused[] = {
+        {"a byte changed", [&] { return JoinHalves(first, second, other); }},
+        {"a shorter content", [&] { return JoinHalves(first, second, shorter); }},
+        {"the halves swapped", [&] { return JoinHalves(second, first, data); }},
+        {"a small content", [&] { return JoinHalves(first, second, "abc"); }},
+    };
+    for (const auto& [what, join] : refused)
+        EXPECT_THROW(join(), TError) << what;
 }
 
 } // namespace

@@ -348,6 +348,13 @@ TEST(PageText, BannerLinesOf80AndClosingLine) {
     std::string shortPage = PageText("ABC");
     EXPECT_EQ(shortPage.substr(shortPage.find("\r\n") + 2),
               "ABC\r\n" + std::string(80, '=') + "\r\n");
+    // Pages written one after the other into one text, as the web page takes them.
+    std::string joined = "before";
+    for (std::string_view each :
+         {std::string_view(block), std::string_view("ABC"), std::string_view()})
+        AppendPageText(each, joined);
+    EXPECT_EQ(joined, "before" + page + shortPage + PageText(""));
+    EXPECT_EQ(PageTextSize(block), page.size());
 }
 
 } // namespace

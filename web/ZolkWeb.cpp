@@ -29,6 +29,11 @@ std::string gResult;
 // into a string and parsing it took half as long again as the encoding.
 std::string gPages;
 std::vector<std::uint32_t> gPageEnds;
+// A half's part of a compressed stream, made for the page until it has taken it.
+THalfPart gPart;
+// The parts given for the next encoding: its content's compressed stream is joined from them.
+THalfPart gGivenParts[2];
+int gPartsGiven = 0;
 
 void AppendJson(std::string& out, const std::string& text) {
     out += '"';
@@ -134,9 +139,54 @@ std::string LibraryFailure(const std::exception& error) {
     return std::string("网页的编解码模块出错了（") + error.what() + "）";
 }
 
+// The pages of a small made-up file, encoded with compress and recovery as ZolkEncode
+// takes them.
+std::string WarmUpPages(const std::string& name, const std::string& bytes, int compress,
+                        const char* recovery) {
+    TMemorySource source(name, bytes);
+    TEncodedFile encoded =
+        EncodeAsSettings(source, TSetting(), {compress, 7600, ReadRecoveryPages(recovery)});
+    std::string pages;
+    for (std::int32_t page = 1; page <= encoded.PageCount(); ++page)
+        pages += PageText(encoded.BlockOfPage(page));
+    return pages;
+}
+
 } // namespace
 
 extern "C" {
+
+// Runs the codec's long loops once on a small file, so that the engine has compiled them at
+// full speed before the first real job. The engine runs a function in its quick first code
+// until it is found to be hot, and a call that has started in that code stays in it until
+// it returns: a 100 MiB job is a single call, and compressing it took half as long again
+// in a new worker. This takes some milliseconds.
+EMSCRIPTEN_KEEPALIVE void ZolkWarmUp() {
+    try {
+        AllowThreads(false);
+        std::string bytes;
+        std::uint32_t seed = 12345;
+        while (bytes.size() < 48 * 1024) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += static_cast<char>(seed >> 24);
+        }
+        while (bytes.size() < 96 * 1024)
+            bytes += "字节, words and 12345 numbers; ";
+        FirstHalfPart(bytes);
+        std::string pages =
+            WarmUpPages("warm-up.bin", bytes, 2, "1") + WarmUpPages("warm-up.txt", bytes, 0, "0");
+        TReadingSession session;
+        std::vector<TThreadInput> inputs;
+        inputs.push_back(TThreadInput::Given(pages.data(), pages.size(), nullptr));
+        TReadOptions options;
+        options.TakenAtOnce = true;
+        session.Read(std::move(inputs), options);
+        for (std::size_t i = 0; i < session.FoundCount(); ++i)
+            session.Content(i);
+    } catch (const std::exception&) {
+        // A warm-up that fails costs only speed; the job that follows says what is wrong.
+    }
+}
 
 EMSCRIPTEN_KEEPALIVE void ZolkFreePages();
 
@@ -188,6 +238,50 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
     return gContents.at(static_cast<std::size_t>(i)).data();
 }
 
+// Where the second half of a content of size bytes begins when the file called name is
+// compressed in two halves (ZolkHalfPart), for compress as ZolkEncode takes it; 0 when it
+// is not compressed, or compressed whole.
+EMSCRIPTEN_KEEPALIVE std::size_t ZolkSecondHalf(const char* name, std::size_t size, int compress) {
+    TEncodeOptions options;
+    options.ZipMode = compress;
+    return CompressesAsSettings(BareName(name), TSetting(), options) ? SecondHalfStart(size) : 0;
+}
+
+// Makes the part of the compressed stream of a content's first half (second 0) or second
+// half (1), from the half's bytes; returns {"length": L, "size": S, "adler": A} (the part's
+// L bytes wait at ZolkPartRaw) or {"error": ...}. Two workers make the two at once.
+EMSCRIPTEN_KEEPALIVE const char* ZolkHalfPart(const char* data, std::size_t size, int second) {
+    try {
+        AllowThreads(false);
+        const std::string_view half(data, size);
+        gPart = second ? SecondHalfPart(half) : FirstHalfPart(half);
+        gResult = "{\"length\":" + std::to_string(gPart.Raw.size()) +
+                  ",\"size\":" + std::to_string(gPart.Size) +
+                  ",\"adler\":" + std::to_string(gPart.Adler) + "}";
+    } catch (const TError& error) {
+        gResult = ErrorJson(error.Chinese());
+    } catch (const std::exception& error) {
+        gResult = ErrorJson(LibraryFailure(error));
+    }
+    return gResult.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* ZolkPartRaw() {
+    return gPart.Raw.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void ZolkFreePart() {
+    gPart = THalfPart();
+}
+
+// Gives the next ZolkEncode part i (0 the first half's, 1 the second's) as ZolkHalfPart
+// made it: raw, its rawSize bytes, then the size and Adler-32 of its half.
+EMSCRIPTEN_KEEPALIVE void ZolkGivePart(int i, const char* raw, std::size_t rawSize,
+                                       std::size_t size, std::uint32_t adler) {
+    gGivenParts[i & 1] = {std::string(raw, rawSize), size, adler};
+    gPartsGiven |= 1 << (i & 1);
+}
+
 // Encodes the file's bytes under its name into pages: compress 0 never, 1 by extension,
 // 2 always; recovery "N" or "N%". Returns {"count": C, "dataPages": N} (the pages after
 // the first N are recovery pages; ZolkPages and ZolkPageEnds hold the C pages) or
@@ -206,18 +300,31 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             EM_ASM({ if (typeof postMessage === "function") postMessage({progress: $0}); }, percent);
         }, nullptr};
         // clang-format on
+        // The parts given are taken by this encoding, whatever becomes of it.
+        THalfPart parts[2] = {std::move(gGivenParts[0]), std::move(gGivenParts[1])};
+        const bool joined = std::exchange(gPartsGiven, 0) == 3;
+        gGivenParts[0] = gGivenParts[1] = THalfPart();
         // The bytes are encoded where they are: the page's buffer is the source.
         TMemorySource source(BareName(name), std::string_view(data, size));
-        TEncodedFile encoded =
-            EncodeAsSettings(source, TSetting(), {compress, pageSize, pages}, nullptr, watch);
+        TEncodeOptions options{compress, pageSize, pages, nullptr};
+        if (joined)
+            options.Compress = [&](std::string_view content) {
+                return JoinHalves(parts[0], parts[1], content);
+            };
+        TEncodedFile encoded = EncodeAsSettings(source, TSetting(), options, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
         std::vector<TChunk> blocks = std::move(encoded.Record->FBlocks);
         const std::size_t dataPages = blocks.size();
         for (std::string& block : encoded.RecoveryBlocks)
             blocks.emplace_back(std::move(block));
         ZolkFreePages();
+        // Room for all the pages at once: growing 140 MB step by step copied it twice over.
+        std::size_t total = 0;
+        for (const TChunk& block : blocks)
+            total += PageTextSize(block);
+        gPages.reserve(total);
         for (TChunk& block : blocks) {
-            gPages += PageText(block);
+            AppendPageText(block, gPages);
             gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
             block.clear(); // given back as the pages are made
         }

@@ -176,9 +176,12 @@ try {
   Check(fs.existsSync(saved) && fs.readFileSync(saved).equals(ascii), "a pasted thread's file downloaded byte for byte");
 
   // Files encoded in the page: exactly the command line's pages, with the default settings.
+  // A compressed file of a MiB or more is compressed in two halves by two workers.
   await page.click("#showEncode");
+  const large = Buffer.concat([Random(2 << 20, 5), Buffer.from("a line of text, 12345\n".repeat(50000))]);
   for (const [name, content, mode] of [["plain.bin", ascii, "auto"], ["中文名字.txt", gbk, "auto"],
-                                       ["emoji😀.bin", outside, "auto"]]) {
+                                       ["emoji😀.bin", outside, "auto"], ["large.bin", large, "auto"]]) {
+    const helpers = await page.evaluate(() => window.zolk.helpersStarted);
     const file = path.join(work, "encode", name);
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, content);
@@ -189,6 +192,8 @@ try {
     const pages = await page.evaluate(() => window.zolk.Pages());
     const expected = PagesOf(path.join("encode", name), content, "-c", mode).map((p) => p.toString("utf8"));
     Check(JSON.stringify(pages) === JSON.stringify(expected), `${name} encoded as the command line encodes it`);
+    const helped = await page.evaluate(() => window.zolk.helpersStarted) - helpers;
+    Check(helped === (content === large ? 1 : 0), `${name}: ${helped} helper worker(s) started for its second half`);
   }
 
   // 10 MB of pages, from the paste event to the list shown, as the page measures it (the

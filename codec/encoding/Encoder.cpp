@@ -78,8 +78,18 @@ void AppendPayload(std::string_view data, std::int64_t first, std::int64_t count
                    std::string& scratch) {
     auto byteStart = static_cast<size_t>(first / 4 * 3);
     size_t byteEnd = std::min(data.size(), static_cast<size_t>((first + count + 3) / 4 * 3));
+    const std::string_view bytes = data.substr(byteStart, byteEnd - byteStart);
+    if (first % 4 == 0) {
+        // The chunk starts on a group of four characters (as with any page size that is a
+        // multiple of 4): encoded straight into the block, up to three characters too many
+        // cut off again.
+        const size_t start = text.size();
+        Base64EncodeTo(bytes, text);
+        text.resize(start + static_cast<size_t>(count));
+        return;
+    }
     scratch.clear();
-    Base64EncodeTo(data.substr(byteStart, byteEnd - byteStart), scratch);
+    Base64EncodeTo(bytes, scratch);
     text.append(scratch, static_cast<size_t>(first % 4), static_cast<size_t>(count));
 }
 
@@ -97,7 +107,8 @@ std::string BlockBody(const TBlockFields& fields, std::int32_t i, std::string& s
         return FormatHex(value, static_cast<int>(width));
     };
     std::string block;
-    block.reserve(kLengthField.Offset + static_cast<size_t>(length));
+    // Room for the whole block, and for the three characters the chunk may have over.
+    block.reserve(kLengthField.Offset + static_cast<size_t>(length) + 3);
     block += kBlockMagic;                                  /* magic */
     block += number(length, kLengthField.Width);           /* L */
     block += number(record.FVersion, kVersionField.Width); /* version */
@@ -208,7 +219,8 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
 }
 
 void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
-                  const TSealedBlock& sealed, const TEncodeWatch& watch) {
+                  const TSealedBlock& sealed, const TEncodeWatch& watch,
+                  const TCompressor& compress) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
@@ -242,7 +254,7 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     std::int32_t originalSize = record.FOriginalSize;
     if (record.IsCompressed()) {
         originalSize = static_cast<std::int32_t>(content.size());
-        compressed = CompressText(content);
+        compressed = compress ? compress(content) : CompressText(content);
         check();
         report(60);
     }
@@ -325,16 +337,45 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
     return MakeRecoveryBlocks(source, plan);
 }
 
-std::string PageText(std::string_view block) {
-    constexpr size_t kLineLength = 80;
-    std::string page =
-        "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
-    page.reserve(page.size() + block.size() + block.size() / kLineLength * 2 + 90);
-    for (size_t start = 0; start < block.size(); start += kLineLength) {
-        page += block.substr(start, kLineLength);
-        page += "\r\n";
+namespace {
+
+constexpr size_t kLineLength = 80;
+constexpr std::string_view kBanner =
+    "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
+
+} // namespace
+
+std::size_t PageTextSize(std::string_view block) {
+    const size_t lines = (block.size() + kLineLength - 1) / kLineLength;
+    return kBanner.size() + block.size() + lines * 2 + kLineLength + 2;
+}
+
+void AppendPageText(std::string_view block, std::string& text) {
+    const size_t start = text.size();
+    text.resize(start + PageTextSize(block));
+    // Written in place line by line: appending the lines one by one cost more than
+    // everything else a page takes.
+    char* out = std::copy(kBanner.begin(), kBanner.end(), text.data() + start);
+    size_t at = 0;
+    for (; at + kLineLength <= block.size(); at += kLineLength) {
+        out = std::copy_n(block.data() + at, kLineLength, out);
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    page += std::string(kLineLength, '=') + "\r\n";
+    if (at < block.size()) {
+        out = std::copy(block.data() + at, block.data() + block.size(), out);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    out = std::fill_n(out, kLineLength, '=');
+    *out++ = '\r';
+    *out = '\n';
+}
+
+std::string PageText(std::string_view block) {
+    std::string page;
+    page.reserve(PageTextSize(block));
+    AppendPageText(block, page);
     return page;
 }
 

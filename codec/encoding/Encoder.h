@@ -23,6 +23,10 @@ struct TEncodeWatch {
     const std::atomic<bool>* Cancelled = nullptr;
 };
 
+// Makes the zlib stream of a content that is compressed, with the bytes CompressText gives:
+// a front end that makes the stream its own way (the web page, in two workers) gives one.
+using TCompressor = std::function<std::string(std::string_view content)>;
+
 // Refuses what cannot be encoded before anything is read: "文件未找到" for a path that names
 // nothing or a folder, and "“<name>”不是普通文件，不能编码" for a pipe, a device or a socket.
 void CheckSourceFile(const std::string& path);
@@ -41,9 +45,10 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
 
 // The same with the bytes from source (a file, a stream, memory), whose name the name field
 // carries; record.FFileName is left as the caller set it. The source's own failures are
-// raised as it words them.
+// raised as it words them. A compressed content is compressed by compress when given.
 void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
-                  const TSealedBlock& sealed, const TEncodeWatch& watch = {});
+                  const TSealedBlock& sealed, const TEncodeWatch& watch = {},
+                  const TCompressor& compress = nullptr);
 
 // The most characters the recovery blocks of one encoding may take: room for a tenth more
 // than the data pages of the largest file, so that any sensible share of recovery pages
@@ -58,3 +63,6 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
 // The text of one page as it is posted: the banner line, the block in lines of 80
 // characters and a closing line of 80 "=", every line ending in CR LF.
 std::string PageText(std::string_view block);
+// The length of that text, and the text appended to text (for pages one after the other).
+std::size_t PageTextSize(std::string_view block);
+void AppendPageText(std::string_view block, std::string& text);

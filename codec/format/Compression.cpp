@@ -55,16 +55,10 @@ std::string RawDeflate(std::string_view data) {
     return std::string(area.get(), size);
 }
 
-// The zlib stream around raw DEFLATE data of the input: the header of level 9 (78 DA) and
-// the Adler-32 of the input, most significant byte first.
-std::string RawToZlib(const std::string& raw, std::string_view input) {
-    std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
-    std::string stream = "\x78\xDA";
-    stream.reserve(raw.size() + 6);
-    stream += raw;
+// The zlib stream's trailer: the Adler-32 of the input, most significant byte first.
+void AppendAdler(std::string& stream, std::uint32_t adler) {
     for (int shift = 24; shift >= 0; shift -= 8)
         stream += static_cast<char>(adler >> shift);
-    return stream;
 }
 
 // Where the final block of raw DEFLATE data begins, in bits, and how much of the input the
@@ -157,20 +151,52 @@ bool DecompressWhole(std::string_view data, std::string& result) {
 
 } // namespace
 
+std::size_t SecondHalfStart(std::size_t size) {
+    return size < kSplitSize ? 0 : size / 2;
+}
+
+THalfPart FirstHalfPart(std::string_view firstHalf) {
+    return {OpenFirstHalf(RawDeflate(firstHalf), firstHalf, firstHalf.size()), firstHalf.size(),
+            libdeflate_adler32(1, firstHalf.data(), firstHalf.size())};
+}
+
+THalfPart SecondHalfPart(std::string_view secondHalf) {
+    return {RawDeflate(secondHalf), secondHalf.size(),
+            libdeflate_adler32(1, secondHalf.data(), secondHalf.size())};
+}
+
+std::string JoinHalves(const THalfPart& first, const THalfPart& second, std::string_view data) {
+    const std::size_t half = SecondHalfStart(data.size());
+    const std::uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
+    // Each half's Adler-32 is made where it is compressed; joined, they must give the
+    // whole's, so that halves made of other bytes never go out as this content.
+    if (half == 0 || first.Size != half || second.Size != data.size() - half ||
+        adler32_combine(first.Adler, second.Adler, static_cast<z_off_t>(second.Size)) != adler)
+        throw TError("The compressed halves are not those of the content");
+    std::string stream = "\x78\xDA";
+    stream.reserve(2 + first.Raw.size() + second.Raw.size() + 4);
+    stream += first.Raw;
+    stream += second.Raw;
+    AppendAdler(stream, adler);
+    return stream;
+}
+
 std::string CompressText(std::string_view data) {
-    if (data.size() < kSplitSize)
-        return RawToZlib(RawDeflate(data), data);
+    const std::size_t half = SecondHalfStart(data.size());
+    if (half == 0) {
+        std::string stream = "\x78\xDA" + RawDeflate(data);
+        AppendAdler(stream, libdeflate_adler32(1, data.data(), data.size()));
+        return stream;
+    }
     // Two halves compressed side by side on both cores, then joined bit for bit into one
     // stream. The second half cannot refer back into the first, which costs a few bytes at
     // the seam.
-    size_t half = data.size() / 2;
-    std::string second;
-    TBackground back([&] { second = RawDeflate(data.substr(half)); });
+    THalfPart second;
+    TBackground back([&] { second = SecondHalfPart(data.substr(half)); });
     // The first half's stream is opened for the second while the second is still being made.
-    std::string joined = OpenFirstHalf(RawDeflate(data.substr(0, half)), data, half);
+    THalfPart first = FirstHalfPart(data.substr(0, half));
     back.Join();
-    joined += second;
-    return RawToZlib(joined, data);
+    return JoinHalves(first, second, data);
 }
 
 std::string DecompressText(std::string_view data, std::int32_t originalSize) {
