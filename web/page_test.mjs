@@ -209,6 +209,12 @@ try {
   console.log(`page_test: ${(bigPages.length / 1e6).toFixed(1)} MB of pages from paste to list in ` +
               `${seconds.toFixed(2)} s (the page says: ${status})`);
   Check(seconds > 0, "10 MB of pages listed (the goal is under a second; the time is measured above)");
+  // A text this long goes into room the worker made ready while the page turned it into UTF-8.
+  await page.click("#found a.download");
+  const savedBig = path.join(downloads, "big.bin");
+  for (let i = 0; i < 50 && !fs.existsSync(savedBig); i++)
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  Check(fs.existsSync(savedBig) && fs.readFileSync(savedBig).equals(big), "the 10 MB paste's file downloaded byte for byte");
 
   // ---- What a person sees and does. Helpers: a text of the page, waiting for one.
   const TextOf = (where, id) => where.evaluate((id) => document.getElementById(id).textContent, id);

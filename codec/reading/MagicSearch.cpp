@@ -1,5 +1,5 @@
-// Finding the block magic: the AVX2 kernel where the processor has it, the library's
-// search elsewhere.
+// Finding the block magic: the AVX2 kernel where the processor has it, the 128-bit kernel in
+// the web page, the library's search elsewhere.
 #include "reading/MagicSearch.h"
 
 #include "format/BlockLayout.h"
@@ -26,6 +26,14 @@ std::size_t FindMagic(std::string_view text, std::size_t from) {
 }
 
 std::size_t FindMarker(std::string_view text, std::size_t from, std::string_view marker) {
+#if defined(__wasm_simd128__)
+    if (marker.size() == 8) {
+        if (from >= text.size())
+            return std::string_view::npos;
+        size_t found = FindMagicWasm128(text.data(), text.size(), from, marker.data());
+        return found == text.size() ? std::string_view::npos : found;
+    }
+#endif
     if (marker.size() == 8 && HaveAvx2()) {
         if (from >= text.size())
             return std::string_view::npos;
@@ -39,6 +47,13 @@ std::size_t FindAnyMarker(std::string_view text, std::size_t from) {
     static_assert(kBlockMagic.size() == 8 && kRecoveryMagic.size() == 8 &&
                   kBlockMagic.front() == kRecoveryMagic.front() &&
                   kBlockMagic.back() == kRecoveryMagic.back());
+#if defined(__wasm_simd128__)
+    if (from >= text.size())
+        return std::string_view::npos;
+    size_t found = FindMarkersWasm128(text.data(), text.size(), from, kBlockMagic.data(),
+                                      kRecoveryMagic.data());
+    return found == text.size() ? std::string_view::npos : found;
+#endif
     if (HaveAvx2()) {
         if (from >= text.size())
             return std::string_view::npos;
