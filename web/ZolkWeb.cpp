@@ -31,9 +31,10 @@ std::string gPages;
 std::vector<std::uint32_t> gPageEnds;
 // A half's part of a compressed stream, made for the page until it has taken it.
 THalfPart gPart;
-// The parts given for the next encoding: its content's compressed stream is joined from them.
-THalfPart gGivenParts[2];
-int gPartsGiven = 0;
+// The stream of the next encoding's compressed content, joined from two halves' parts as
+// ZolkStreamRoom made room for it, with their lengths and Adler-32; empty when not given.
+std::string gGivenStream;
+THalfPart gGivenHalves[2];
 
 void AppendJson(std::string& out, const std::string& text) {
     out += '"';
@@ -274,12 +275,22 @@ EMSCRIPTEN_KEEPALIVE void ZolkFreePart() {
     gPart = THalfPart();
 }
 
-// Gives the next ZolkEncode part i (0 the first half's, 1 the second's) as ZolkHalfPart
-// made it: raw, its rawSize bytes, then the size and Adler-32 of its half.
-EMSCRIPTEN_KEEPALIVE void ZolkGivePart(int i, const char* raw, std::size_t rawSize,
-                                       std::size_t size, std::uint32_t adler) {
-    gGivenParts[i & 1] = {std::string(raw, rawSize), size, adler};
-    gPartsGiven |= 1 << (i & 1);
+// Makes room for the next ZolkEncode's compressed stream, joined from the parts ZolkHalfPart
+// made of its two halves: the first part's firstRaw bytes, then the second's secondRaw, for
+// halves of firstSize and secondSize bytes with the Adler-32 given. Returns where the first
+// part's bytes go, the second's straight after them (nothing when the room is not there).
+EMSCRIPTEN_KEEPALIVE char* ZolkStreamRoom(std::size_t firstRaw, std::size_t firstSize,
+                                          std::uint32_t firstAdler, std::size_t secondRaw,
+                                          std::size_t secondSize, std::uint32_t secondAdler) {
+    try {
+        gGivenStream.assign(2 + firstRaw + secondRaw + 4, '\0');
+    } catch (const std::bad_alloc&) {
+        gGivenStream.clear();
+        return nullptr;
+    }
+    gGivenHalves[0] = {std::string(), firstSize, firstAdler};
+    gGivenHalves[1] = {std::string(), secondSize, secondAdler};
+    return gGivenStream.data() + 2;
 }
 
 // Encodes the file's bytes under its name into pages: compress 0 never, 1 by extension,
@@ -288,6 +299,8 @@ EMSCRIPTEN_KEEPALIVE void ZolkGivePart(int i, const char* raw, std::size_t rawSi
 // {"error": ...}.
 EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                             int pageSize, int compress, const char* recovery) {
+    // The stream given is taken by this encoding, whatever becomes of it.
+    std::string given = std::exchange(gGivenStream, std::string());
     try {
         AllowThreads(false);
         std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
@@ -300,16 +313,13 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             EM_ASM({ if (typeof postMessage === "function") postMessage({progress: $0}); }, percent);
         }, nullptr};
         // clang-format on
-        // The parts given are taken by this encoding, whatever becomes of it.
-        THalfPart parts[2] = {std::move(gGivenParts[0]), std::move(gGivenParts[1])};
-        const bool joined = std::exchange(gPartsGiven, 0) == 3;
-        gGivenParts[0] = gGivenParts[1] = THalfPart();
         // The bytes are encoded where they are: the page's buffer is the source.
         TMemorySource source(BareName(name), std::string_view(data, size));
         TEncodeOptions options{compress, pageSize, pages, nullptr};
-        if (joined)
+        if (!given.empty())
             options.Compress = [&](std::string_view content) {
-                return JoinHalves(parts[0], parts[1], content);
+                return CompleteJoinedHalves(std::move(given), gGivenHalves[0], gGivenHalves[1],
+                                            content);
             };
         TEncodedFile encoded = EncodeAsSettings(source, TSetting(), options, nullptr, watch);
         // The recovery pages are numbered on after the data pages.

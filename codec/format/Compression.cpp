@@ -166,17 +166,27 @@ THalfPart SecondHalfPart(std::string_view secondHalf) {
 }
 
 std::string JoinHalves(const THalfPart& first, const THalfPart& second, std::string_view data) {
+    std::string stream(2, '\0');
+    stream.reserve(2 + first.Raw.size() + second.Raw.size() + 4);
+    stream += first.Raw;
+    stream += second.Raw;
+    stream.append(4, '\0');
+    return CompleteJoinedHalves(std::move(stream), first, second, data);
+}
+
+std::string CompleteJoinedHalves(std::string stream, const THalfPart& first,
+                                 const THalfPart& second, std::string_view data) {
     const std::size_t half = SecondHalfStart(data.size());
     const std::uint32_t adler = libdeflate_adler32(1, data.data(), data.size());
     // Each half's Adler-32 is made where it is compressed; joined, they must give the
     // whole's, so that halves made of other bytes never go out as this content.
     if (half == 0 || first.Size != half || second.Size != data.size() - half ||
-        adler32_combine(first.Adler, second.Adler, static_cast<z_off_t>(second.Size)) != adler)
+        adler32_combine(first.Adler, second.Adler, static_cast<z_off_t>(second.Size)) != adler ||
+        stream.size() < 6)
         throw TError("The compressed halves are not those of the content");
-    std::string stream = "\x78\xDA";
-    stream.reserve(2 + first.Raw.size() + second.Raw.size() + 4);
-    stream += first.Raw;
-    stream += second.Raw;
+    stream[0] = '\x78';
+    stream[1] = '\xDA';
+    stream.resize(stream.size() - 4);
     AppendAdler(stream, adler);
     return stream;
 }

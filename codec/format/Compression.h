@@ -26,6 +26,11 @@ THalfPart SecondHalfPart(std::string_view secondHalf);
 // The zlib stream of data from its two parts. Throws TError when they are not the parts of
 // data's two halves (their lengths or Adler-32 differ).
 std::string JoinHalves(const THalfPart& first, const THalfPart& second, std::string_view data);
+// The same for parts that already stand one after the other in stream, after 2 bytes of room
+// for the stream's header and before 4 for its trailer, which are written in place; first
+// and second give the halves' lengths and Adler-32 (their Raw is not used).
+std::string CompleteJoinedHalves(std::string stream, const THalfPart& first,
+                                 const THalfPart& second, std::string_view data);
 
 // The originalSize bytes that data inflates to; nothing for a size of 0 or less. Throws
 // TError "文件太大了，不能超过100M" for a size above the largest file, and "Error" when data
