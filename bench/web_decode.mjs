@@ -3,8 +3,10 @@
 //       copy the text into the module's memory, and to decode it (ZolkDecode)
 //   node web_decode.mjs page PAGE.html PAGES     the page in headless Chromium: the text is
 //       loaded into the page and collected garbage first, then pasted; the seconds from the
-//       paste event to the list, and the worker's share; the browser's resident memory (all
-//       its processes) when the list is shown and once the page has been idle 3 s
+//       paste event to the list, and the worker's share; the longest stretch without a frame
+//       (turning the text into UTF-8) and the longest after it, while the worker decodes; the
+//       browser's resident memory (all its processes) when the list is shown and once the
+//       page has been idle 3 s
 // Run from a folder whose node_modules holds puppeteer-core (web_decode.sh copies it there).
 import fs from "node:fs";
 import path from "node:path";
@@ -16,6 +18,7 @@ const [mode, target, pagesFile] = process.argv.slice(2);
 async function ModuleRound() {
   const ZolkModule = createRequire(import.meta.url)(path.resolve(target));
   const module = await ZolkModule();
+  module._ZolkWarmUp(); // as the page's worker does when it starts
   const text = fs.readFileSync(pagesFile);
   const started = performance.now();
   const at = module._malloc(text.length);
@@ -47,19 +50,33 @@ async function PageRound() {
     await new Promise((resolve) => setTimeout(resolve, 2000));
     await page.evaluate(() => window.gc());
     const before = BrowserMiB(browser);
-    const [seconds, status] = await page.evaluate(async () => {
+    const [seconds, status, longest, after] = await page.evaluate(async () => {
+      // The gaps between frames from the paste on: the longest, and the longest after it.
+      const gaps = [];
+      let last = performance.now(), watching = true;
+      const frame = (now) => {
+        gaps.push(now - last);
+        last = now;
+        if (watching)
+          requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
       window.zolk.pasteToList = 0;
       const data = new DataTransfer();
       data.setData("text/plain", window.thread);
       document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
       while (!window.zolk.pasteToList)
         await new Promise((resolve) => setTimeout(resolve, 20));
-      return [window.zolk.pasteToList, document.getElementById("status").textContent];
+      watching = false;
+      const top = gaps.indexOf(Math.max(...gaps));
+      return [window.zolk.pasteToList, document.getElementById("status").textContent, gaps[top],
+              Math.max(0, ...gaps.slice(top + 1))];
     });
     const afterList = BrowserMiB(browser);
     await new Promise((resolve) => setTimeout(resolve, 3000));
     const idle = BrowserMiB(browser);
-    console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status}); the ` +
+    console.log(`page: paste to list ${seconds.toFixed(3)} s (the page says: ${status}); longest ` +
+                `frame ${longest.toFixed(0)} ms (the text made UTF-8), then ${after.toFixed(0)} ms; the ` +
                 `browser's memory ${before.toFixed(0)} MiB before the paste, ${afterList.toFixed(0)} MiB at the list, ${idle.toFixed(0)} MiB ` +
                 `3 s later`);
   } finally {

@@ -239,6 +239,12 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
     return gContents.at(static_cast<std::size_t>(i)).data();
 }
 
+// Gives the last decoding's contents back, once the page has taken them: the page keeps
+// them, and the module's copy would stay beside it until the next decoding.
+EMSCRIPTEN_KEEPALIVE void ZolkFreeContents() {
+    std::vector<std::string>().swap(gContents);
+}
+
 // Where the second half of a content of size bytes begins when the file called name is
 // compressed in two halves (ZolkHalfPart), for compress as ZolkEncode takes it; 0 when it
 // is not compressed, or compressed whole.
