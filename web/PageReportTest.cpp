@@ -17,6 +17,13 @@ extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_
                                   int pageSize, int compress, const char* recovery);
 extern "C" const char* ZolkPages();
 extern "C" const std::uint32_t* ZolkPageEnds();
+extern "C" std::size_t ZolkSecondHalf(const char* name, std::size_t size, int compress);
+extern "C" const char* ZolkHalfPart(const char* data, std::size_t size, int second);
+extern "C" const char* ZolkPartRaw();
+extern "C" void ZolkFreePart();
+extern "C" char* ZolkStreamRoom(std::size_t firstRaw, std::size_t firstSize,
+                                std::uint32_t firstAdler, std::size_t secondRaw,
+                                std::size_t secondSize, std::uint32_t secondAdler);
 
 namespace {
 
@@ -93,6 +100,57 @@ TEST(PageReport, SaysHowManyOfTheEncodedPagesAreData) {
             EncodedAnswer(ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, recovery));
         EXPECT_EQ(answer.DataPages, plain.Pages);
         EXPECT_EQ(answer.Pages, plain.Pages + more);
+    }
+}
+
+// All pages of an encoding's answer, one after the other.
+std::string AllPages(const std::string& json) {
+    const int count = NumberAfter(json, "count");
+    return count > 0 ? std::string(ZolkPages(), ZolkPageEnds()[count - 1]) : json;
+}
+
+// A half's part as the page's workers take it from the module: its bytes, its half's length
+// and Adler-32.
+struct THalfAnswer {
+    std::string Raw;
+    std::size_t Size = 0;
+    std::uint32_t Adler = 0;
+};
+THalfAnswer HalfPart(const std::string& data, std::size_t from, std::size_t to, int second) {
+    const std::string json = ZolkHalfPart(data.data() + from, to - from, second);
+    auto field = [&](const std::string& key) {
+        return std::stoul(json.substr(json.find("\"" + key + "\":") + key.size() + 3));
+    };
+    THalfAnswer part{std::string(ZolkPartRaw(), field("length")), field("size"),
+                     static_cast<std::uint32_t>(field("adler"))};
+    ZolkFreePart();
+    return part;
+}
+
+// The page compresses a long file's two halves in two workers and the module joins them:
+// the same pages as the module compressing it alone, and halves of other bytes refused.
+TEST(PageReport, HalvesCompressedApartGiveTheSamePages) {
+    std::string data;
+    for (std::uint32_t i = 0; data.size() < (5u << 19); ++i)
+        data += i % 3 ? static_cast<char>((i * 2654435761u) >> 13) : 'a';
+    EXPECT_EQ(ZolkSecondHalf("a.bin", data.size(), 0), 0u) << "never compressed";
+    EXPECT_EQ(ZolkSecondHalf("a.bin", 1000, 1), 0u) << "compressed whole";
+    const std::size_t half = ZolkSecondHalf("a.bin", data.size(), 1);
+    ASSERT_EQ(half, data.size() / 2);
+    const std::string whole = AllPages(ZolkEncode("a.bin", data.data(), data.size(), 7600, 1, "0"));
+    const THalfAnswer first = HalfPart(data, 0, half, 0);
+    const THalfAnswer second = HalfPart(data, half, data.size(), 1);
+    for (std::uint32_t change : {0u, 1u}) {
+        char* room = ZolkStreamRoom(first.Raw.size(), first.Size, first.Adler, second.Raw.size(),
+                                    second.Size, second.Adler + change);
+        ASSERT_NE(room, nullptr);
+        std::memcpy(room, first.Raw.data(), first.Raw.size());
+        std::memcpy(room + first.Raw.size(), second.Raw.data(), second.Raw.size());
+        const std::string answer = ZolkEncode("a.bin", data.data(), data.size(), 7600, 1, "0");
+        if (change == 0)
+            EXPECT_TRUE(AllPages(answer) == whole);
+        else
+            EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer;
     }
 }
 
