@@ -38,7 +38,7 @@ TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
     encoded.Record->FFileName = path;
     encoded.Record->SetCompressed(CompressesAsSettings(path, setting, options));
     EncodeSource(*encoded.Record, source, options.PageSize.value_or(setting.FPageSize), sealed,
-                 watch, options.Compress);
+                 watch, options.Made);
     encoded.RecoveryBlocks =
         RecoveryBlocksOf(*encoded.Record, recovery.For(encoded.Record->BlockCount()));
     return encoded;

@@ -19,8 +19,8 @@ struct TEncodeOptions {
     std::optional<std::int32_t> ZipMode; // 0 never compress, 1 by extension, 2 always
     std::optional<std::int32_t> PageSize;
     std::optional<TRecoveryPages> Recovery;
-    // How a compressed content is compressed, when not by CompressText (see TCompressor).
-    TCompressor Compress = nullptr;
+    // What the front end made its own way (see TMadeElsewhere).
+    TMadeElsewhere Made = {};
 };
 
 // A file's pages: the data blocks in its record, the recovery blocks numbered on after them.

@@ -300,6 +300,19 @@ TEST_F(EncoderTest, EverySourceGivesTheSameBlocks) {
             EXPECT_EQ(record.FBlocks, FRecord.FBlocks) << source->Name();
             EXPECT_EQ(record.FOriginalSize, FRecord.FOriginalSize);
         }
+        // What a front end made its own way (the web page's workers): the stream from halves
+        // compressed apart, the id digested as the file was read.
+        const std::size_t half = SecondHalfStart(content.size());
+        const THalfPart first = FirstHalfPart(std::string_view(content).substr(0, half));
+        const THalfPart second = SecondHalfPart(std::string_view(content).substr(half));
+        TMadeElsewhere made;
+        made.FileId = DigestHex(content);
+        made.Compress = [&](std::string_view data) { return JoinHalves(first, second, data); };
+        TMemorySource given("same.bin", content);
+        TFileFormat record;
+        record.SetCompressed(compress);
+        EncodeSource(record, given, 1000, nullptr, {}, made);
+        EXPECT_EQ(record.FBlocks, FRecord.FBlocks) << "made elsewhere";
     }
     struct TCase {
         const char* What;

@@ -21,6 +21,8 @@ extern "C" std::size_t ZolkSecondHalf(const char* name, std::size_t size, int co
 extern "C" const char* ZolkHalfPart(const char* data, std::size_t size, int second);
 extern "C" const char* ZolkPartRaw();
 extern "C" void ZolkFreePart();
+extern "C" char* ZolkReadRoom(std::size_t size);
+extern "C" void ZolkReadPiece(std::size_t offset, std::size_t length);
 extern "C" char* ZolkStreamRoom(std::size_t firstRaw, std::size_t firstSize,
                                 std::uint32_t firstAdler, std::size_t secondRaw,
                                 std::size_t secondSize, std::uint32_t secondAdler);
@@ -151,6 +153,28 @@ TEST(PageReport, HalvesCompressedApartGiveTheSamePages) {
             EXPECT_TRUE(AllPages(answer) == whole);
         else
             EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer;
+    }
+}
+
+// The page reads a file into the module a piece at a time, digested as the pieces come: the
+// same pages as the file given whole; pieces out of order leave the file digested whole.
+TEST(PageReport, AFileReadInPiecesGivesTheSamePages) {
+    std::string data;
+    for (std::uint32_t i = 0; data.size() < 300000; ++i)
+        data += static_cast<char>((i * 2654435761u) >> 13);
+    const std::string whole = AllPages(ZolkEncode("p.bin", data.data(), data.size(), 7600, 0, "0"));
+    using TPieces = std::vector<std::pair<std::size_t, std::size_t>>;
+    const TPieces inOrder = {{0, 100000}, {100000, 150000}, {250000, data.size() - 250000}};
+    const TPieces outOfOrder = {{100000, 150000}, {0, 100000}, {250000, data.size() - 250000}};
+    for (const TPieces& pieces : {inOrder, outOfOrder}) {
+        char* room = ZolkReadRoom(data.size());
+        ASSERT_NE(room, nullptr);
+        for (const auto& [offset, length] : pieces) {
+            std::memcpy(room + offset, data.data() + offset, length);
+            ZolkReadPiece(offset, length);
+        }
+        EXPECT_TRUE(AllPages(ZolkEncode("p.bin", room, data.size(), 7600, 0, "0")) == whole);
+        ZolkReadRoom(0);
     }
 }
 

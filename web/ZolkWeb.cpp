@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Encoding.h"
+#include "MD5Op.h"
 #include "ReadingSession.h"
 #include "TError.h"
 #include "uCodes.h"
@@ -35,6 +36,11 @@ THalfPart gPart;
 // ZolkStreamRoom made room for it, with their lengths and Adler-32; empty when not given.
 std::string gGivenStream;
 THalfPart gGivenHalves[2];
+// A file read into the module by the worker for the next encoding, and its digest, made a
+// piece at a time as the pieces came, up to gReadDigested bytes.
+std::string gReadBytes;
+TDigestStream gReadDigest;
+std::size_t gReadDigested = 0;
 
 void AppendJson(std::string& out, const std::string& text) {
     out += '"';
@@ -281,6 +287,32 @@ EMSCRIPTEN_KEEPALIVE void ZolkFreePart() {
     gPart = THalfPart();
 }
 
+// Makes room for a file of size bytes that the worker reads for the next encoding, a piece at
+// a time; returns where it goes (nothing when the room is not there). Room made before is
+// given back.
+EMSCRIPTEN_KEEPALIVE char* ZolkReadRoom(std::size_t size) {
+    std::string().swap(gReadBytes);
+    gReadDigest = TDigestStream();
+    gReadDigested = 0;
+    try {
+        gReadBytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return gReadBytes.data();
+}
+
+// The next length bytes of the file, from offset on, are in their room: they are digested
+// while the next piece is read. A piece out of order leaves the file to be digested whole.
+EMSCRIPTEN_KEEPALIVE void ZolkReadPiece(std::size_t offset, std::size_t length) {
+    if (offset != gReadDigested || length > gReadBytes.size() - offset) {
+        gReadDigested = std::string::npos;
+        return;
+    }
+    gReadDigest.Update(std::string_view(gReadBytes).substr(offset, length));
+    gReadDigested += length;
+}
+
 // Makes room for the next ZolkEncode's compressed stream, joined from the parts ZolkHalfPart
 // made of its two halves: the first part's firstRaw bytes, then the second's secondRaw, for
 // halves of firstSize and secondSize bytes with the Adler-32 given. Returns where the first
@@ -321,12 +353,19 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         // clang-format on
         // The bytes are encoded where they are: the page's buffer is the source.
         TMemorySource source(BareName(name), std::string_view(data, size));
-        TEncodeOptions options{compress, pageSize, pages, nullptr};
+        TEncodeOptions options{compress, pageSize, pages};
         if (!given.empty())
-            options.Compress = [&](std::string_view content) {
+            options.Made.Compress = [&](std::string_view content) {
                 return CompleteJoinedHalves(std::move(given), gGivenHalves[0], gGivenHalves[1],
                                             content);
             };
+        // The file the worker read for it was digested as it was read, when the digest went
+        // over all of it.
+        if (data == gReadBytes.data() && size == gReadBytes.size() && gReadDigested == size) {
+            TDigest digest;
+            gReadDigest.Final(digest);
+            options.Made.FileId = DigestToHex(digest);
+        }
         TEncodedFile encoded = EncodeAsSettings(source, TSetting(), options, nullptr, watch);
         // The recovery pages are numbered on after the data pages.
         std::vector<TChunk> blocks = std::move(encoded.Record->FBlocks);

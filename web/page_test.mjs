@@ -403,6 +403,25 @@ try {
                   : asked && text.includes("没有读它的权限"), `a file of ${size} bytes: "${text}"`);
   }
 
+  // A picked file that is gone from the disk when it is read into the worker, piece by piece,
+  // is said by name.
+  {
+    const gone = path.join(work, "gone.bin");
+    fs.writeFileSync(gone, Random(3 << 20, 7));
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file", id: "spareFile", hidden: true });
+      document.body.append(input);
+    });
+    await (await page.$("#spareFile")).uploadFile(gone);
+    // Its size taken when it was picked, as the browser does when a person picks it.
+    await page.evaluate(() => document.getElementById("spareFile").files[0].size);
+    fs.unlinkSync(gone);
+    await Blank(page, "encodeStatus");
+    await page.evaluate(() => window.zolk.EncodeFile(document.getElementById("spareFile").files[0]));
+    const text = await TextOf(page, "encodeStatus");
+    Check(text.startsWith("读不了“gone.bin”") && text.includes("删除"), `a file gone from the disk: "${text}"`);
+  }
+
   // Settings apply as they are typed, with no button: the page size, recovery pages; a wrong
   // value is marked and stops encoding until it is right; what was typed is there next time.
   const Type = async (id, text) => {

@@ -220,7 +220,7 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
 
 void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
                   const TSealedBlock& sealed, const TEncodeWatch& watch,
-                  const TCompressor& compress) {
+                  const TMadeElsewhere& made) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
         throw TError("分页大小设置错误");
@@ -242,9 +242,10 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     std::unique_ptr<TFollowingDigest> digest;
     const std::string_view content =
         source.Read([&](const char* data, std::size_t done, std::size_t total) {
-            if (!digest)
+            if (!digest && made.FileId.empty())
                 digest = std::make_unique<TFollowingDigest>(data);
-            digest->Advance(done);
+            if (digest)
+                digest->Advance(done);
             check();
             report(static_cast<int>(readShare * done / total));
         });
@@ -254,7 +255,7 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     std::int32_t originalSize = record.FOriginalSize;
     if (record.IsCompressed()) {
         originalSize = static_cast<std::int32_t>(content.size());
-        compressed = compress ? compress(content) : CompressText(content);
+        compressed = made.Compress ? made.Compress(content) : CompressText(content);
         check();
         report(60);
     }
@@ -269,7 +270,7 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     // A plain content that the source lets go is given back behind the pages built from
     // it, once the id's digest has passed it too: the content and its pages are never held
     // whole side by side. The pages wait for the digest, as they would at its end anyway.
-    const bool giveBack = !record.IsCompressed() && source.MayGiveBack();
+    const bool giveBack = !record.IsCompressed() && source.MayGiveBack() && digest;
     std::size_t givenBack = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
         if (giveBack && i % kGiveBackEvery == 0 && i > 0) {
@@ -283,7 +284,7 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
     }
     check();
     report(70);
-    std::string fileId = digest->Finish(content.size());
+    std::string fileId = digest ? digest->Finish(content.size()) : made.FileId;
     if (sealed) {
         SealInOrder(fileId, blocks, sealed);
     } else {

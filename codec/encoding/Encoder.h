@@ -23,9 +23,15 @@ struct TEncodeWatch {
     const std::atomic<bool>* Cancelled = nullptr;
 };
 
-// Makes the zlib stream of a content that is compressed, with the bytes CompressText gives:
-// a front end that makes the stream its own way (the web page, in two workers) gives one.
-using TCompressor = std::function<std::string(std::string_view content)>;
+// What a front end makes its own way for an encoding, with the bytes the encoder would make
+// (the web page, whose module has no threads, has its workers make them beside each other).
+struct TMadeElsewhere {
+    // Makes the zlib stream of a content that is compressed; CompressText when not given.
+    std::function<std::string(std::string_view content)> Compress;
+    // The file id (FFileId's form) of the content, digested as the content was read; the
+    // encoder digests the content when it is empty.
+    std::string FileId;
+};
 
 // Refuses what cannot be encoded before anything is read: "文件未找到" for a path that names
 // nothing or a folder, and "“<name>”不是普通文件，不能编码" for a pipe, a device or a socket.
@@ -45,10 +51,10 @@ void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock
 
 // The same with the bytes from source (a file, a stream, memory), whose name the name field
 // carries; record.FFileName is left as the caller set it. The source's own failures are
-// raised as it words them. A compressed content is compressed by compress when given.
+// raised as it words them. What made gives is taken instead of being made here.
 void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSize,
                   const TSealedBlock& sealed, const TEncodeWatch& watch = {},
-                  const TCompressor& compress = nullptr);
+                  const TMadeElsewhere& made = {});
 
 // The most characters the recovery blocks of one encoding may take: room for a tenth more
 // than the data pages of the largest file, so that any sensible share of recovery pages
