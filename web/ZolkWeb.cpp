@@ -159,6 +159,21 @@ std::string WarmUpPages(const std::string& name, const std::string& bytes, int c
     return pages;
 }
 
+// Runs work, which leaves its answer in gResult, with the helper threads off; a failure
+// leaves the error's JSON there instead. Returns the answer.
+template <typename TWork>
+const char* Answer(TWork work) {
+    try {
+        AllowThreads(false);
+        work();
+    } catch (const TError& error) {
+        gResult = ErrorJson(error.Chinese());
+    } catch (const std::exception& error) {
+        gResult = ErrorJson(LibraryFailure(error));
+    }
+    return gResult.c_str();
+}
+
 } // namespace
 
 extern "C" {
@@ -203,8 +218,7 @@ EMSCRIPTEN_KEEPALIVE void ZolkFreePages();
 // complete files wait for ZolkContent.
 EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count) {
     TGivenTexts given{texts, count};
-    try {
-        AllowThreads(false);
+    return Answer([&] {
         gContents.clear();
         {
             // As in the window, no room is made ahead. Each text is given up with an owner
@@ -232,12 +246,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
         gResult = ReadingJson();
         // The contents are taken: the texts the files shared go back to the module.
         gSession.StartOver();
-    } catch (const TError& error) {
-        gResult = ErrorJson(error.Chinese());
-    } catch (const std::exception& error) {
-        gResult = ErrorJson(LibraryFailure(error));
-    }
-    return gResult.c_str();
+    });
 }
 
 // The content of complete file i of the last decoding.
@@ -264,19 +273,13 @@ EMSCRIPTEN_KEEPALIVE std::size_t ZolkSecondHalf(const char* name, std::size_t si
 // half (1), from the half's bytes; returns {"length": L, "size": S, "adler": A} (the part's
 // L bytes wait at ZolkPartRaw) or {"error": ...}. Two workers make the two at once.
 EMSCRIPTEN_KEEPALIVE const char* ZolkHalfPart(const char* data, std::size_t size, int second) {
-    try {
-        AllowThreads(false);
+    return Answer([&] {
         const std::string_view half(data, size);
         gPart = second ? SecondHalfPart(half) : FirstHalfPart(half);
         gResult = "{\"length\":" + std::to_string(gPart.Raw.size()) +
                   ",\"size\":" + std::to_string(gPart.Size) +
                   ",\"adler\":" + std::to_string(gPart.Adler) + "}";
-    } catch (const TError& error) {
-        gResult = ErrorJson(error.Chinese());
-    } catch (const std::exception& error) {
-        gResult = ErrorJson(LibraryFailure(error));
-    }
-    return gResult.c_str();
+    });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* ZolkPartRaw() {
@@ -339,8 +342,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
                                             int pageSize, int compress, const char* recovery) {
     // The stream given is taken by this encoding, whatever becomes of it.
     std::string given = std::exchange(gGivenStream, std::string());
-    try {
-        AllowThreads(false);
+    return Answer([&] {
         std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
         if (!pages)
             throw TError("恢复页设置错误");
@@ -385,12 +387,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
         }
         gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
                   ",\"dataPages\":" + std::to_string(dataPages) + "}";
-    } catch (const TError& error) {
-        gResult = ErrorJson(error.Chinese());
-    } catch (const std::exception& error) {
-        gResult = ErrorJson(LibraryFailure(error));
-    }
-    return gResult.c_str();
+    });
 }
 
 // The last encoding's pages, one after the other (UTF-8: a banner holds the file's name).
