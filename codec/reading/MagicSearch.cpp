@@ -9,6 +9,11 @@
 
 namespace {
 
+using TMagicKernel = std::size_t (*)(const char* text, std::size_t size, std::size_t from,
+                                     const char* magic);
+using TMarkersKernel = std::size_t (*)(const char* text, std::size_t size, std::size_t from,
+                                       const char* one, const char* other);
+
 bool HaveAvx2() {
 #if ZOLK_KERNELS
     static const bool kHaveAvx2 = ProcessorFeatures().FAvx2;
@@ -16,6 +21,27 @@ bool HaveAvx2() {
 #else
     return false;
 #endif
+}
+
+// The kernels this build and processor have, or none.
+TMagicKernel MagicKernel() {
+#if defined(__wasm_simd128__)
+    return FindMagicWasm128;
+#else
+    return HaveAvx2() ? FindMagicAvx2 : nullptr;
+#endif
+}
+TMarkersKernel MarkersKernel() {
+#if defined(__wasm_simd128__)
+    return FindMarkersWasm128;
+#else
+    return HaveAvx2() ? FindMarkersAvx2 : nullptr;
+#endif
+}
+
+// A kernel's answer (size for none) in the library's terms (npos for none).
+std::size_t Found(std::size_t found, std::string_view text) {
+    return found == text.size() ? std::string_view::npos : found;
 }
 
 } // namespace
@@ -26,42 +52,25 @@ std::size_t FindMagic(std::string_view text, std::size_t from) {
 }
 
 std::size_t FindMarker(std::string_view text, std::size_t from, std::string_view marker) {
-#if defined(__wasm_simd128__)
-    if (marker.size() == 8) {
-        if (from >= text.size())
-            return std::string_view::npos;
-        size_t found = FindMagicWasm128(text.data(), text.size(), from, marker.data());
-        return found == text.size() ? std::string_view::npos : found;
-    }
-#endif
-    if (marker.size() == 8 && HaveAvx2()) {
-        if (from >= text.size())
-            return std::string_view::npos;
-        size_t found = FindMagicAvx2(text.data(), text.size(), from, marker.data());
-        return found == text.size() ? std::string_view::npos : found;
-    }
-    return text.find(marker, from);
+    const TMagicKernel kernel = MagicKernel();
+    if (marker.size() != 8 || kernel == nullptr)
+        return text.find(marker, from);
+    if (from >= text.size())
+        return std::string_view::npos;
+    return Found(kernel(text.data(), text.size(), from, marker.data()), text);
 }
 
 std::size_t FindAnyMarker(std::string_view text, std::size_t from) {
     static_assert(kBlockMagic.size() == 8 && kRecoveryMagic.size() == 8 &&
                   kBlockMagic.front() == kRecoveryMagic.front() &&
                   kBlockMagic.back() == kRecoveryMagic.back());
-#if defined(__wasm_simd128__)
+    const TMarkersKernel kernel = MarkersKernel();
+    if (kernel == nullptr)
+        return FindAnyMarkerPortable(text, from);
     if (from >= text.size())
         return std::string_view::npos;
-    size_t found = FindMarkersWasm128(text.data(), text.size(), from, kBlockMagic.data(),
-                                      kRecoveryMagic.data());
-    return found == text.size() ? std::string_view::npos : found;
-#endif
-    if (HaveAvx2()) {
-        if (from >= text.size())
-            return std::string_view::npos;
-        size_t found = FindMarkersAvx2(text.data(), text.size(), from, kBlockMagic.data(),
-                                       kRecoveryMagic.data());
-        return found == text.size() ? std::string_view::npos : found;
-    }
-    return FindAnyMarkerPortable(text, from);
+    return Found(kernel(text.data(), text.size(), from, kBlockMagic.data(), kRecoveryMagic.data()),
+                 text);
 }
 
 std::size_t FindAnyMarkerPortable(std::string_view text, std::size_t from) {
