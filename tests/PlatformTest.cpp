@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "FileIo.h"
+#include "ShownText.h"
 #include "TError.h"
 #include "TestFiles.h"
 #include "TextLines.h"
@@ -78,6 +79,22 @@ TEST(CodePage, ValidUtf8KeepsWellFormedSequencesOnly) {
     };
     for (const auto& [text, valid] : cases)
         EXPECT_EQ(ValidUtf8(text), valid) << ::testing::PrintToString(text);
+}
+
+TEST(ShownText, ControlAndBidirectionalCharactersBecomeUnderscores) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"a\tb\x1B[2Jc\x7F", "a_b_[2Jc_"},
+        {"c1 \xC2\x80 \xC2\x9F \xC2\xA0", "c1 _ _ \xC2\xA0"}, // U+0080, U+009F; U+00A0 stays
+        {"invoice\xE2\x80\xAEgpj.exe", "invoice_gpj.exe"},    // U+202E
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "____"}, // U+202A..U+202D
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "____"}, // U+2066..U+2069
+        {"\xE2\x80\xA9 \xE2\x81\xAA", "\xE2\x80\xA9 \xE2\x81\xAA"},   // neighbours stay
+        {"cut \xE2\x80", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(ShownText(text), shown) << ::testing::PrintToString(text);
 }
 
 class FileIoTest : public ::testing::Test {

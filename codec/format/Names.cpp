@@ -2,15 +2,12 @@
 
 #include "CodePage.h"
 #include "format/FileFormat.h"
+#include "ShownText.h"
 
 namespace {
 
 // Linux names have at most 255 bytes.
 constexpr size_t kMaxNameBytes = 255;
-
-bool IsControl(unsigned char byte, unsigned char next) {
-    return byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F);
-}
 
 // Removes the last UTF-8 character of text.
 void DropLastCharacter(std::string& text) {
@@ -43,13 +40,7 @@ std::string ShortenName(const std::string& name, size_t limit,
 }
 
 std::string DisplayName(const TFileFormat& record) {
-    std::string name = BareName(GbkToUtf8(record.FFileName));
-    for (size_t i = 0; i < name.size(); ++i) {
-        auto byte = static_cast<unsigned char>(name[i]);
-        auto next = static_cast<unsigned char>(i + 1 < name.size() ? name[i + 1] : 0);
-        if (IsControl(byte, next))
-            name.replace(i, byte == 0xC2 ? 2 : 1, "_");
-    }
+    std::string name = ShownText(BareName(GbkToUtf8(record.FFileName)));
     if (name.empty() || name == "." || name == "..")
         return record.FFileId;
     // A received name never makes a hidden file (.bashrc, .profile): its leading dots

@@ -13,7 +13,8 @@ std::string ShortenName(const std::string& name, size_t limit,
                         const std::function<size_t(const std::string&)>& measure);
 
 // The name under which a found file is shown and written (UTF-8): the GBK name of block 0
-// converted, cut after its last "\", "/" or ":", with control characters replaced by "_".
+// converted, cut after its last "\", "/" or ":", with control characters and bidirectional
+// controls replaced by "_" (ShownText).
 // A name that is then empty, "." or ".." becomes the file id; leading dots of any other
 // become "_", so that no hidden file is made.
 std::string DisplayName(const class TFileFormat& record);
