@@ -334,7 +334,7 @@ TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
     result.Path = PathIn(FFolder, FSession.Name(file));
     FSession.NoteFailure(file, "");
     try {
-        FNames.Claim(FSession.Name(file), result.Path);
+        FNames.Check(FSession.Name(file), result.Path);
         std::error_code failed;
         TSaveMode mode = TSaveMode::KeepExisting;
         // Nothing there yet: whatever comes meanwhile is kept.
@@ -350,6 +350,7 @@ TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
             }
         }
         FSession.SaveAs(file, result.Path, mode);
+        FNames.Take(FSession.Name(file));
         result.Saved = true;
     } catch (const TError& error) {
         // Whatever failed (the name, the question about the file there, the saving), the

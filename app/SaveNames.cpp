@@ -2,8 +2,8 @@
 
 #include "TError.h"
 
-void TSaveNames::Claim(const std::string& name, const std::string& path) {
-    if (!FTaken.insert(name).second)
+void TSaveNames::Check(const std::string& name, const std::string& path) const {
+    if (FTaken.count(name) != 0)
         throw TError("Cannot create file \"" + path +
                          "\". An earlier file of the same text has this name",
                      "“" + path +

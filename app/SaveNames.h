@@ -1,6 +1,7 @@
 // The names the files of one text are saved under in one folder, for every front end that
-// saves them all: a later file of the same text under a name already taken is refused, as
-// it would replace the earlier one.
+// saves them all: a later file of the same text under a name an earlier one was saved under
+// is refused, as it would replace the earlier one. A file that could not be saved (its
+// content failed its id, say) takes no name.
 #pragma once
 
 #include <set>
@@ -8,10 +9,12 @@
 
 class TSaveNames {
 public:
-    // Takes name for the file about to be saved at path. Throws TError "Cannot create file
+    // Before saving the file at path under name: throws TError "Cannot create file
     // "<path>". An earlier file of the same text has this name" (in Chinese: what to do
-    // instead) when an earlier file took it.
-    void Claim(const std::string& name, const std::string& path);
+    // instead) when an earlier file was saved under it.
+    void Check(const std::string& name, const std::string& path) const;
+    // The file under name has been saved: the name is taken.
+    void Take(const std::string& name) { FTaken.insert(name); }
 
 private:
     std::set<std::string> FTaken;

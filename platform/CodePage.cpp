@@ -129,7 +129,10 @@ std::uint32_t Gb18030At(std::string_view text, std::size_t& length) {
     length = 1;
     if (b1 < 0x80)
         return b1;
-    if (b1 < 0x81 || b1 > 0xFE || text.size() < 2)
+    // Code page 936 reads the single byte 0x80 as the euro sign, and writes it so.
+    if (b1 == 0x80)
+        return 0x20AC;
+    if (b1 > 0xFE || text.size() < 2)
         return kNone;
     unsigned b2 = byte(1);
     if (b2 >= 0x40 && b2 <= 0xFE) {

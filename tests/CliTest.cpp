@@ -394,6 +394,20 @@ TEST_F(CliTest, AFileThatCannotBeSavedKeepsNoneOfTheOthersBack) {
     EXPECT_EQ(ReadTestFile(out + "/dup.txt"), "first of two");
 }
 
+// A forged file that fails its id takes no name: the true file of that name after it is
+// saved under it.
+TEST_F(CliTest, AFileThatCouldNotBeSavedClaimsNoName) {
+    std::string out = FFolder.Path("out");
+    std::filesystem::create_directory(out);
+    std::string text = ForgedFile("report.pdf") +
+                       RunProgram({"encode", MakeFile("report.pdf", "the true report")}).Out;
+    TRun run = RunProgram({"decode", "-o", out}, text);
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, out + "/report.pdf\n");
+    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：report.pdf\n");
+    EXPECT_EQ(ReadTestFile(out + "/report.pdf"), "the true report");
+}
+
 // The threads every front end's tests read: the command line tells each in the lines the
 // application layer gives.
 TEST_F(CliTest, TellsTheReportOfEveryThreadAsTheApplicationLayerGivesIt) {

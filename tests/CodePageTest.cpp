@@ -35,13 +35,17 @@ public:
                 continue;
             if (replacement == nullptr)
                 return false;
-            output += replacement;
+            // GB18030 has no character 0x80; code page 936, which writes the euro sign so,
+            // reads it back as that.
+            output += FEuroFor80 && *in == '\x80' ? "\xE2\x82\xAC" : replacement;
             ++in;
             --inLeft;
             iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
         }
         return true;
     }
+
+    bool FEuroFor80 = false;
 
 private:
     iconv_t FHandle;
@@ -83,10 +87,12 @@ TEST(CodePage, EveryCodePointIsWrittenAsIconvWritesIt) {
 
 TEST(CodePage, EveryCodeIsReadAsIconvReadsIt) {
     TIconv fromGb18030("UTF-8", "GB18030");
+    fromGb18030.FEuroFor80 = true;
     int differences = 0;
     auto check = [&](const std::string& code) {
         std::string expected;
         fromGb18030.Convert(code, expected, kReplacement);
+
         if (GbkToUtf8(code) != expected && ++differences <= 10)
             ADD_FAILURE() << ::testing::PrintToString(code);
     };
@@ -107,4 +113,12 @@ TEST(CodePage, EveryCodeIsReadAsIconvReadsIt) {
     for (const char* code :
          {"\x81", "\x81\x30", "\x81\x30\x81", "\x90\x30\x81\x30x", "\xE3\x32\x9A\x36"})
         check(code);
+}
+
+// A name that went out in code page 936 comes back as it went.
+TEST(CodePage, NamesComeBackAsTheyWent) {
+    for (const std::string name : {"价格 €5.txt", "€", "a€€b", "中文€.txt"}) {
+        EXPECT_EQ(GbkToUtf8(Utf8ToGbk(name)), name) << name;
+    }
+    EXPECT_EQ(Utf8ToGbk("€"), "\x80");
 }

@@ -190,6 +190,16 @@ TEST_F(CollectorTest, DigestOfOneFileLeavesTheOthersAlone) {
     EXPECT_EQ(SaveOutcome(digest.get()), first); // the digest serves more than once
 }
 
+// Every name this system allows comes back from its pages as it went.
+TEST_F(CollectorTest, NamesComeBackAsTheyWent) {
+    for (const std::string name : {"价格 €5.txt", "会议 10:30.txt", "Re: report.pdf", "a\\b.txt",
+                                   "中文 name (2).tar.gz", "€"}) {
+        DecodeText(Join(Pages(name, "content of " + name, 40), ""), FFound);
+        ASSERT_EQ(FFound.size(), 1u) << name;
+        EXPECT_EQ(DisplayName(*FFound[0]), name);
+    }
+}
+
 TEST_F(CollectorTest, InterleavedFilesKeepTheOrderOfTheirFirstBlock) {
     std::vector<std::string> first = Pages("first.txt", std::string(90, '1'), 40);
     std::vector<std::string> second = Pages("second.txt", std::string(90, '2'), 40);
@@ -329,15 +339,26 @@ TEST_F(CollectorTest, SaveErrorsNameThePath) {
     }
 }
 
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
 TEST(DisplayName, IsTheBareSafeUtf8Name) {
     const std::pair<std::string, std::string> cases[] = {
         {"a.txt", "a.txt"},
         {"\xD6\xD0\xCE\xC4.txt", "中文.txt"},
         {"\x81\x5C.txt", "乗.txt"}, // the backslash byte belongs to the character
-        {"..\\..\\evil.exe", "evil.exe"},
-        {"C:\\Windows\\x.dll", "x.dll"},
+        // Folders end at "/" on Linux; "\\" and ":" are characters of a name there.
+        {"..\\..\\evil.exe", kWindows ? "evil.exe" : "__\\..\\evil.exe"},
+        {"C:\\Windows\\x.dll", kWindows ? "x.dll" : "C:\\Windows\\x.dll"},
         {"/etc/passwd", "passwd"},
-        {"d:name", "name"},
+        {"d:name", kWindows ? "name" : "d:name"},
+        {"../../x", "x"},
+        {"invoice\xA1\xAA\x81\x36\xA7\x31gpj.exe", "invoice—_gpj.exe"}, // GBK dash, then U+202E
+        {"c1\x81\x30\x81\x30.txt", "c1_.txt"},                          // GB18030 of U+0080
+        {"c1\x81\x30\x84\x31.txt", "c1_.txt"},                          // GB18030 of U+009F
         {"tab\there\x01.txt", "tab_here_.txt"},
         {"bad\xFF.txt", "bad\xEF\xBF\xBD.txt"}, // no valid GBK: replaced, not dropped
         {"", kAbcFileId},

@@ -22,7 +22,7 @@ void DropLastCharacter(std::string& text) {
 } // namespace
 
 std::string BareName(const std::string& path) {
-    size_t cut = path.find_last_of("/\\:");
+    size_t cut = path.find_last_of(kPathSeparators);
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
