@@ -209,24 +209,32 @@ TEST_F(CollectorTest, InterleavedFilesKeepTheOrderOfTheirFirstBlock) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"second.txt", "first.txt"}));
 }
 
-TEST_F(CollectorTest, AnotherBlockCountStartsTheFileOver) {
+// The same content posted twice at other page sizes: each encoding is kept apart by its
+// block count, so that either one whole gives the file, however they are mixed.
+TEST_F(CollectorTest, EncodingsOfOtherBlockCountsAreKeptApart) {
     std::string content = RandomBytes(1000);
     std::vector<std::string> three = Pages("f.bin", content, 450);
     std::vector<std::string> five = Pages("f.bin", content, 300);
     ASSERT_EQ(three.size(), 3u);
     ASSERT_EQ(five.size(), 5u);
-
-    DecodeText(Join(three, "") + Join(five, ""), FFound);
-    ASSERT_EQ(FFound.size(), 1u);
-    EXPECT_EQ(FFound[0]->BlockCount(), 5);
-    EXPECT_EQ(RecordContent(*FFound[0]), content);
-
     std::string alternating;
     for (size_t i = 0; i < 5; ++i)
         alternating += (i < 3 ? three[i] : "") + five[i];
-    TFoundFiles incomplete = DecodeText(alternating, FFound);
-    EXPECT_TRUE(FFound.empty());
-    EXPECT_EQ(incomplete.size(), 1u);
+    const std::pair<const char*, std::string> cases[] = {
+        {"three, then five", Join(three, "") + Join(five, "")},
+        {"five, then three", Join(five, "") + Join(three, "")},
+        {"alternating", alternating},
+        {"whole three, two of five", Join(three, "") + five[0] + five[1]},
+        {"two of five, whole three", five[3] + five[4] + Join(three, "")},
+    };
+    for (const auto& [what, text] : cases) {
+        std::vector<std::string> competing;
+        TFoundFiles incomplete = CollectWorkingText(RemoveCrLf(text), FFound, nullptr, &competing);
+        ASSERT_EQ(FFound.size(), 1u) << what;
+        EXPECT_EQ(RecordContent(*FFound[0]), content) << what;
+        EXPECT_TRUE(incomplete.empty()) << what;
+        EXPECT_EQ(competing, std::vector<std::string>{FFound[0]->FFileId}) << what;
+    }
 }
 
 TEST_F(CollectorTest, MixedEncodingsAreRefusedWhenSaved) {

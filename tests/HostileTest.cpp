@@ -135,12 +135,14 @@ TEST(HostileBlocks, ACountBeyondWhatTheTextCouldHoldIsPassedOver) {
     }
 }
 
-TEST(HostileBlocks, AFollowedFileWhoseCountShrinksIsLoadedSafely) {
+TEST(HostileBlocks, AForgedCountBesideAFollowedFileCostsNothing) {
     // Both blocks of an uncompressed 2 MiB file in order, so that the collector digests the
     // file as it loads it; then a forged block 0 of the same id claiming one page, then
-    // block 1 again. Its position among the chunks once outlived the chunks.
+    // block 1 again. Its position among the chunks once outlived the chunks, and the forged
+    // count once started the file over.
     TTempFolder folder;
-    WriteTestFile(folder.Path("big.bin"), RandomBytes(size_t(2) << 20));
+    std::string content = RandomBytes(size_t(2) << 20);
+    WriteTestFile(folder.Path("big.bin"), content);
     TFileFormat source;
     source.FFileName = folder.Path("big.bin");
     source.EncodeFile(1500000);
@@ -152,10 +154,110 @@ TEST(HostileBlocks, AFollowedFileWhoseCountShrinksIsLoadedSafely) {
     TFoundFiles found;
     std::unique_ptr<TContentDigest> digest;
     TFoundFiles incomplete = CollectWorkingText(RemoveCrLf(text), found, digest);
-    EXPECT_TRUE(found.empty());
-    EXPECT_EQ(digest, nullptr);
-    ASSERT_EQ(incomplete.size(), 1u);
-    EXPECT_EQ(MissingPages(*incomplete[0]), std::vector<std::int32_t>{1});
+    EXPECT_TRUE(incomplete.empty());
+    EXPECT_EQ(digest, nullptr); // what was digested on the way competed
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(RecordContent(*found[0]), content);
+}
+
+// Pages a stranger seals with a true file's id (read off any of its posted pages) and
+// posts before, among or after the true ones: another count, other content for a place,
+// another name. Whenever every true page stands in the text, the true file is found, and
+// the reading says that its pages competed. A page 1 that carries the true chunk under
+// another name gives the same content: of such pages the first in the text names the
+// file, and a stranger's copy can only follow the page it copied.
+TEST(HostileBlocks, AForgedPageNeverCostsATrueFile) {
+    TTempFolder folder;
+    std::string content = RandomBytes(3000) + std::string(3000, 'z');
+    WriteTestFile(folder.Path("report.pdf"), content);
+    for (bool compress : {false, true}) {
+        TFileFormat source;
+        source.FFileName = folder.Path("report.pdf");
+        source.SetCompressed(compress);
+        source.EncodeFile(compress ? 1200 : 2100);
+        const std::int32_t count = source.BlockCount();
+        ASSERT_GE(count, 3);
+        std::vector<std::string> pages;
+        for (const TChunk& block : source.FBlocks)
+            pages.push_back(block.Text() + "\r\n回复：谢谢\r\n");
+        auto truePages = [&](size_t from = 0) {
+            std::string text;
+            for (size_t i = from; i < pages.size(); ++i)
+                text += pages[i];
+            return text;
+        };
+        // A forged block of the true id: count and index as given, its own chunk.
+        auto forged = [&](std::int32_t forgedCount, std::int32_t index, char fill = 'Q') {
+            TBlockSpec block;
+            block.FileId = source.FFileId;
+            block.Count = forgedCount;
+            block.Index = index;
+            block.Name = Base64Encode("report.pdf");
+            block.Chunk = std::string(40, fill);
+            return block.Build() + "\r\n";
+        };
+        TBlockSpec renamed; // block 0 as the true one, but another name
+        renamed.FileId = source.FFileId;
+        renamed.Count = count;
+        renamed.Flags = source.FFlags;
+        renamed.OriginalSize = static_cast<std::int32_t>(content.size());
+        renamed.Name = Base64Encode("invoice.exe");
+        renamed.Chunk = TFileFormat::ReadOffer(source.GetBlock(0), 1).Chunk.Text();
+        const std::pair<const char*, std::string> cases[] = {
+            {"one page of another count after", truePages() + forged(1, 0)},
+            {"one page of another count before", forged(1, 0) + truePages()},
+            {"pages of another count among", pages[0] + forged(6, 1) + forged(6, 0) + truePages(1)},
+            {"other content for a place after", truePages() + forged(count, 1)},
+            {"other content for a place before", forged(count, 1) + truePages()},
+            {"other content for three places",
+             forged(count, 2) + forged(count, 1) + truePages() + forged(count, 0)},
+            {"three offers for one place before",
+             forged(count, 1, 'A') + forged(count, 1, 'B') + forged(count, 1, 'C') + truePages()},
+            {"another name for page 1 after", truePages() + renamed.Build()},
+            {"everything at once", forged(1, 0) + forged(count, 1) + truePages() + renamed.Build() +
+                                       forged(count + 1, 2) + forged(count, 2)},
+        };
+        for (const auto& [what, text] : cases) {
+            SCOPED_TRACE(std::string(what) + (compress ? ", compressed" : ""));
+            TThreadReader reader;
+            reader.Add(text);
+            TReading reading;
+            reader.Finish(reading);
+            ASSERT_EQ(reading.Found.size(), 1u);
+            EXPECT_TRUE(reading.Incomplete.empty());
+            EXPECT_EQ(RecordContent(*reading.Found[0]), content);
+            EXPECT_EQ(DisplayName(*reading.Found[0]), "report.pdf");
+            EXPECT_TRUE(reading.Competed(source.FFileId));
+        }
+    }
+}
+
+// Thousands of forged offers for the places of one file: a few are kept a place, and the
+// tries on them are bounded, so the reading ends soon; the true pages, first in the text,
+// still give the file.
+TEST(HostileBlocks, ManyForgedOffersAreBounded) {
+    TTempFolder folder;
+    std::string content = RandomBytes(20000);
+    WriteTestFile(folder.Path("f.bin"), content);
+    TFileFormat source;
+    source.FFileName = folder.Path("f.bin");
+    source.EncodeFile(2000);
+    std::string text;
+    for (const TChunk& block : source.FBlocks)
+        text += block.Text();
+    for (std::int32_t i = 0; i < 20000; ++i) {
+        TBlockSpec block;
+        block.FileId = source.FFileId;
+        block.Count = source.BlockCount();
+        block.Index = i % source.BlockCount();
+        block.Chunk = FormatHex(i, 8);
+        text += block.Build();
+    }
+    TFoundFiles found;
+    TFoundFiles incomplete = DecodeText(text, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(RecordContent(*found[0]), content);
+    EXPECT_TRUE(incomplete.empty());
 }
 
 // ---- Saving what the blocks claim ----------------------------------------------------

@@ -59,6 +59,68 @@ bool TFileFormat::CheckBlock(std::string_view text, std::int64_t position, std::
     return BlockMatches(text, offset, length, digest, fileId);
 }
 
+namespace {
+
+TChunk ChunkOf(std::string_view text, const TBlockLayout& layout,
+               const std::shared_ptr<const void>& owner) {
+    std::string_view chunk = BlockFieldAt(text, layout.Chunk, layout.ChunkLength); /* chunk */
+    return owner ? TChunk(chunk, owner) : TChunk(std::string(chunk));
+}
+
+} // namespace
+
+TPlaceOffer TFileFormat::ReadOffer(std::string_view text, std::int64_t position,
+                                   const std::shared_ptr<const void>& owner) {
+    TBlockLayout layout = ReadLayout(text, position - 1);
+    TPlaceOffer offer;
+    offer.Index = layout.Index;
+    if (layout.Index == 0) {
+        offer.Flags = static_cast<std::uint8_t>(layout.Flags); /* flags */
+        if (offer.Flags & 2)
+            offer.ExtraField = BlockFieldAt(text, layout.ExtraField, kExtraFieldWidth); /* extra */
+        offer.FileName =
+            Base64Decode(BlockFieldAt(text, layout.Name, layout.NameLength)); /* name */
+        if (offer.Flags & 1)
+            offer.OriginalSize =
+                BlockNumberAt(text, layout.OriginalSize, kOriginalSizeWidth); /* original size */
+    }
+    offer.Chunk = ChunkOf(text, layout, owner);
+    return offer;
+}
+
+TPlaceOffer TFileFormat::OfferAt(std::int32_t index) const {
+    TPlaceOffer offer;
+    offer.Index = index;
+    offer.Chunk = FBlocks.at(static_cast<size_t>(index));
+    if (index == 0) {
+        offer.Flags = FFlags;
+        offer.ExtraField = FExtraField;
+        offer.FileName = FFileName;
+        offer.OriginalSize = FOriginalSize;
+    }
+    return offer;
+}
+
+bool TFileFormat::Holds(const TPlaceOffer& offer) const {
+    if (FBlocks.at(static_cast<size_t>(offer.Index)) != offer.Chunk.View())
+        return false;
+    if (offer.Index != 0)
+        return true;
+    return FFlags == offer.Flags && FFileName == offer.FileName &&
+           (!(offer.Flags & 2) || FExtraField == offer.ExtraField) &&
+           (!(offer.Flags & 1) || FOriginalSize == offer.OriginalSize);
+}
+
+void TFileFormat::TakeOffer(const TPlaceOffer& offer) {
+    FBlocks.at(static_cast<size_t>(offer.Index)) = offer.Chunk;
+    if (offer.Index != 0)
+        return;
+    FFlags = offer.Flags;
+    FExtraField = offer.ExtraField;
+    FFileName = offer.FileName;
+    FOriginalSize = offer.OriginalSize;
+}
+
 bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position,
                             const std::shared_ptr<const void>& owner) {
     std::int64_t magic = position - 1;
@@ -81,8 +143,6 @@ bool TFileFormat::LoadBlock(std::string_view text, std::int64_t position,
     }
     if (layout.Index < 0 || layout.Index >= BlockCount())
         throw TError("List index out of bounds (" + std::to_string(layout.Index) + ")");
-    std::string_view chunk = BlockFieldAt(text, layout.Chunk, layout.ChunkLength); /* chunk */
-    TChunk& entry = FBlocks[static_cast<size_t>(layout.Index)];
-    entry = owner ? TChunk(chunk, owner) : TChunk(std::string(chunk));
+    FBlocks[static_cast<size_t>(layout.Index)] = ChunkOf(text, layout, owner);
     return true;
 }

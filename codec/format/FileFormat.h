@@ -20,6 +20,19 @@
 // The largest file the tool carries: 100 MiB.
 inline constexpr std::int64_t kMaxFileSize = 104857600;
 
+// What one block carries for its place in its file: its chunk and, in block 0, the file's
+// fields. Two blocks of one file id and count may offer different things for one place (a
+// forged page, say); the collector keeps such offers apart until the content chooses.
+struct TPlaceOffer {
+    std::int32_t Index = 0;
+    TChunk Chunk;
+    // Block 0 only: the extra field when flag bit 1 is set, the original size when bit 0.
+    std::uint8_t Flags = 0;
+    std::string ExtraField;
+    std::string FileName;
+    std::int32_t OriginalSize = 0;
+};
+
 class TFileFormat {
 public:
     // Encoding: the sealed blocks. Collecting: the chunks, each lying in the working text it
@@ -52,6 +65,19 @@ public:
     // The chunk is a view into text where owner keeps text alive, else a copy.
     bool LoadBlock(std::string_view text, std::int64_t position,
                    const std::shared_ptr<const void>& owner = nullptr);
+
+    // What the block at position, which has passed CheckBlock, offers for its place; the
+    // chunk is a view into text where owner keeps text alive, else a copy.
+    static TPlaceOffer ReadOffer(std::string_view text, std::int64_t position,
+                                 const std::shared_ptr<const void>& owner = nullptr);
+    // What the record holds at the place of index (inside the blocks), as an offer.
+    TPlaceOffer OfferAt(std::int32_t index) const;
+    // Whether the record holds what offer carries at its place (inside the blocks): the same
+    // chunk and, at place 0, the same file fields.
+    bool Holds(const TPlaceOffer& offer) const;
+    // Puts offer at its place (inside the blocks): the chunk and, at place 0, every file
+    // field as the offer has it, so that OfferAt and TakeOffer undo each other.
+    void TakeOffer(const TPlaceOffer& offer);
 
     // Encoding: EncodeRecord (encoding/Encoder.h) with no one waiting for the blocks.
     bool EncodeFile(std::int32_t pageSize);

@@ -36,13 +36,19 @@ struct TDamagedPage {
 // which the first valid block of each was met. Line breaks must be CR LF. Returns the
 // incomplete files that were seen, in the same order. A block whose index lies outside its
 // count fails its check and is passed over like any other, so a run always ends normally.
+// Blocks of one file id are kept apart by their block count, and a few distinct offers are
+// kept for each place: when pages compete, the file is the combination whose content
+// matches its id, so that what a stranger posts beside the true pages never costs the
+// file. One record stands for each id.
 TFoundFiles DecodeText(std::string_view text, TFoundFiles& foundFiles);
 
 // DecodeText over a working text (line breaks already removed), which it takes over: the
 // records found share it (each chunk is a view into it, see Chunk.h). The pages whose
-// blocks fail their check go to damaged, when given.
+// blocks fail their check go to damaged, and the ids of files whose pages competed to
+// competing, when given (see TCollectOptions).
 TFoundFiles CollectWorkingText(std::string working, TFoundFiles& foundFiles,
-                               std::vector<TDamagedPage>* damaged = nullptr);
+                               std::vector<TDamagedPage>* damaged = nullptr,
+                               std::vector<std::string>* competing = nullptr);
 
 // CollectWorkingText that also digests, on the second core, the content of the first
 // uncompressed file whose block 0 it loads: each chunk as soon as it and every chunk before
@@ -72,6 +78,11 @@ struct TCollectOptions {
     // Where the files found will be saved, when known: the content digested on the way is
     // also written there, into a new file that saving it there puts in its place.
     std::string WriteFolder;
+    // Receives the id of every file whose pages competed: blocks of another block count, or
+    // blocks of its count with other content for a place (a forged page, the file posted
+    // again at another page size). Such a file is the combination whose content matches
+    // its id, when one is found within bounded tries.
+    std::vector<std::string>* Competing = nullptr;
 };
 
 // The same over a working text that stands in memory the caller gives up: [buffer,

@@ -30,6 +30,11 @@ public:
     explicit TInOrderDigest(std::string writeFolder) : FWriteFolder(std::move(writeFolder)) {}
 
     bool Following() const { return FDigest != nullptr; }
+    // The record followed, if any (it may have been given up since).
+    const TFileFormat* Followed() const { return FRecord; }
+    // Gives the following up, as when a block changed a chunk already digested: the record
+    // may not keep the chunks that were digested.
+    void GiveUp() { Stop(); }
 
     // LoadBlock of the block at offset into record, followed.
     void Load(TFileFormat& record, std::string_view working, size_t offset,

@@ -184,6 +184,10 @@ void TReading::NoteDamaged(const std::vector<TDamagedPage>& pages) {
     }
 }
 
+void TReading::NoteCompeting(const std::vector<std::string>& fileIds) {
+    FCompeting.insert(fileIds.begin(), fileIds.end());
+}
+
 std::vector<std::int32_t> TReading::DamagedOf(const TFileFormat& record) const {
     auto at = FDamaged.find(record.FFileId);
     return at == FDamaged.end() ? std::vector<std::int32_t>() : at->second;
@@ -196,6 +200,7 @@ void TReading::Clear() {
     Digest.reset();
     FRecoveryAt.clear();
     FDamaged.clear();
+    FCompeting.clear();
 }
 
 bool TReading::Save(const TFileFormat& record, const std::string& path, TSaveMode mode) const {
@@ -319,6 +324,7 @@ void TThreadReader::Finish(TReading& reading) {
     if (!later)
         FTolerant = TTolerantTexts();
     std::vector<TDamagedPage> damaged;
+    std::vector<std::string> competing;
     CheckCancel();
     reading.Incomplete =
         CollectWorkingText(working, size, room, reading.Found, reading.Digest,
@@ -326,7 +332,8 @@ void TThreadReader::Finish(TReading& reading) {
                                            .Text = owner, // kept: the text is read again below
                                            .Damaged = &damaged,
                                            .FollowDigest = FFollowDigest,
-                                           .WriteFolder = FWriteFolder});
+                                           .WriteFolder = FWriteFolder,
+                                           .Competing = &competing});
     // Content written on the way that does not match its file id is no file: it goes now,
     // not only when the reading is dropped.
     if (reading.Digest && reading.Digest->HasWritten() &&
@@ -334,7 +341,8 @@ void TThreadReader::Finish(TReading& reading) {
         reading.Digest->TakeWritten();
     CheckCancel();
     if (tolerant)
-        AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
+        AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged,
+                           &competing);
     CheckCancel();
     // Records of files known by their recovery blocks alone: an entry (32 bytes) for every
     // 16 characters of text, at most twice the text's memory however many pages a block
@@ -343,13 +351,15 @@ void TThreadReader::Finish(TReading& reading) {
     std::int64_t budget = static_cast<std::int64_t>(size / 16);
     ApplyRecovery(std::move(recovery), budget, reading);
     if (later && (!reading.Incomplete.empty() || need.PagesMissing))
-        RecoverLater(text, reading, damaged, budget);
+        RecoverLater(text, reading, damaged, competing, budget);
     FTolerant = TTolerantTexts();
     reading.NoteDamaged(damaged);
+    reading.NoteCompeting(competing);
 }
 
 void TThreadReader::RecoverLater(std::string_view text, TReading& reading,
-                                 std::vector<TDamagedPage>& damaged, std::int64_t& budget) {
+                                 std::vector<TDamagedPage>& damaged,
+                                 std::vector<std::string>& competing, std::int64_t& budget) {
     ApplyRecovery(FindRecoveryBlocks(text), budget, reading);
     if (reading.Incomplete.empty())
         return;
@@ -357,7 +367,8 @@ void TThreadReader::RecoverLater(std::string_view text, TReading& reading,
     CheckCancel();
     std::string alphabetOnly = FTolerant.Take(text);
     std::vector<TRecoveryBlock> recovery = FindRecoveryBlocks(alphabetOnly);
-    AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged);
+    AddTolerantReading(std::move(alphabetOnly), reading.Found, reading.Incomplete, &damaged,
+                       &competing);
     CheckCancel();
     ApplyRecovery(std::move(recovery), budget, reading);
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "format/FileFormat.h"
@@ -58,16 +59,22 @@ struct TReading {
     // stood in the text but failed their check, as against pages never seen.
     std::vector<std::int32_t> DamagedOf(const TFileFormat& record) const;
 
+    // Whether pages competed for the file with this id: blocks of another count, or other
+    // content for one of its places (see TCollectOptions::Competing).
+    bool Competed(const std::string& fileId) const { return FCompeting.count(fileId) != 0; }
+
     // For the reader: a report added, the reports of these files dropped, the damaged pages
-    // noted.
+    // and the files whose pages competed noted.
     void AddRecovery(TRecoveryReport report);
     void DropRecovery(const std::vector<std::string>& fileIds);
     void NoteDamaged(const std::vector<TDamagedPage>& pages);
+    void NoteCompeting(const std::vector<std::string>& fileIds);
     void Clear();
 
 private:
     std::unordered_map<std::string, std::size_t> FRecoveryAt;
     std::unordered_map<std::string, std::vector<std::int32_t>> FDamaged;
+    std::unordered_set<std::string> FCompeting;
 };
 
 class TThreadReader {
@@ -118,7 +125,7 @@ private:
     // With the working text kept whole: its recovery blocks applied, and where files still
     // lack pages, the second reading and its recovery blocks.
     void RecoverLater(std::string_view text, TReading& reading, std::vector<TDamagedPage>& damaged,
-                      std::int64_t& budget);
+                      std::vector<std::string>& competing, std::int64_t& budget);
 
     bool FStrict;
     bool FFollowDigest = true;

@@ -179,9 +179,10 @@ std::string TTolerantTexts::Take(std::string_view working) {
 }
 
 void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete,
-                        std::vector<TDamagedPage>* damaged) {
+                        std::vector<TDamagedPage>* damaged, std::vector<std::string>* competing) {
     TFoundFiles more;
-    TFoundFiles moreIncomplete = CollectWorkingText(std::move(alphabetOnly), more, damaged);
+    TFoundFiles moreIncomplete =
+        CollectWorkingText(std::move(alphabetOnly), more, damaged, competing);
     // The files of both readings by id, so that the merge stays linear in their number.
     std::unordered_set<std::string> foundIds;
     for (const auto& record : found)

@@ -79,6 +79,8 @@ private:
 // found: a complete file the standard reading did not find goes after its files (and out
 // of its incomplete ones); an incomplete file takes the place of the standard reading's
 // record of the same file when it holds more pages, or goes after its incomplete ones.
-// Pages whose blocks fail their check go to damaged, when given.
+// Pages whose blocks fail their check go to damaged, and the ids of files whose pages
+// competed to competing, when given.
 void AddTolerantReading(std::string alphabetOnly, TFoundFiles& found, TFoundFiles& incomplete,
-                        std::vector<TDamagedPage>* damaged = nullptr);
+                        std::vector<TDamagedPage>* damaged = nullptr,
+                        std::vector<std::string>* competing = nullptr);
