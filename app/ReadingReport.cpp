@@ -31,6 +31,7 @@ TFileReport ReportOf(const TFileFormat& record, const TReading& reading, bool co
         report.Missing = MissingPages(record);
         report.Damaged = reading.DamagedOf(record);
     }
+    report.Competed = reading.Competed(record.FFileId);
     if (const TRecoveryReport* recovery = reading.RecoveryOf(record.FFileId)) {
         report.Rebuilt = PageNumbers(recovery->Rebuilt);
         report.Shortfall = recovery->Shortfall;
@@ -79,6 +80,8 @@ std::string ChineseFileDetails(const TFileReport& report) {
         text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
     if (!report.Rebuilt.empty())
         text += "  " + ChineseRebuiltText(report) + "\n";
+    if (report.Competed)
+        text += "  同一标识另有别的页（另一种分页或伪造的页），已略过\n";
     if (!report.ChineseFailure.empty())
         text += "  不能保存：" + report.ChineseFailure + "\n";
     return text;
@@ -141,6 +144,14 @@ std::string RebuiltLine(const TFileReport& report) {
         return "";
     return "\"" + report.Name + "\": pages " + PageRanges(report.Rebuilt) +
            " rebuilt from recovery pages";
+}
+
+std::string CompetedLine(const TFileReport& report) {
+    if (!report.Competed)
+        return "";
+    std::string file =
+        report.Name.empty() ? "(id " + report.FileId + ")" : "\"" + report.Name + "\"";
+    return file + ": other pages under its id (another page size, or forged) were passed over";
 }
 
 std::string FailureLine(const TFileReport& report) {

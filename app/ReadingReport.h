@@ -21,6 +21,9 @@ struct TFileReport {
     std::vector<std::int32_t> Damaged; // those of them whose blocks failed their check
     std::vector<std::int32_t> Rebuilt; // pages rebuilt from recovery pages
     TShortfall Shortfall;              // what the recovery pages at hand still lack
+    // Other pages under its id competed with its own (another page size, or forged) and
+    // were passed over.
+    bool Competed = false;
     // A complete file that could not be taken: why (its content fails its id, the name is
     // taken, the disk is full, ...); empty while nothing failed. The window and the page
     // give it in its Chinese form.
@@ -46,8 +49,8 @@ std::string ChineseFileLabel(const TFileReport& report);
 
 // The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
 // "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
-// "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  不能保存：<why>"; every line
-// ends in "\n".
+// "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  同一标识另有别的页（另一种分页或
+// 伪造的页），已略过", "  不能保存：<why>"; every line ends in "\n".
 std::string ChineseFileText(const TFileReport& report);
 
 // The same as the window's narrow panel shows it: the label on a line of its own, then
@@ -75,6 +78,10 @@ std::string IncompleteLine(const TFileReport& report);
 // The command line's line for a complete file that recovery pages rebuilt: "a.bin": pages
 // 2, 4 rebuilt from recovery pages. Empty when none were.
 std::string RebuiltLine(const TFileReport& report);
+
+// The command line's line for a file whose pages competed: "a.bin": other pages under its
+// id (another page size, or forged) were passed over. Empty for another.
+std::string CompetedLine(const TFileReport& report);
 
 // The command line's line for a complete file that could not be taken: its failure, named
 // with the file unless the failure names it already. Empty when nothing failed.

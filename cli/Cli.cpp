@@ -380,8 +380,11 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
 }
 
 void ReportIncomplete(const TReadingReport& report, std::ostream& err) {
-    for (const TFileReport& file : report.Incomplete)
+    for (const TFileReport& file : report.Incomplete) {
         err << "zolkattach: " << IncompleteLine(file) << '\n';
+        if (std::string competed = CompetedLine(file); !competed.empty())
+            err << "zolkattach: " << competed << '\n';
+    }
 }
 
 // Reads the inputs into the session as one thread, in their order. One that cannot be read
@@ -513,6 +516,8 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         return force ? TExisting::Replace : TExisting::KeepSame;
     };
     for (std::size_t i = 0; i < session.FoundCount(); ++i) {
+        if (std::string competed = CompetedLine(session.Report().Found[i]); !competed.empty())
+            err << "zolkattach: " << competed << '\n';
         if (std::string rebuilt = RebuiltLine(session.Report().Found[i]); !rebuilt.empty())
             err << "zolkattach: " << rebuilt << '\n';
         if (list) {

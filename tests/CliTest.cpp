@@ -416,10 +416,12 @@ TEST_F(CliTest, TellsTheReportOfEveryThreadAsTheApplicationLayerGivesIt) {
         TTempFolder out;
         TRun run = RunProgram({"decode", "-q", "-o", out.Path()}, thread.Text);
         std::string expected;
-        int status = kExitFound; // a file rebuilt is no failure; anything else told is
+        // A file rebuilt, or saved beside pages that competed with its own, is no failure;
+        // anything else told is.
+        int status = kExitFound;
         for (const std::string& line : thread.CommandLine) {
             expected += "zolkattach: " + InFolder(line, out.Path()) + "\n";
-            if (!line.ends_with("rebuilt from recovery pages"))
+            if (!line.ends_with("rebuilt from recovery pages") && !line.ends_with("passed over"))
                 status = kExitFailed;
         }
         EXPECT_EQ(run.Err, expected);

@@ -163,9 +163,12 @@ TEST(ReadingSession, TellsWhatEveryFrontEndShows) {
 
         std::vector<std::string> lines;
         for (const TFileReport& file : session.Report().Incomplete)
-            lines.push_back(IncompleteLine(file));
+            for (const std::string& line : {IncompleteLine(file), CompetedLine(file)})
+                if (!line.empty())
+                    lines.push_back(line);
         for (const TFileReport& file : session.Report().Found)
-            for (const std::string& line : {RebuiltLine(file), FailureLine(file)})
+            for (const std::string& line :
+                 {CompetedLine(file), RebuiltLine(file), FailureLine(file)})
                 if (!line.empty())
                     lines.push_back(line);
         std::vector<std::string> table;

@@ -1,8 +1,9 @@
 // One table of threads for the tests of every front end, with what each front end tells of
 // them once it has taken the files: complete, a page missing, a page damaged, a page
-// rebuilt, recovery pages short, a file whose content fails its id, and two files of one
-// name. The application layer's test pins the texts down; the command line's, the window's
-// and the page's tests check that each shows them as given. Free of any test framework.
+// rebuilt, recovery pages short, a file whose content fails its id, a forged page beside
+// the true ones, and two files of one name. The application layer's test pins the texts
+// down; the command line's, the window's and the page's tests check that each shows them
+// as given. Free of any test framework.
 #pragma once
 
 #include <filesystem>
@@ -51,6 +52,12 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
         "Cannot create file \"{folder}/a.bin\". An earlier file of the same text has this name";
     const std::string takenChinese = "“{folder}/a.bin”未保存：同一段文字中前面的一个文件已用了这个"
                                      "名字。请在列表中选中这个文件，用“保存...”以别的名字保存";
+    TBlockSpec stranger; // a page 2 of a.bin's id sealed by someone else
+    stranger.FileId = file.FileId;
+    stranger.Count = 4;
+    stranger.Index = 1;
+    stranger.Chunk = std::string(1000, 'A');
+    const std::string competed = "  同一标识另有别的页（另一种分页或伪造的页），已略过\n";
     // The window shows a complete file with its size (a.bin is 2900 bytes, its namesake 29,
     // the forged file's block claims 3), the page in one line.
     const std::string a = "a.bin\n  4/4 页，2.8 KB\n", aPage = "a.bin: 4/4 页\n";
@@ -83,6 +90,11 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
          {"forged.txt\n  1/1 页，3 字节\n  不能保存：" + fails + "\n", a},
          {"forged.txt: 1/1 页\n  不能保存：" + fails + "\n", aPage},
          {fails}},
+        {"a forged page beside the true ones",
+         whole + stranger.Build() + "\r\n",
+         {a + competed},
+         {aPage + competed},
+         {"\"a.bin\": other pages under its id (another page size, or forged) were passed over"}},
         {"two files of one name",
          whole + namesake.DataPages.at(0),
          {a, "a.bin\n  1/1 页，29 字节\n  不能保存：" + takenChinese + "\n"},
