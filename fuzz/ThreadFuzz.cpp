@@ -14,6 +14,9 @@
 // - the thread saved as a page of the web (HTML in UTF-16, or in quoted-printable MHTML),
 //   read tolerantly in pieces, finds every complete file that the characters a block may
 //   hold of the thread give, and only files that match their ids;
+// - a file whose every true page stands in the thread beside pages a stranger sealed with
+//   its id (other counts, other content for its places, another name) is always found
+//   whole, by the collector and by the session;
 // - recovery blocks, true, lost or lying, many files known by them alone, or one claiming
 //   millions of pages and groups, rebuild only files that match their ids, and every report
 //   (pages missing or damaged, what the recovery blocks lack) stays bounded by the text;
@@ -293,12 +296,112 @@ std::string RecoveryOnlyFiles(TFuzzProgram& program) {
     return text;
 }
 
-std::string MakeThread(TFuzzProgram& program) {
+// The file whose every true page a thread may carry beside pages a stranger sealed with its
+// id; no other step posts anything of its id.
+const TKnownFile& ContestedFile() {
+    static const TKnownFile file = [] {
+        std::string content(1500, '\0');
+        std::uint32_t state = 777;
+        for (char& byte : content)
+            byte = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+        content += std::string(1500, 'c');
+        return TKnownFile{content, DigestHex(content), Base64Encode(content),
+                          Base64Encode(TFileFormat::CompressText(content))};
+    }();
+    return file;
+}
+
+// A page a stranger seals with the contested file's id: another count, other content for a
+// place of the true count, or the true page 1's chunk under another name.
+std::string ForgedPage(const TEncoding& encoding, TFuzzProgram& program, std::int64_t index) {
+    TBlockDraft draft = TrueBlock(encoding, index);
+    switch (program.Choose(4)) {
+    case 0:
+        draft.Chunk = program.Bytes(48);
+        break;
+    case 1: // the same content as another page size cuts it
+        draft.Chunk = TrueBlock({encoding.File, program.Pick<std::int64_t>({7, 50, 333}),
+                                 encoding.Compressed, encoding.Name},
+                                index)
+                          .Chunk;
+        break;
+    case 2:
+        draft.Name = Base64Encode(kNames[program.Choose(std::size(kNames))]);
+        draft.NameLength = static_cast<std::int64_t>(draft.Name.size());
+        draft.Chunk += program.Bytes(4);
+        break;
+    default:
+        draft.Flags ^= 1;
+        break;
+    }
+    draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
+    return Sealed(draft);
+}
+
+// Pages of another count under the contested file's id, complete or not.
+std::string ForgedEncoding(const TEncoding& encoding, TFuzzProgram& program) {
+    TBlockDraft draft = TrueBlock(encoding, 0);
+    draft.Count = program.Pick<std::int64_t>({1, 2, encoding.Count() + 1, 3});
+    std::string text;
+    for (std::int64_t i = 0; i < draft.Count; ++i) {
+        if (program.Choose(3) == 0)
+            continue;
+        draft.Index = i;
+        draft.Chunk = i == 0 ? program.Bytes(40) : std::string(20, static_cast<char>('A' + i));
+        draft.ChunkLength = static_cast<std::int64_t>(draft.Chunk.size());
+        text += Posted(Sealed(draft), program) + Between(program);
+    }
+    return text;
+}
+
+// Every true page of the contested file in order, with forged pages of its id before,
+// among and after them, as many as bounded tries always see through: other counts
+// anywhere (a few), other content after a true page (up to two a page), and before one
+// page at most (up to two). The true file must always be found.
+std::string ContestedThread(TFuzzProgram& program) {
+    const TEncoding encoding{&ContestedFile(), program.Pick<std::int64_t>({100, 300, 1000, 7600}),
+                             program.Choose(2) == 0,
+                             Base64Encode(kNames[program.Choose(std::size(kNames))])};
+    const std::int64_t count = encoding.Count();
+    const std::int64_t before = program.Choose(2) == 0 ? -1 : program.Byte() % count;
+    std::size_t otherCounts = program.Choose(4);
+    std::string text;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (otherCounts > 0 && program.Choose(3) == 0) {
+            text += ForgedEncoding(encoding, program);
+            --otherCounts;
+        }
+        for (std::size_t k = i == before ? 1 + program.Choose(2) : 0; k > 0; --k)
+            text += Posted(ForgedPage(encoding, program, i), program) + Between(program);
+        text += Posted(Sealed(TrueBlock(encoding, i)), program) + Between(program);
+        for (std::size_t k = program.Choose(3); k > 0; --k)
+            text += Posted(ForgedPage(encoding, program, i), program) + Between(program);
+    }
+    for (; otherCounts > 0; --otherCounts)
+        text += ForgedEncoding(encoding, program);
+    return text;
+}
+
+// The contested file, when its thread was posted, is found whole among the files.
+void CheckContested(const TFoundFiles& found) {
+    const TFileFormat* record = FindFoundFile(found, ContestedFile().FileId);
+    FUZZ_CHECK(record != nullptr);
+    FUZZ_CHECK(RecordContent(*record) == ContestedFile().Content);
+}
+
+std::string MakeThread(TFuzzProgram& program, bool& contested) {
     const std::vector<TEncoding> plan = PlanEncodings(program);
     std::string text;
+    contested = false;
     for (int steps = 0; steps < 48 && !program.Done(); ++steps) {
         const TEncoding& encoding = plan[program.Choose(plan.size())];
-        const std::size_t step = program.Choose(7);
+        const std::size_t step = program.Choose(8);
+        if (step == 7) {
+            if (!contested)
+                text += ContestedThread(program);
+            contested = true;
+            continue;
+        }
         if (step == 0) { // every page of the file, in order
             for (std::int64_t i = 0; i < encoding.Count() && i < 64; ++i)
                 text += Posted(Sealed(TrueBlock(encoding, i)), program) + Between(program);
@@ -345,7 +448,7 @@ void CheckCollected(const std::string& text, const TFoundFiles& found,
 // under its own name inside zone or has its failure noted, never both; nothing else in zone
 // changes (what was written there while reading is saved or gone); and the report stays
 // bounded by the text.
-void SaveAll(const std::string& text, const std::string& root) {
+void SaveAll(const std::string& text, const std::string& root, bool contested) {
     const std::string zone = root + "/zone";
     const std::string precious = "a file that was here before";
     FUZZ_CHECK(mkdir(zone.c_str(), 0700) == 0);
@@ -382,6 +485,8 @@ void SaveAll(const std::string& text, const std::string& root) {
     std::erase_if(names, [](const std::string& name) { return name.rfind(".zolk-", 0) == 0; });
     FUZZ_CHECK(names == expected && TFuzzFolder::Names(zone).size() <= names.size() + 1);
     FUZZ_CHECK(TFuzzFolder::Names(root) == std::set<std::string>{"zone"});
+    if (contested)
+        CheckContested(session->Reading().Found);
     // Every file's lines are bounded by the blocks the text holds, its failure by its name.
     FUZZ_CHECK(ChineseReport(session->Report()).size() <= 64 * text.size() + 4096);
     session.reset();
@@ -538,7 +643,8 @@ void CheckWebForm(const std::string& text, TFuzzProgram& program) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TFuzzProgram program(data, size);
-    std::string text = MakeThread(program);
+    bool contested = false;
+    std::string text = MakeThread(program, contested);
     TFoundFiles found, again;
     TFoundFiles incomplete;
     bool ended = true;
@@ -549,6 +655,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(ended);
     CheckCollected(text, found, incomplete);
+    if (contested)
+        CheckContested(found);
 
     std::unique_ptr<TContentDigest> digest;
     CollectWorkingText(RemoveCrLf(text), again, digest);
@@ -568,6 +676,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TFuzzFolder folder;
     FUZZ_CHECK(!folder.Path().empty());
-    SaveAll(text, folder.Path());
+    SaveAll(text, folder.Path(), contested);
     return 0;
 }

@@ -38,7 +38,7 @@ constexpr size_t kOffersPerPlace = 4;
 // The combinations of offers tried for one file id, and the content that all the tries of
 // a reading may decode: sixteen times the text, and never less than two of the largest
 // files, so that a true file beside forged pages is always tried.
-constexpr int kTriesPerFile = 64;
+constexpr int kTriesPerFile = 256;
 constexpr std::int64_t kTryFactor = 16;
 constexpr std::int64_t kTryFloor = 2 * kMaxFileSize;
 
