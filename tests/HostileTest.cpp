@@ -160,6 +160,30 @@ TEST(HostileBlocks, AForgedCountBesideAFollowedFileCostsNothing) {
     EXPECT_EQ(RecordContent(*found[0]), content);
 }
 
+// One block claiming as many pages as the whole text could hold, before a true file: the
+// claim makes no entries until its pages bear it out, so it keeps no file from its own.
+TEST(HostileBlocks, AClaimOfManyPagesKeepsNoFileFromItsEntries) {
+    TTempFolder folder;
+    std::string content = RandomBytes(3000);
+    WriteTestFile(folder.Path("true.bin"), content);
+    TFileFormat source;
+    source.FFileName = folder.Path("true.bin");
+    source.EncodeFile(100);
+    std::string pages;
+    for (const TChunk& block : source.FBlocks)
+        pages += block.Text() + "\r\n";
+    TBlockSpec claim; // its fields have fixed widths: the text's length is known beforehand
+    claim.FileId = std::string(32, 'C');
+    const size_t working = RemoveCrLf(claim.Build() + "\r\n" + pages).size();
+    claim.Count = static_cast<std::int32_t>(working / kMinBlockCharacters);
+    claim.Index = claim.Count - 1;
+    TFoundFiles found;
+    TFoundFiles incomplete = DecodeText(claim.Build() + "\r\n" + pages, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(RecordContent(*found[0]), content);
+    EXPECT_TRUE(incomplete.empty()); // the claim is more than what the rest leaves
+}
+
 // Pages a stranger seals with a true file's id (read off any of its posted pages) and
 // posts before, among or after the true ones: another count, other content for a place,
 // another name. Whenever every true page stands in the text, the true file is found, and

@@ -42,10 +42,20 @@ constexpr int kTriesPerFile = 256;
 constexpr std::int64_t kTryFactor = 16;
 constexpr std::int64_t kTryFloor = 2 * kMaxFileSize;
 
-// One encoding of a file: the record of one block count, and what other blocks of that
-// count offered for places already filled.
+// A record's chunk entries are made only once its blocks have shown a good part of what its
+// count claims: a claim of many pages made by a block or two costs nothing however large,
+// and no claim keeps another file from its entries.
+constexpr std::int64_t kClaimPerPage = 4;
+
+// One encoding of a file: the record of one block count (its entries made once its pages
+// bear the count out, its first offers kept apart until then), and what other blocks of
+// that count offered for places already filled.
 struct TEncoding {
     TFileFormat* Record = nullptr;
+    std::int32_t Count = 0;
+    std::int64_t Loaded = 0; // places filled
+    bool Dense = false;      // the record's entries are made
+    std::unordered_map<std::int32_t, TPlaceOffer> Sparse;
     std::unordered_map<std::int32_t, std::vector<TPlaceOffer>> Others;
 };
 
@@ -161,30 +171,41 @@ public:
         FFoundFiles.clear();
     }
 
-    // Loads the block at offset, which passed its check, as a block of fileId of length L.
-    // Returns false when the block is passed over (a claim the text cannot fill).
-    bool Load(size_t found, const std::string& fileId) {
+    // Takes the block at offset, which passed its check, as a block of fileId: it fills its
+    // place, repeats what is there, or is another offer for it. A block without a chunk
+    // fills nothing and is passed over.
+    void Load(size_t found, const std::string& fileId) {
         auto magic = static_cast<std::int64_t>(found);
-        std::int32_t count = BlockNumberAt(FWorking, magic, kCountField);
-        TEncoding* encoding = EncodingOf(fileId, count);
-        if (encoding == nullptr)
-            return false;
-        TFileFormat& record = *encoding->Record;
-        std::int32_t index = BlockNumberAt(FWorking, magic, kIndexField);
-        if (record.FBlocks[static_cast<size_t>(index)].empty()) {
-            if (FFollower)
-                FFollower->Load(record, FWorking, found, FOptions.Text);
-            else
-                record.LoadBlock(FWorking, magic + 1, FOptions.Text);
-            return true;
+        TPlaceOffer offer = TFileFormat::ReadOffer(FWorking, magic + 1, FOptions.Text);
+        if (offer.Chunk.empty())
+            return;
+        TEncoding& encoding = EncodingOf(fileId, BlockNumberAt(FWorking, magic, kCountField));
+        TFileFormat& record = *encoding.Record;
+        if (!encoding.Dense) {
+            auto [first, added] = encoding.Sparse.try_emplace(offer.Index, offer);
+            if (!added) {
+                OfferBeside(encoding, first->second, std::move(offer));
+                return;
+            }
+            ++encoding.Loaded;
+            if (encoding.Count <= kClaimPerPage * encoding.Loaded)
+                MakeEntries(encoding);
+            return;
         }
-        Offer(*encoding, TFileFormat::ReadOffer(FWorking, magic + 1, FOptions.Text));
-        return true;
+        TChunk& place = record.FBlocks[static_cast<size_t>(offer.Index)];
+        if (!place.empty()) {
+            OfferBeside(encoding, record.OfferAt(offer.Index), std::move(offer));
+            return;
+        }
+        record.TakeOffer(offer);
+        ++encoding.Loaded;
+        if (FFollower)
+            FFollower->Loaded(record);
     }
 
     // The files of every id, one record each in the order their first block was met: the
     // combination of offers whose content matches the id where pages competed, and the
-    // incomplete ones apart. Returns the incomplete ones.
+    // incomplete ones apart, as many as the text could fill. Returns the incomplete ones.
     TFoundFiles Finish() {
         TFoundFiles all = std::move(FFoundFiles);
         std::unordered_map<const TFileFormat*, std::unique_ptr<TFileFormat>*> owned;
@@ -192,12 +213,27 @@ public:
             owned.emplace(record.get(), &record);
         FFoundFiles.clear();
         try {
+            std::vector<TEncoding*> chosen;
+            std::int64_t entries = 0; // of the complete files
             for (const std::string& fileId : FOrder) {
                 TFileEncodings& file = FFiles.at(fileId);
-                TFileFormat* chosen = file.Competing ? Choose(file) : file.Encodings[0]->Record;
+                chosen.push_back(file.Competing ? Choose(file) : file.Encodings[0]);
+                if (chosen.back()->Record->IsComplete())
+                    entries += chosen.back()->Count;
                 if (file.Competing && FOptions.Competing)
                     FOptions.Competing->push_back(fileId);
-                FFoundFiles.push_back(std::move(*owned.at(chosen)));
+            }
+            // Incomplete files have their entries made in the order they came, as long as
+            // all records stay within what the text could fill.
+            for (TEncoding* encoding : chosen) {
+                if (!encoding->Record->IsComplete()) {
+                    if (entries + encoding->Count > FEntryBudget)
+                        continue;
+                    entries += encoding->Count;
+                    if (!encoding->Dense)
+                        MakeEntries(*encoding, false);
+                }
+                FFoundFiles.push_back(std::move(*owned.at(encoding->Record)));
             }
         } catch (...) {
             // Every record met so far stays with the caller.
@@ -210,83 +246,86 @@ public:
     }
 
 private:
-    // The encoding of fileId with count blocks, made when it is the first; null when the
-    // entries it needs would take all records past what the text could ever fill, so that
-    // claimed counts never drive allocation.
-    TEncoding* EncodingOf(const std::string& fileId, std::int32_t count) {
+    // The encoding of fileId with count blocks, made when it is the first.
+    TEncoding& EncodingOf(const std::string& fileId, std::int32_t count) {
         std::string key = fileId + FormatHex(count, 8);
-        auto known = FEncodings.find(key);
-        if (known != FEncodings.end())
-            return &known->second;
-        if (count < 1 || FEntries + count > FEntryBudget)
-            return nullptr;
-        FEntries += count;
+        auto [known, added] = FEncodings.try_emplace(std::move(key));
+        TEncoding& encoding = known->second;
+        if (!added)
+            return encoding;
         FFoundFiles.push_back(std::make_unique<TFileFormat>());
-        TEncoding& encoding = FEncodings[key];
         encoding.Record = FFoundFiles.back().get();
-        encoding.Record->FBlocks.resize(static_cast<size_t>(count));
-        auto [file, added] = FFiles.try_emplace(fileId);
-        if (added)
+        encoding.Record->FFileId = fileId;
+        encoding.Count = count;
+        auto [file, first] = FFiles.try_emplace(fileId);
+        if (first)
             FOrder.push_back(fileId);
         file->second.Encodings.push_back(&encoding);
         file->second.Competing = file->second.Encodings.size() > 1;
-        return &encoding;
+        return encoding;
     }
 
-    // Another block for a place already filled: a repeat costs nothing, other content is
-    // kept beside it (a few offers a place).
-    void Offer(TEncoding& encoding, TPlaceOffer offer) {
-        if (encoding.Record->Holds(offer))
+    // The record's entries, its first offers put in their places; the record is followed
+    // from then on when it is the one to follow.
+    void MakeEntries(TEncoding& encoding, bool follow = true) {
+        TFileFormat& record = *encoding.Record;
+        record.FBlocks.resize(static_cast<size_t>(encoding.Count));
+        for (auto& [index, offer] : encoding.Sparse)
+            record.TakeOffer(offer);
+        encoding.Sparse.clear();
+        encoding.Dense = true;
+        if (follow && FFollower)
+            FFollower->Loaded(record);
+    }
+
+    // Another block for a place already filled with first: a repeat costs nothing, other
+    // content is kept beside it (a few offers a place).
+    void OfferBeside(TEncoding& encoding, const TPlaceOffer& first, TPlaceOffer offer) {
+        if (SameOffer(first, offer))
             return;
         std::vector<TPlaceOffer>& others = encoding.Others[offer.Index];
         for (const TPlaceOffer& other : others)
             if (SameOffer(other, offer))
                 return;
-        MarkCompeting(encoding);
+        FFiles.at(encoding.Record->FFileId).Competing = true;
         if (others.size() + 1 < kOffersPerPlace)
             others.push_back(std::move(offer));
     }
 
+    // The same chunk and, at place 0, the same file fields (those the flags give).
     static bool SameOffer(const TPlaceOffer& one, const TPlaceOffer& other) {
-        return one.Chunk == other.Chunk.View() && one.Flags == other.Flags &&
-               one.FileName == other.FileName && one.ExtraField == other.ExtraField &&
-               one.OriginalSize == other.OriginalSize;
+        if (one.Chunk != other.Chunk.View())
+            return false;
+        if (one.Index != 0)
+            return true;
+        return one.Flags == other.Flags && one.FileName == other.FileName &&
+               (!(one.Flags & 2) || one.ExtraField == other.ExtraField) &&
+               (!(one.Flags & 1) || one.OriginalSize == other.OriginalSize);
     }
 
-    void MarkCompeting(const TEncoding& encoding) {
-        FFiles.at(encoding.Record->FFileId).Competing = true;
-    }
-
-    // The record that stands for a file whose pages competed: the first complete
+    // The encoding that stands for a file whose pages competed: the first complete
     // combination, newest encoding first, whose content matches the id; else the most
     // complete of its incomplete encodings; else the first offers of its newest encoding,
     // which saving then refuses as it refuses any content that fails its id. The content
     // digested on the way may no longer be the one kept: it is given up.
-    TFileFormat* Choose(TFileEncodings& file) {
+    TEncoding* Choose(TFileEncodings& file) {
         if (FFollower && FFollower->Followed() != nullptr &&
             FFollower->Followed()->FFileId == file.Encodings[0]->Record->FFileId)
             FFollower->GiveUp();
         int tries = kTriesPerFile;
-        for (auto at = file.Encodings.rbegin(); at != file.Encodings.rend(); ++at) {
+        for (auto at = file.Encodings.rbegin(); at != file.Encodings.rend() && tries > 0; ++at) {
             TEncoding& encoding = **at;
-            if (!encoding.Record->IsComplete())
+            if (!encoding.Dense || !encoding.Record->IsComplete())
                 continue;
             TCombination combination(encoding);
             if (combination.Each(tries, [&] { return Matches(*encoding.Record); }))
-                return encoding.Record;
-            if (tries <= 0)
-                break;
+                return &encoding;
         }
-        TFileFormat* best = nullptr;
-        std::int64_t most = -1;
-        for (TEncoding* encoding : file.Encodings) {
-            if (encoding->Record->IsComplete())
-                continue;
-            std::int64_t loaded = LoadedPagesOf(*encoding->Record);
-            if (loaded > most)
-                best = encoding->Record, most = loaded;
-        }
-        return best ? best : file.Encodings.back()->Record;
+        TEncoding* best = nullptr;
+        for (TEncoding* encoding : file.Encodings)
+            if (!encoding->Record->IsComplete() && (!best || encoding->Loaded > best->Loaded))
+                best = encoding;
+        return best ? best : file.Encodings.back();
     }
 
     bool Matches(const TFileFormat& record) {
@@ -297,19 +336,12 @@ private:
         return ContentMatchesId(record);
     }
 
-    static std::int64_t LoadedPagesOf(const TFileFormat& record) {
-        return std::count_if(record.FBlocks.begin(), record.FBlocks.end(),
-                             [](const TChunk& chunk) { return !chunk.empty(); });
-    }
-
     std::string_view FWorking;
     TFoundFiles& FFoundFiles;
     TInOrderDigest* FFollower;
     const TCollectOptions& FOptions;
-    // Chunk entries held by all records: a block whose count would take them past what
-    // the text could ever fill is passed over.
+    // Chunk entries the records found may hold: what the text could ever fill.
     const std::int64_t FEntryBudget;
-    std::int64_t FEntries = 0;
     // The content that tries may still decode.
     std::int64_t FTryBudget;
     // Encodings by file id and count, files by id, so that a thread of many files costs no
@@ -349,8 +381,8 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
                     NoteDamaged(working, found, *options.Damaged);
                 continue;
             }
-            if (collection.Load(found, fileId))
-                scan = found + static_cast<size_t>(candidate.Length);
+            collection.Load(found, fileId);
+            scan = found + static_cast<size_t>(candidate.Length);
         }
     return collection.Finish();
 }

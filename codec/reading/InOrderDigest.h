@@ -19,11 +19,10 @@
 
 // Digests the content of the first uncompressed file whose block 0 the collector loads while
 // it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before
-// it are loaded, and the second core digests the decoded pieces. A block that changes a chunk
-// already digested, or the file's block count, ends the following, and saving the file then
-// digests it as usual. Given a folder, the pieces are also written there as they are
-// decoded, into a new file that saving the file in that folder puts in its place: the disk
-// takes the content while the text is still being collected.
+// it are loaded, and the second core digests the decoded pieces. When other pages compete
+// with the file's (GiveUp), saving the file digests it as usual. Given a folder, the pieces are
+// also written there as they are decoded, into a new file that saving the file in that folder puts
+// in its place: the disk takes the content while the text is still being collected.
 class TInOrderDigest {
 public:
     TInOrderDigest() = default;
@@ -36,27 +35,18 @@ public:
     // may not keep the chunks that were digested.
     void GiveUp() { Stop(); }
 
-    // LoadBlock of the block at offset into record, followed.
-    void Load(TFileFormat& record, std::string_view working, size_t offset,
-              const std::shared_ptr<const void>& owner) {
-        if (&record != FRecord || !FDigest) {
-            record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1, owner);
-            if (FRecord == nullptr && IndexAt(working, offset) == 0 && !record.IsCompressed())
-                Start(record);
+    // The collector has filled a place of record, or made its entries: the record is
+    // followed on, or followed from now on when no file is yet and its block 0 is in place
+    // (plain content only). A place is filled once only, so every chunk digested stays.
+    void Loaded(const TFileFormat& record) {
+        if (&record == FRecord) {
+            if (FDigest)
+                Feed();
             return;
         }
-        // A block over a chunk already digested may only repeat it. While the file is
-        // followed its count has not changed, so every chunk digested is still an entry.
-        std::int64_t index = IndexAt(working, offset);
-        size_t count = record.FBlocks.size();
-        bool over = index >= 0 && static_cast<size_t>(index) < FNext;
-        TChunk before = over ? record.FBlocks[static_cast<size_t>(index)] : TChunk();
-        record.LoadBlock(working, static_cast<std::int64_t>(offset) + 1, owner);
-        if (record.FBlocks.size() != count ||
-            (over && record.FBlocks[static_cast<size_t>(index)] != before))
-            Stop();
-        else
-            Feed();
+        if (FRecord == nullptr && !record.FBlocks.empty() && !record.FBlocks[0].empty() &&
+            !record.IsCompressed())
+            Start(record);
     }
 
     // The digest, when the followed file is complete and every chunk of it is digested.
@@ -75,11 +65,7 @@ private:
     static constexpr size_t kPiece = size_t(1) << 20;
     static constexpr size_t kAhead = 16;
 
-    static std::int64_t IndexAt(std::string_view working, size_t offset) {
-        return BlockNumberAt(working, static_cast<std::int64_t>(offset), kIndexField);
-    }
-
-    void Start(TFileFormat& record) {
+    void Start(const TFileFormat& record) {
         FRecord = &record;
         FDigest = std::make_unique<TPieceDigest>(kAhead);
         FPiece = &FDigest->Next();
