@@ -60,9 +60,11 @@ void AppendJson(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// What the reading found: every complete file with its size, every incomplete one with the
-// pages it has and misses, what recovery pages did, and each file's text as the window
-// words it.
+// What the reading found: every complete file with its size, the incomplete ones with the
+// pages they have and miss, what recovery pages did, and each file's text as the window words
+// it. Of the incomplete files and of the complete ones that cannot be taken, only those the
+// application layer lists cross to the page (a forged thread claims thousands), with their
+// counts and the line on the others.
 std::string ReadingJson() {
     const TReadingReport& report = gSession.Report();
     std::string out = "{\"files\":[";
@@ -82,7 +84,7 @@ std::string ReadingJson() {
         out += "}";
     }
     out += "],\"incomplete\":[";
-    for (std::size_t i = 0; i < report.Incomplete.size(); ++i) {
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
         const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
@@ -97,12 +99,15 @@ std::string ReadingJson() {
         AppendJson(out, ChineseFileText(file));
         out += "}";
     }
-    out += "],\"failed\":[";
-    listed = 0;
+    out += "],\"incompleteCount\":" + std::to_string(report.Incomplete.size());
+    out += ",\"unlisted\":";
+    AppendJson(out, ChineseUnlistedText(report));
+    out += ",\"failed\":[";
+    std::size_t failed = 0;
     for (const TFileReport& file : report.Found) {
-        if (file.Failure.empty())
+        if (file.Failure.empty() || failed++ >= kListedAtMost)
             continue;
-        out += listed++ ? ",{\"name\":" : "{\"name\":";
+        out += failed > 1 ? ",{\"name\":" : "{\"name\":";
         AppendJson(out, file.Name);
         out += ",\"reason\":";
         AppendJson(out, file.ChineseFailure);
@@ -110,7 +115,10 @@ std::string ReadingJson() {
         AppendJson(out, ChineseFileText(file));
         out += "}";
     }
-    out += "]}";
+    out += "],\"failedCount\":" + std::to_string(failed);
+    out += ",\"unlistedFailures\":";
+    AppendJson(out, ChineseUnlistedFailures(report));
+    out += "}";
     return out;
 }
 
