@@ -15,6 +15,7 @@
 #include "Encoding.h"
 #include "MD5Op.h"
 #include "ReadingSession.h"
+#include "ShownText.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -254,6 +255,16 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
         gResult = ReadingJson();
         // The contents are taken: the texts the files shared go back to the module.
         gSession.StartOver();
+    });
+}
+
+// A text from outside the module (a picked or dropped file's name) as the page may show it:
+// {"text": T}, every control and bidirectional character in it made "_".
+EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
+    return Answer([&] {
+        gResult = "{\"text\":";
+        AppendJson(gResult, ShownText(text));
+        gResult += "}";
     });
 }
 

@@ -338,6 +338,21 @@ try {
       Check(shown.name === "invoice_gpj.exe" && shown.after && !shown.anywhere,
             `a received name with U+202E, ${what}: "${shown.name}", its badge after it: ${shown.after}`);
     }
+    // The same name of a file picked to encode, and of one that cannot be read, in the words
+    // of the encode tab's status.
+    await page.click("#showEncode");
+    for (const [what, Give, done] of [
+      ["picked", () => page.$("#encodeFile").then((input) => input.uploadFile(path.join(work, rlo))), /页$/],
+      ["unreadable", () => page.evaluate((name) => window.zolk.EncodeFile({ name, size: 10,
+        arrayBuffer: () => Promise.reject(new DOMException("gone", "NotReadableError")) }), rlo), /权限/]]) {
+      await page.evaluate(() => { document.getElementById("encodeStatus").textContent = ""; });
+      await Give();
+      await page.waitForFunction((source) => new RegExp(source).test(document.getElementById("encodeStatus").textContent),
+                                 {}, done.source);
+      const status = await page.evaluate(() => document.getElementById("encodeStatus").textContent);
+      Check(status.includes("“invoice_gpj.exe”") && !status.includes("\u202E"), `a file ${what} to encode whose name holds U+202E: "${status}"`);
+    }
+    await page.click("#showDecode");
   }
   // "正在读取..." reaches the screen before the text is made UTF-8, the paste's long step: a
   // frame runs between the paste event and the first encodeInto.
