@@ -123,7 +123,7 @@ std::size_t ListedIncomplete(const TReadingReport& report) {
     return std::min(report.Incomplete.size(), kListedAtMost);
 }
 
-std::string ChineseUnlistedText(const TReadingReport& report) {
+std::string ChineseUnlistedIncomplete(const TReadingReport& report) {
     const std::size_t unlisted = report.Incomplete.size() - ListedIncomplete(report);
     return unlisted ? "还有 " + std::to_string(unlisted) + " 个不完整的文件" : std::string();
 }
@@ -141,7 +141,7 @@ std::string ChineseReport(const TReadingReport& report) {
     std::string text;
     for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
         text += ChinesePanelText(report.Incomplete[i]);
-    if (std::string unlisted = ChineseUnlistedText(report); !unlisted.empty())
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
         text += unlisted + "\n";
     for (const TFileReport& file : report.Found)
         text += ChinesePanelText(file);

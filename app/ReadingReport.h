@@ -74,7 +74,7 @@ inline constexpr std::size_t kListedAtMost = 20;
 std::size_t ListedIncomplete(const TReadingReport& report);
 
 // "还有 K 个不完整的文件" for the incomplete files past those listed; empty when every one is.
-std::string ChineseUnlistedText(const TReadingReport& report);
+std::string ChineseUnlistedIncomplete(const TReadingReport& report);
 
 // "还有 K 个不能保存的文件" for the complete files that could not be taken past the first
 // kListedAtMost of them; empty when there are no more.

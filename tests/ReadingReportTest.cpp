@@ -171,7 +171,7 @@ TEST(ReadingReport, ListsAScreenfulOfTheFilesThatCannotBeTaken) {
             }
         const TReadingReport& report = session.Report();
         EXPECT_EQ(ListedIncomplete(report), c.Listed);
-        EXPECT_EQ(ChineseUnlistedText(report), c.Unlisted);
+        EXPECT_EQ(ChineseUnlistedIncomplete(report), c.Unlisted);
         EXPECT_EQ(ChineseUnlistedFailures(report), c.UnlistedFailures);
         if (c.Pages == 1)
             continue;

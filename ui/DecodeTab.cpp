@@ -292,7 +292,7 @@ void TForm1::ShowPanel(const TReadingReport& report) {
     // thousands): those listed, then one line on the others.
     for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
         add(report.Incomplete[i]);
-    if (std::string unlisted = ChineseUnlistedText(report); !unlisted.empty()) {
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty()) {
         text += QString::fromStdString(unlisted) + u'\n';
         FPanelNames.emplace_back();
     }

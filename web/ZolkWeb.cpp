@@ -102,7 +102,7 @@ std::string ReadingJson() {
     }
     out += "],\"incompleteCount\":" + std::to_string(report.Incomplete.size());
     out += ",\"unlisted\":";
-    AppendJson(out, ChineseUnlistedText(report));
+    AppendJson(out, ChineseUnlistedIncomplete(report));
     out += ",\"failed\":[";
     std::size_t failed = 0;
     for (const TFileReport& file : report.Found) {
