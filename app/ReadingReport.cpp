@@ -1,5 +1,7 @@
 #include "ReadingReport.h"
 
+#include <algorithm>
+
 namespace {
 
 // The length the content of a complete record has, as its blocks give it: the original
@@ -120,10 +122,30 @@ std::string ChineseRebuiltText(const TFileReport& report) {
     return "第 " + PageRanges(report.Rebuilt) + " 页由恢复页重建";
 }
 
+std::size_t ListedIncomplete(const TReadingReport& report) {
+    return std::min(report.Incomplete.size(), kListedAtMost);
+}
+
+std::string ChineseUnlistedIncomplete(const TReadingReport& report) {
+    const std::size_t unlisted = report.Incomplete.size() - ListedIncomplete(report);
+    return unlisted ? "还有 " + std::to_string(unlisted) + " 个不完整的文件" : std::string();
+}
+
+std::string ChineseUnlistedFailures(const TReadingReport& report) {
+    const auto failed = static_cast<std::size_t>(
+        std::count_if(report.Found.begin(), report.Found.end(),
+                      [](const TFileReport& file) { return !file.Failure.empty(); }));
+    return failed > kListedAtMost
+               ? "还有 " + std::to_string(failed - kListedAtMost) + " 个不能保存的文件"
+               : std::string();
+}
+
 std::string ChineseReport(const TReadingReport& report) {
     std::string text;
-    for (const TFileReport& file : report.Incomplete)
-        text += ChinesePanelText(file);
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
+        text += ChinesePanelText(report.Incomplete[i]);
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
+        text += unlisted + "\n";
     for (const TFileReport& file : report.Found)
         text += ChinesePanelText(file);
     return text;

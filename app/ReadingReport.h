@@ -3,6 +3,7 @@
 // English for the command line. No front end words a report of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,8 +67,25 @@ std::string ChineseSizeText(std::int64_t bytes);
 // "第 2, 4 页由恢复页重建" for a file rebuilt from recovery pages; empty for another.
 std::string ChineseRebuiltText(const TFileReport& report);
 
+// The most files of one kind that cannot be taken (incomplete ones; on the page, complete
+// ones that failed) that the window and the page list, about a screenful; the others are
+// told in one line. A forged thread can claim tens of thousands of such files, and each one
+// listed costs a front end lines or a card.
+inline constexpr std::size_t kListedAtMost = 20;
+
+// How many of the report's incomplete files are listed: its first kListedAtMost.
+std::size_t ListedIncomplete(const TReadingReport& report);
+
+// "还有 K 个不完整的文件" for the incomplete files past those listed; empty when every one is.
+std::string ChineseUnlistedIncomplete(const TReadingReport& report);
+
+// "还有 K 个不能保存的文件" for the complete files that could not be taken past the first
+// kListedAtMost of them; empty when there are no more.
+std::string ChineseUnlistedFailures(const TReadingReport& report);
+
 // The Chinese text of the whole reading, as the window shows it beside its list (each file
-// in ChinesePanelText): the incomplete files first, then the complete ones.
+// in ChinesePanelText): the incomplete files listed first, with the line on those that are
+// not, then the complete ones.
 std::string ChineseReport(const TReadingReport& report);
 
 // The command line's line (without "zolkattach: " and the line break) for an incomplete

@@ -126,6 +126,65 @@ TEST(ReadingReport, TellsTheIncompleteFilesItIsGiven) {
               "b.bin\n  1/4 页\n  缺第 2-4 页\n");
 }
 
+// Blocks that each open a file of their own, of pages pages: sealed, with ids of their own,
+// and content that is not their id's.
+std::string ForgedFiles(std::size_t count, std::int32_t pages) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        TBlockSpec block;
+        block.FileId = DigestHex("forged " + std::to_string(i));
+        block.Count = pages;
+        text += block.Build() + "\r\n";
+    }
+    return text;
+}
+
+// A forged thread claims as many files as it has blocks: the window and the page list a
+// screenful of the files that cannot be taken, and tell the rest in one line.
+TEST(ReadingReport, ListsAScreenfulOfTheFilesThatCannotBeTaken) {
+    TTempFolder folder;
+    TPostedFile file(folder.Path(), "a.bin", RandomBytes(2900, 31), 1000, 0);
+    std::string whole;
+    for (const std::string& page : file.DataPages)
+        whole += page;
+    struct TCase {
+        std::size_t Count;
+        std::int32_t Pages;
+        std::size_t Listed;
+        std::string Unlisted, UnlistedFailures;
+    };
+    const TCase cases[] = {
+        {kListedAtMost, 2, kListedAtMost, "", ""},
+        {kListedAtMost + 3, 2, kListedAtMost, "还有 3 个不完整的文件", ""},
+        {kListedAtMost, 1, 0, "", ""},
+        {kListedAtMost + 3, 1, 0, "", "还有 3 个不能保存的文件"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Count) + " files of " + std::to_string(c.Pages));
+        std::string text = ForgedFiles(c.Count, c.Pages) + whole;
+        TReadingSession session;
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+        for (std::size_t i = 0; i < session.FoundCount(); ++i)
+            try {
+                session.Content(i);
+            } catch (const TError&) {
+            }
+        const TReadingReport& report = session.Report();
+        EXPECT_EQ(ListedIncomplete(report), c.Listed);
+        EXPECT_EQ(ChineseUnlistedIncomplete(report), c.Unlisted);
+        EXPECT_EQ(ChineseUnlistedFailures(report), c.UnlistedFailures);
+        if (c.Pages == 1)
+            continue;
+        // The window's panel: the incomplete files listed, the line, then the complete file.
+        std::string expected;
+        for (std::size_t i = 0; i < c.Listed; ++i)
+            expected += "a.txt\n  1/2 页\n  缺第 2 页\n";
+        if (!c.Unlisted.empty())
+            expected += c.Unlisted + "\n";
+        EXPECT_EQ(ChineseReport(report), expected + "a.bin\n  4/4 页，2.8 KB\n");
+    }
+}
+
 // The threads that every front end's tests read, through the application layer: a session
 // reads each, a save plan saves its files into one folder, and the report tells it the same
 // in Chinese (the window; the page, less the save failures) and in English (the command line).

@@ -288,8 +288,14 @@ void TForm1::ShowPanel(const TReadingReport& report) {
         FPanelNames.resize(FPanelNames.size() + static_cast<std::size_t>(lines.count(u'\n')));
         text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n' + lines;
     };
-    for (const TFileReport& file : report.Incomplete)
-        add(file);
+    // The incomplete files as the application layer bounds them (a forged thread claims
+    // thousands): those listed, then one line on the others.
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
+        add(report.Incomplete[i]);
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty()) {
+        text += QString::fromStdString(unlisted) + u'\n';
+        FPanelNames.emplace_back();
+    }
     for (const TFileReport& file : report.Found)
         add(file);
     mMissing->setPlainText(text);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ReadingReport.h"
 #include "ReportThreads.h"
 
 extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
@@ -50,15 +51,19 @@ std::vector<std::string> TextFields(const std::string& json) {
     return texts;
 }
 
+// The module's answer to a text given up to it (it frees it), as the page gives one.
+std::string DecodeAnswer(const std::string& thread) {
+    char* text = static_cast<char*>(std::malloc(thread.size()));
+    std::memcpy(text, thread.data(), thread.size());
+    const std::size_t size = thread.size();
+    return ZolkDecode(&text, &size, 1);
+}
+
 TEST(PageReport, TellsEveryThreadAsTheApplicationLayerGivesIt) {
     TTempFolder scratch;
     for (const TReportThread& thread : ReportThreads(scratch.Path())) {
         SCOPED_TRACE(thread.Name);
-        // Given up to the module, which frees it.
-        char* text = static_cast<char*>(std::malloc(thread.Text.size()));
-        std::memcpy(text, thread.Text.data(), thread.Text.size());
-        const std::size_t size = thread.Text.size();
-        std::vector<std::string> shown = TextFields(ZolkDecode(&text, &size, 1));
+        std::vector<std::string> shown = TextFields(DecodeAnswer(thread.Text));
         std::vector<std::string> expected = thread.Page;
         std::sort(shown.begin(), shown.end());
         std::sort(expected.begin(), expected.end());
@@ -102,6 +107,58 @@ TEST(PageReport, SaysHowManyOfTheEncodedPagesAreData) {
             EncodedAnswer(ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, recovery));
         EXPECT_EQ(answer.DataPages, plain.Pages);
         EXPECT_EQ(answer.Pages, plain.Pages + more);
+    }
+}
+
+// Sealed blocks that each open a file of their own, of pages pages, with content that is
+// not their id's: incomplete files (two pages) or complete ones that cannot be taken (one).
+std::string ForgedFiles(std::size_t count, std::int32_t pages) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        TBlockSpec block;
+        block.FileId = DigestHex("forged " + std::to_string(pages) + " " + std::to_string(i));
+        block.Count = pages;
+        block.Chunk = std::string(120, 'A'); // room in the text for the page it claims
+        text += block.Build() + "\r\n";
+    }
+    return text;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A forged thread claims thousands of files: the answer gives every complete file, a
+// screenful of the incomplete ones and of those that cannot be taken, with their counts and
+// the application layer's line on the others, and it is no longer for more of them.
+TEST(PageReport, GivesAScreenfulOfTheFilesThatCannotBeTaken) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "a.bin", RandomBytes(2900, 31), 1000, 0);
+    std::string whole;
+    for (const std::string& page : file.DataPages)
+        whole += page;
+    std::size_t shortest = 0;
+    for (std::size_t more : {5u, 500u, 5000u}) {
+        SCOPED_TRACE(more);
+        const std::size_t count = kListedAtMost + more;
+        const std::string answer =
+            DecodeAnswer(whole + ForgedFiles(count, 2) + ForgedFiles(count, 1));
+        EXPECT_EQ(Occurrences(answer, "\"name\":\"a.bin\""), 1u);
+        EXPECT_EQ(Occurrences(answer, "\"have\":"), kListedAtMost);
+        EXPECT_EQ(Occurrences(answer, "\"reason\":"), kListedAtMost);
+        EXPECT_EQ(NumberAfter(answer, "incompleteCount"), static_cast<int>(count));
+        EXPECT_EQ(NumberAfter(answer, "failedCount"), static_cast<int>(count));
+        EXPECT_NE(answer.find("\"unlisted\":\"还有 " + std::to_string(more) + " 个不完整的文件\""),
+                  std::string::npos);
+        EXPECT_NE(answer.find("\"unlistedFailures\":\"还有 " + std::to_string(more) +
+                              " 个不能保存的文件\""),
+                  std::string::npos);
+        // Only the four numbers grow, by their digits: 25 to 5020 and 5 to 5000 twice.
+        shortest = shortest ? shortest : answer.size();
+        EXPECT_LE(answer.size(), shortest + 10);
     }
 }
 

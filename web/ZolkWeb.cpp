@@ -15,6 +15,7 @@
 #include "Encoding.h"
 #include "MD5Op.h"
 #include "ReadingSession.h"
+#include "ShownText.h"
 #include "TError.h"
 #include "uCodes.h"
 #include "uSetting.h"
@@ -60,9 +61,11 @@ void AppendJson(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// What the reading found: every complete file with its size, every incomplete one with the
-// pages it has and misses, what recovery pages did, and each file's text as the window
-// words it.
+// What the reading found: every complete file with its size, the incomplete ones with the
+// pages they have and miss, what recovery pages did, and each file's text as the window words
+// it. Of the incomplete files and of the complete ones that cannot be taken, only those the
+// application layer lists cross to the page (a forged thread claims thousands), with their
+// counts and the line on the others.
 std::string ReadingJson() {
     const TReadingReport& report = gSession.Report();
     std::string out = "{\"files\":[";
@@ -82,7 +85,7 @@ std::string ReadingJson() {
         out += "}";
     }
     out += "],\"incomplete\":[";
-    for (std::size_t i = 0; i < report.Incomplete.size(); ++i) {
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
         const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
@@ -97,12 +100,15 @@ std::string ReadingJson() {
         AppendJson(out, ChineseFileText(file));
         out += "}";
     }
-    out += "],\"failed\":[";
-    listed = 0;
+    out += "],\"incompleteCount\":" + std::to_string(report.Incomplete.size());
+    out += ",\"unlisted\":";
+    AppendJson(out, ChineseUnlistedIncomplete(report));
+    out += ",\"failed\":[";
+    std::size_t failed = 0;
     for (const TFileReport& file : report.Found) {
-        if (file.Failure.empty())
+        if (file.Failure.empty() || failed++ >= kListedAtMost)
             continue;
-        out += listed++ ? ",{\"name\":" : "{\"name\":";
+        out += failed > 1 ? ",{\"name\":" : "{\"name\":";
         AppendJson(out, file.Name);
         out += ",\"reason\":";
         AppendJson(out, file.ChineseFailure);
@@ -110,7 +116,10 @@ std::string ReadingJson() {
         AppendJson(out, ChineseFileText(file));
         out += "}";
     }
-    out += "]}";
+    out += "],\"failedCount\":" + std::to_string(failed);
+    out += ",\"unlistedFailures\":";
+    AppendJson(out, ChineseUnlistedFailures(report));
+    out += "}";
     return out;
 }
 
@@ -246,6 +255,16 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
         gResult = ReadingJson();
         // The contents are taken: the texts the files shared go back to the module.
         gSession.StartOver();
+    });
+}
+
+// A text from outside the module (a picked or dropped file's name) as the page may show it:
+// {"text": T}, every control and bidirectional character in it made "_".
+EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
+    return Answer([&] {
+        gResult = "{\"text\":";
+        AppendJson(gResult, ShownText(text));
+        gResult += "}";
     });
 }
 

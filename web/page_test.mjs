@@ -7,6 +7,7 @@
 // colour schemes. Screenshots go to WORK_DIR/web-page.png and WORK_DIR/web-page-phone.png.
 //   node page_test.mjs PAGE.html ZOLKATTACH WORK_DIR
 import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -38,6 +39,23 @@ const Random = (size, seed) => {
   }
   return bytes;
 };
+
+// count sealed blocks, each the first page of a file of its own of pages pages (named f.bin,
+// with content that is not its id's), with room in the text for the pages they claim. The
+// block digest is MD5 for every length but 55 modulo 64, which these bodies never have.
+function ForgedBlocks(count, pages) {
+  const Hex = (value, width) => value.toString(16).toUpperCase().padStart(width, "0");
+  const Digest = (text) => crypto.createHash("md5").update(text, "latin1").digest("hex").toUpperCase();
+  const chunk = "A".repeat(120);
+  const blocks = [];
+  for (let i = 0; i < count; i++) {
+    const rest = "01" + Digest(`forged ${pages} ${i}`) + Hex(pages, 8) + Hex(0, 8) + "00" + "07Zi5iaW4" +
+                 Hex(chunk.length, 8) + chunk;
+    const body = Hex(8 + rest.length + 32, 8) + rest;
+    blocks.push("ZOLKAttM" + body + Digest(body));
+  }
+  return blocks.join("\r\n") + "\r\n";
+}
 
 const browser = await puppeteer.launch({
   executablePath: "/usr/bin/chromium",
@@ -284,6 +302,57 @@ try {
     ["pages of no complete file", asciiPages[0].toString("utf8"), (r) => r.status.startsWith("没有完整的文件：1 个不完整")]]) {
     const result = await PasteAndWait(text);
     Check(result.seen[0] === "正在读取..." && Expect(result), `pasted ${what}: "${result.status}" ${JSON.stringify(result.incomplete)}`);
+  }
+  // A forged paste: thousands of sealed blocks, each the first of a file of its own, beside
+  // a thread. The complete file comes first, then a screenful of the files that cannot be
+  // taken and of the incomplete ones, each kind with one line on the others.
+  {
+    const [incomplete, failed] = [3000, 500];
+    const flood = await PasteAndWait(thread + ForgedBlocks(incomplete, 2) + ForgedBlocks(failed, 1));
+    const seconds = await page.evaluate(() => window.zolk.pasteToList);
+    const first = await page.evaluate(() => !!(document.querySelector("#found li").compareDocumentPosition(
+      document.querySelector("#incomplete li")) & Node.DOCUMENT_POSITION_FOLLOWING));
+    const cards = flood.incomplete;
+    Check(first && flood.found.length === 1 && flood.found[0].includes("plain.bin") && cards.length === 42 &&
+          cards.slice(0, 20).every((card) => card.startsWith("f.bin不能保存")) &&
+          cards[20] === `还有 ${failed - 20} 个不能保存的文件` &&
+          cards.slice(21, 41).every((card) => card.startsWith("f.bin不完整")) &&
+          cards[41] === `还有 ${incomplete - 20} 个不完整的文件` &&
+          flood.status.startsWith(`发现 1 个文件，${incomplete} 个不完整，${failed} 个不能保存`),
+          `a forged paste of ${incomplete + failed} files: ${flood.found.length} + ${cards.length} cards and lines ` +
+          `in ${seconds.toFixed(2)} s ("${flood.status}", the last: "${cards.at(-1)}")`);
+  }
+  // A received name that holds a right-to-left override shows as the module cleans it, and
+  // its card's badge stays after it, complete or incomplete.
+  {
+    const rlo = "invoice\u202Egpj.exe";
+    const rloPages = PagesOf(rlo, Random(9000, 4), "-c", "never").map((p) => p.toString("utf8"));
+    for (const [what, text, card] of [["complete", rloPages.join(""), "#found li"],
+                                      ["incomplete", rloPages[0], "#incomplete li"]]) {
+      await PasteAndWait(text);
+      const shown = await page.evaluate((card) => {
+        const name = document.querySelector(card + " .name bdi"), badge = document.querySelector(card + " .name .badge");
+        return { name: name && name.textContent, after: !!badge && badge.getBoundingClientRect().left >= name.getBoundingClientRect().right,
+                 anywhere: document.body.innerText.includes("\u202E") || document.body.textContent.includes("\u202E") };
+      }, card);
+      Check(shown.name === "invoice_gpj.exe" && shown.after && !shown.anywhere,
+            `a received name with U+202E, ${what}: "${shown.name}", its badge after it: ${shown.after}`);
+    }
+    // The same name of a file picked to encode, and of one that cannot be read, in the words
+    // of the encode tab's status.
+    await page.click("#showEncode");
+    for (const [what, Give, done] of [
+      ["picked", () => page.$("#encodeFile").then((input) => input.uploadFile(path.join(work, rlo))), /页$/],
+      ["unreadable", () => page.evaluate((name) => window.zolk.EncodeFile({ name, size: 10,
+        arrayBuffer: () => Promise.reject(new DOMException("gone", "NotReadableError")) }), rlo), /权限/]]) {
+      await page.evaluate(() => { document.getElementById("encodeStatus").textContent = ""; });
+      await Give();
+      await page.waitForFunction((source) => new RegExp(source).test(document.getElementById("encodeStatus").textContent),
+                                 {}, done.source);
+      const status = await page.evaluate(() => document.getElementById("encodeStatus").textContent);
+      Check(status.includes("“invoice_gpj.exe”") && !status.includes("\u202E"), `a file ${what} to encode whose name holds U+202E: "${status}"`);
+    }
+    await page.click("#showDecode");
   }
   // "正在读取..." reaches the screen before the text is made UTF-8, the paste's long step: a
   // frame runs between the paste event and the first encodeInto.

@@ -2,6 +2,8 @@
 // report, saving and opening them.
 #include "WindowTest.h"
 
+#include "ReadingReport.h"
+
 class DecodeTabTest : public FormTestBase {
     Q_OBJECT
 
@@ -295,6 +297,29 @@ private slots:
         QHelpEvent tip(QEvent::ToolTip, over, panel->viewport()->mapToGlobal(over));
         QApplication::sendEvent(panel->viewport(), &tip);
         QTRY_COMPARE(QToolTip::text(), QString::fromStdString(longName));
+    }
+
+    // A forged thread claims thousands of incomplete files: the panel lists a screenful of
+    // them as the application layer bounds them, tells the rest in one line, and still
+    // shows the complete file.
+    void thePanelListsAScreenfulOfIncompleteFiles() {
+        std::string text = PagesOf(MakeFile("good.txt", "good"))[0];
+        const std::size_t forged = 100;
+        for (std::size_t i = 0; i < forged; ++i) {
+            TBlockSpec block;
+            block.FileId = DigestHex("forged " + std::to_string(i));
+            block.Count = 2;
+            block.Chunk = std::string(120, 'A'); // room in the text for the page it claims
+            text += block.Build() + "\r\n";
+        }
+        DecodeClipboard(text);
+        QCOMPARE(Items(), QStringList({"good.txt"}));
+        QString expected;
+        for (std::size_t i = 0; i < kListedAtMost; ++i)
+            expected += QStringLiteral("a.txt\n  1/2 页\n  缺第 2 页\n");
+        expected += QStringLiteral("还有 %1 个不完整的文件\n").arg(forged - kListedAtMost);
+        expected += QStringLiteral("good.txt\n  1/1 页，4 字节\n");
+        QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText(), expected);
     }
 
     // A clipboard that takes long to hand its text over shows the busy cursor meanwhile,
