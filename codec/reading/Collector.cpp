@@ -42,8 +42,9 @@ constexpr int kTriesPerFile = 256;
 constexpr std::int64_t kTryFactor = 16;
 constexpr std::int64_t kTryFloor = 2 * kMaxFileSize;
 
-// A record's chunk entries are made only once its blocks have shown a good part of what its
-// count claims: a claim of many pages made by a block or two costs nothing however large,
+// A record's chunk entries are made at once while all records together hold no more than
+// the text could fill; past that, only once its blocks have shown a good part of what its
+// count claims. So a claim of many pages made by a block or two costs little however large,
 // and no claim keeps another file from its entries.
 constexpr std::int64_t kClaimPerPage = 4;
 
@@ -257,6 +258,8 @@ private:
         encoding.Record = FFoundFiles.back().get();
         encoding.Record->FFileId = fileId;
         encoding.Count = count;
+        if (FEntries + count <= FEntryBudget)
+            MakeEntries(encoding);
         auto [file, first] = FFiles.try_emplace(fileId);
         if (first)
             FOrder.push_back(fileId);
@@ -270,6 +273,7 @@ private:
     void MakeEntries(TEncoding& encoding, bool follow = true) {
         TFileFormat& record = *encoding.Record;
         record.FBlocks.resize(static_cast<size_t>(encoding.Count));
+        FEntries += encoding.Count;
         for (auto& [index, offer] : encoding.Sparse)
             record.TakeOffer(offer);
         encoding.Sparse.clear();
@@ -340,8 +344,10 @@ private:
     TFoundFiles& FFoundFiles;
     TInOrderDigest* FFollower;
     const TCollectOptions& FOptions;
-    // Chunk entries the records found may hold: what the text could ever fill.
+    // Chunk entries the records found may hold: what the text could ever fill; and those
+    // made so far.
     const std::int64_t FEntryBudget;
+    std::int64_t FEntries = 0;
     // The content that tries may still decode.
     std::int64_t FTryBudget;
     // Encodings by file id and count, files by id, so that a thread of many files costs no
