@@ -1,6 +1,8 @@
 // The collector over any text: it must end, keep only complete files with distinct ids,
 // never hold more chunk entries than the text could fill, and read the Linux form of a
 // text exactly as the CR LF form; what it digests on the way must be the content it finds.
+// Beside every true page of a file, the text and blocks sealed with the file's id from its
+// bytes never cost the file.
 // The tolerant reading over the same text:
 // - what the standard reading found comes first and unchanged; every file found is complete
 //   and matches its id; no file is both found and incomplete;
@@ -109,6 +111,59 @@ void CheckFormRoundTrip(std::string_view text, std::uint8_t choice, std::size_t 
     FUZZ_CHECK(kept == AlphabetOnly(text));
 }
 
+// The blocks of a file sealed as the encoder seals them: count blocks of chunks cut from
+// payload, block 0 named name.
+std::vector<std::string> SealedFile(const std::string& fileId, const std::string& payload,
+                                    std::int32_t count, const std::string& name) {
+    std::vector<std::string> blocks;
+    const size_t size = (payload.size() + count - 1) / count;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::string chunk = payload.substr(std::min(payload.size(), i * size), size);
+        std::string rest = "01" + fileId + FormatHex(count, 8) + FormatHex(i, 8);
+        if (i == 0)
+            rest += "00" + FormatHex(static_cast<std::int32_t>(name.size()), 2) + name;
+        rest += FormatHex(static_cast<std::int32_t>(chunk.size()), 8) + chunk;
+        std::string body = FormatHex(static_cast<std::int32_t>(8 + rest.size() + 32), 8) + rest;
+        blocks.push_back(std::string(kBlockMagic) + body + DigestHex(body));
+    }
+    return blocks;
+}
+
+// The input as a stranger's posts beside every true page of a file: its text between the
+// pages, and blocks sealed with the file's id from its bytes (chunks, counts and indexes of
+// their choosing, names too) after the page of their place or anywhere for other counts.
+// The true file is always found whole.
+void CheckStrangerBesideTrueFile(std::string_view input) {
+    static const std::string content = "the true file's content, " + std::string(300, 't');
+    static const std::string fileId = DigestHex(content);
+    const std::vector<std::string> pages =
+        SealedFile(fileId, Base64Encode(content), 4, Base64Encode("true.txt"));
+    std::vector<std::string> after(pages.size());
+    std::string anywhere;
+    for (size_t at = 0; at + 3 <= input.size() && at < 40 * 16; at += 16) {
+        std::string_view piece = input.substr(at, 16);
+        auto count = static_cast<std::int32_t>(static_cast<unsigned char>(piece[0]) % 6 + 1);
+        auto index = static_cast<std::int32_t>(static_cast<unsigned char>(piece[1]) % count);
+        std::string forged =
+            SealedFile(fileId, Base64Encode(piece), count, Base64Encode(piece.substr(2, 5)))[index];
+        if (count == 4)
+            after[index] += forged + "\r\n";
+        else
+            anywhere += forged + "\r\n";
+    }
+    std::string text = anywhere;
+    for (size_t i = 0; i < pages.size(); ++i)
+        text += std::string(input.substr(0, 64)) + "\r\n" + pages[i] + "\r\n" + after[i];
+    TFoundFiles found;
+    DecodeText(text, found);
+    const TFileFormat* record = FindFoundFile(found, fileId);
+    FUZZ_CHECK(record != nullptr);
+    FUZZ_CHECK(RecordContent(*record) == content);
+    TReading reading = Read(text, false);
+    record = FindFoundFile(reading.Found, fileId);
+    FUZZ_CHECK(record != nullptr && RecordContent(*record) == content);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,5 +223,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto before = static_cast<std::size_t>(text.size() > 1 ? text[text.size() - 2] & 0x3F : 0);
     CheckTolerantReading(text, before + 1);
     CheckFormRoundTrip(text, last, before + 1);
+    CheckStrangerBesideTrueFile(text);
     return 0;
 }
