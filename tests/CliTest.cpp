@@ -894,3 +894,16 @@ TEST_F(CliTest, StoredRecoveryPagesThatDoNotReadAreReportedWithTheStoreAndLine) 
     EXPECT_EQ(mended.Status, kExitFound) << mended.Err;
     EXPECT_EQ(RunProgram({"encode", file}).Status, kExitFound);
 }
+
+// A file refused as too large keeps none of the others back, and nothing of it is left in
+// the folder.
+TEST_F(CliTest, AFileAbove100MiBIsRefusedAndTheOtherFileIsSaved) {
+    std::string thread = MakeFile("thread.txt", TooLargeBesideSmall());
+    std::string out = FFolder.Path("out");
+    TRun run = RunProgram({"decode", "-o", out, thread});
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, out + "/small.txt\n");
+    EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": 文件太大了，不能超过100M\n");
+    EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"small.txt"});
+    EXPECT_EQ(ReadTestFile(out + "/small.txt"), "abc");
+}

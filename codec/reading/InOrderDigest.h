@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +59,8 @@ public:
     std::unique_ptr<TContentDigest> Take() {
         if (!FDigest || FNext != FRecord->FBlocks.size() || FRecord->IsCompressed())
             return nullptr;
-        if (!FPiece->empty())
-            HandPiece();
+        if (!FPiece->empty() && !HandPiece())
+            return nullptr;
         return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest), std::move(FWritten));
     }
 
@@ -89,8 +90,14 @@ private:
     }
 
     // The piece goes to the new file, then to the digest. A file that cannot be written is
-    // given up: saving writes the content again and reports the failure then.
-    void HandPiece() {
+    // given up: saving writes the content again and reports the failure then. Content that
+    // would grow past the largest file ends the following (false): saving refuses such a
+    // file, and no file in the folder grows past what a file can be.
+    bool HandPiece() {
+        if (FDigest->Bytes() + FPiece->size() > static_cast<std::uint64_t>(kMaxFileSize)) {
+            Stop();
+            return false;
+        }
         if (FWritten) {
             try {
                 FWritten->Write(*FPiece);
@@ -99,6 +106,7 @@ private:
             }
         }
         FDigest->Hand();
+        return true;
     }
 
     // Ends the following for good: the record is loaded as any other from now on, and no
@@ -115,7 +123,8 @@ private:
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
             FDecoder.Decode(chunks[FNext], *FPiece);
             if (FPiece->size() >= kPiece) {
-                HandPiece();
+                if (!HandPiece())
+                    return;
                 FPiece = &FDigest->Next();
             }
         }
