@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "BlockBuilder.h"
 #include "Cli.h"
+#include "CodePage.h"
 #include "RecoveryPages.h"
 #include "ReportThreads.h"
 #include "SettingsFixture.h"
@@ -906,4 +908,76 @@ TEST_F(CliTest, AFileAbove100MiBIsRefusedAndTheOtherFileIsSaved) {
     EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": 文件太大了，不能超过100M\n");
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"small.txt"});
     EXPECT_EQ(ReadTestFile(out + "/small.txt"), "abc");
+}
+
+// A page file's name fits the system's 255 bytes however long its file's name is: a name
+// too long to stand whole before ".page-001.txt" is shortened at a character boundary,
+// keeping its start and extension, marked with its own digest so that names that begin
+// alike keep their pages apart; the pages read back as the file. The folder still holds one
+// encoding per name when the page count changes the stem.
+TEST_F(CliTest, PageFilesOfLongNamesHaveNamesThatFit) {
+    struct TCase {
+        std::string Name, Start, End; // what a shortened stem begins and ends with
+    };
+    const std::string chinese = [] {
+        std::string name;
+        for (int i = 0; i < 80; ++i)
+            name += "中";
+        return name + ".txt";
+    }();
+    const TCase cases[] = {
+        {std::string(243, 'n'), std::string(200, 'n'), ""},
+        {std::string(246, 'x') + ".bin", std::string(200, 'x'), ".bin"},
+        {"a." + std::string(252, 'z'), "a." + std::string(200, 'z'), ""},
+        {std::string(240, 'y') + ".tar.gz", std::string(200, 'y'), ".gz"},
+        {chinese, "中中中中中中中中", "~" + DigestHex(chinese).substr(0, 8) + ".txt"},
+    };
+    std::string pages = FFolder.Path("pages");
+    std::set<std::string> stems;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.size());
+        std::string content = RandomBytes(3000, static_cast<unsigned>(c.Name.size()));
+        TRun run = RunProgram(
+            {"encode", "-c", "never", "-s", "1000", "-o", pages, MakeFile(c.Name, content)});
+        ASSERT_EQ(run.Status, kExitFound) << run.Err;
+        std::vector<std::string> written = LinesOf(run.Out);
+        ASSERT_EQ(written.size(), 4u);
+        std::string thread;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            std::string name = std::filesystem::path(written[i]).filename().string();
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_EQ(ValidUtf8(name), name);
+            std::string suffix = ".page-00" + std::to_string(i + 1) + ".txt";
+            ASSERT_GT(name.size(), suffix.size());
+            std::string stem = name.substr(0, name.size() - suffix.size());
+            EXPECT_EQ(name.substr(stem.size()), suffix);
+            EXPECT_EQ(stem.rfind(c.Start, 0), 0u) << stem;
+            EXPECT_EQ(stem.substr(stem.size() - c.End.size()), c.End) << stem;
+            EXPECT_NE(stem.find("~" + DigestHex(c.Name).substr(0, 8)), std::string::npos);
+            stems.insert(stem);
+            thread += ReadTestFile(written[i]);
+        }
+        TRun listed = RunProgram({"decode", "-l"}, thread);
+        EXPECT_EQ(listed.Status, kExitFound) << listed.Err;
+        EXPECT_NE(listed.Out.find("\t3000\t4\t" + DigestHex(content) + "\n"), std::string::npos);
+    }
+    // Every name kept its pages: five stems of four pages each.
+    EXPECT_EQ(stems.size(), 5u);
+    EXPECT_EQ(EntriesOf(pages).size(), 20u);
+
+    // 242 bytes stand whole before a page number of three digits, not of four; encoding
+    // again with the other count leaves only the new encoding's pages.
+    std::string edge = MakeFile(std::string(242, 'e'), std::string(1500, 'e'));
+    std::string again = FFolder.Path("again");
+    TRun few = RunProgram({"encode", "-c", "never", "-s", "1000", "-o", again, edge});
+    ASSERT_EQ(few.Status, kExitFound) << few.Err;
+    EXPECT_EQ(EntriesOf(again).front(), std::string(242, 'e') + ".page-001.txt");
+    TRun many = RunProgram({"encode", "-c", "never", "-s", "1", "-o", again, edge});
+    ASSERT_EQ(many.Status, kExitFound) << many.Err;
+    EXPECT_EQ(LinesOf(many.Out).size(), 2000u);
+    EXPECT_EQ(EntriesOf(again).size(), 2000u);
+    TRun back = RunProgram({"encode", "-c", "never", "-s", "1000", "-o", again, edge});
+    EXPECT_EQ(EntriesOf(again),
+              std::vector<std::string>({std::string(242, 'e') + ".page-001.txt",
+                                        std::string(242, 'e') + ".page-002.txt"}));
 }
