@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BlockBuilder.h"
@@ -980,4 +982,71 @@ TEST_F(CliTest, PageFilesOfLongNamesHaveNamesThatFit) {
     EXPECT_EQ(EntriesOf(again),
               std::vector<std::string>({std::string(242, 'e') + ".page-001.txt",
                                         std::string(242, 'e') + ".page-002.txt"}));
+}
+
+// A stored list of extensions outside the default one is what encode goes by at ZipMode 1.
+TEST_F(CliTest, StoredNoZipExtsAreHonouredByEncode) {
+    WriteStore(kSettingKey, {TRegValue{"ZipMode", TRegDataType::Dword, 1, ""},
+                             TRegValue{"NoZipExts", TRegDataType::String, 0, "iso|dat"}});
+    const std::pair<std::string, std::string> cases[] = {
+        {"disk.iso", "00"}, {"game.DAT", "00"}, {"photo.jpg", "01"}, {"notes.txt", "01"}};
+    for (const auto& [name, flags] : cases) {
+        TRun run = RunProgram({"encode", MakeFile(name, std::string(500, 'x'))});
+        ASSERT_EQ(run.Status, kExitFound) << run.Err;
+        EXPECT_EQ(run.Out.substr(run.Out.find("ZOLKAttM") + 66, 2), flags) << name;
+    }
+}
+
+// "-o DIR/" names each page file DIR/name, with one slash.
+TEST_F(CliTest, EncodeIntoAFolderGivenWithATrailingSlashPrintsPlainPaths) {
+    std::string pages = FFolder.Path("pages") + "/";
+    TRun run = RunProgram(
+        {"encode", "-c", "never", "-s", "10", "-o", pages, MakeFile("a.txt", "a short text")});
+    ASSERT_EQ(run.Status, kExitFound) << run.Err;
+    EXPECT_EQ(run.Out, pages + "a.txt.page-001.txt\n" + pages + "a.txt.page-002.txt\n");
+    EXPECT_EQ(run.Out.find("//"), std::string::npos);
+}
+
+// A page of an earlier encoding that cannot be removed is reported by name, and the
+// encoding fails, since the folder then holds pages of two encodings of the name. The page
+// is another user's in a folder with the sticky bit: the encoding runs as a user that may
+// write there but not remove it.
+TEST_F(CliTest, AStalePageThatCannotBeRemovedFailsTheEncoding) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a page its encoding cannot remove takes another user";
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chmod(FFolder.Path().c_str(), 0755), 0);
+    std::string source = MakeFile("r.bin", RandomBytes(3000, 5));
+    std::string pages = FFolder.Path("pages");
+    ASSERT_EQ(mkdir(pages.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(pages.c_str(), 01777), 0);
+    std::string stale = pages + "/r.bin.page-099.txt";
+    WriteTestFile(stale, "a page of an earlier encoding");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        int status = kExitUsage + 1;
+        if (setgid(nobody) == 0 && setuid(nobody) == 0) {
+            TRun run =
+                RunProgram({"encode", "-c", "never", "-s", "1000", "-r", "0", "-o", pages, source});
+            status = run.Status;
+            (void)!write(pipeEnds[1], run.Err.data(), run.Err.size());
+        }
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::string err;
+    char piece[256];
+    for (ssize_t got; (got = read(pipeEnds[0], piece, sizeof piece)) > 0;)
+        err.append(piece, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
+    EXPECT_EQ(err, "zolkattach: Cannot remove file \"" + stale + "\". Operation not permitted\n");
+    EXPECT_EQ(ReadTestFile(stale), "a page of an earlier encoding");
+    EXPECT_EQ(EntriesOf(pages).size(), 5u); // the four new pages beside it
 }
