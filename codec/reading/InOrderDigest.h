@@ -24,7 +24,9 @@
 // already digested, or the file's block count, ends the following, and saving the file then
 // digests it as usual. Given a folder, the pieces are also written there as they are
 // decoded, into a new file that saving the file in that folder puts in its place: the disk
-// takes the content while the text is still being collected.
+// takes the content while the text is still being collected. Content that would grow past
+// the largest file (kMaxFileSize) ends the following before that piece is written: saving
+// refuses such a file anyway.
 class TInOrderDigest {
 public:
     TInOrderDigest() = default;
