@@ -80,6 +80,8 @@ inline std::vector<struct stat> OpenFilesIn(const std::string& folder) {
     std::vector<struct stat> files;
     std::error_code failed;
     const std::string prefix = std::filesystem::canonical(folder, failed).string() + "/";
+    if (failed)
+        return files;
     for (std::filesystem::directory_iterator entry("/proc/self/fd", failed), end;
          !failed && entry != end; entry.increment(failed)) {
         std::error_code gone; // the listing's own descriptor, closed by now
