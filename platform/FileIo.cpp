@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <signal.h>
 #include <stdio.h>
@@ -31,21 +32,65 @@ std::string FolderOf(const std::string& path) {
     throw TError(std::string(what) + " \"" + path + "\". " + SystemReason(errorNumber));
 }
 
-// Creates a new, empty file with a name of its own in the folder; the mode 0666 lets the
-// umask decide the permissions as for any new file.
-int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
+// Makes a new file under a hidden name of its own in the folder, by make(name), which
+// returns -1 with errno set when it cannot; a name that is taken (EEXIST) is tried again
+// with another. Returns what make returned.
+int MakeUniqueName(const std::string& folder, std::string& tempPath,
+                   const std::function<int(const std::string&)>& make) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
         snprintf(name, sizeof name, "/.zolk-%016llx.tmp",
                  static_cast<unsigned long long>(random()));
         tempPath = folder + name;
-        int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        int result = make(tempPath);
+        if (result >= 0 || errno != EEXIST)
+            return result;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Creates a new, empty file with a name of its own in the folder; the mode 0666 lets the
+// umask decide the permissions as for any new file.
+int CreateUniqueFile(const std::string& folder, std::string& tempPath) {
+    return MakeUniqueName(folder, tempPath, [](const std::string& path) {
+        return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    });
+}
+
+// The name through which the system reaches the file open as fd.
+std::string ProcPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Creates a new, empty file in the folder that has no name there (O_TMPFILE): it goes with
+// the last descriptor of it, however the program ends, until LinkAs gives it a name. -1
+// when the folder's file system makes no such files, or the system cannot give one a name
+// afterwards (no /proc), with errno EOPNOTSUPP; -1 with errno set for any other failure.
+int CreateUnnamedFile(const std::string& folder) {
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__) // the web's file system has no hard links
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // A file system without it says so in one of three ways, an older system too.
+        if (errno == EISDIR || errno == EINVAL)
+            errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (access(ProcPathOf(fd).c_str(), F_OK) == 0)
+        return fd;
+    close(fd);
+#else
+    (void)folder;
+#endif
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Gives the unnamed file open as fd the name path, never replacing anything there; errno
+// tells why not.
+bool LinkAs(int fd, const std::string& path) {
+    return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The new files being written and the scratch folders, for a signal handler to remove: a
@@ -227,6 +272,14 @@ TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSy
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         Fail("Cannot create file", path, EISDIR);
+    // A file without a name goes with the program, however it ends: nothing to put on
+    // record for a signal.
+    FFd = CreateUnnamedFile(FolderOf(path));
+    if (FFd >= 0 || errno != EOPNOTSUPP) {
+        if (FFd < 0)
+            Fail("Cannot create file", path, errno);
+        return;
+    }
     int error = 0;
     {
         // Signals are held off until the new file's name is on record for the handler.
@@ -235,6 +288,8 @@ TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSy
         error = errno;
         if (FFd >= 0)
             FSlot = HoldNewFile(FTempPath);
+        else
+            FTempPath.clear();
     }
     if (FFd < 0)
         Fail("Cannot create file", path, error);
@@ -285,20 +340,19 @@ ssize_t ReadFully(int fd, char* into, size_t size) {
 }
 
 // Whether the regular file at path (not followed when it is a link) holds exactly what the
-// file at newPath holds.
-bool SameContent(const std::string& path, const std::string& newPath) {
+// file open as made holds.
+bool SameContent(const std::string& path, int made) {
     TFileHandle old(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    TFileHandle made(open(newPath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat oldInfo, madeInfo;
-    if (old.Fd() < 0 || made.Fd() < 0 || fstat(old.Fd(), &oldInfo) != 0 ||
-        fstat(made.Fd(), &madeInfo) != 0 || !S_ISREG(oldInfo.st_mode) ||
-        oldInfo.st_size != madeInfo.st_size)
+    if (old.Fd() < 0 || fstat(old.Fd(), &oldInfo) != 0 || fstat(made, &madeInfo) != 0 ||
+        !S_ISREG(oldInfo.st_mode) || oldInfo.st_size != madeInfo.st_size ||
+        lseek(made, 0, SEEK_SET) != 0)
         return false;
     constexpr size_t kPiece = size_t(1) << 20;
     std::string oldPiece(kPiece, '\0'), madePiece(kPiece, '\0');
     for (;;) {
         ssize_t oldGot = ReadFully(old.Fd(), oldPiece.data(), kPiece);
-        ssize_t madeGot = ReadFully(made.Fd(), madePiece.data(), kPiece);
+        ssize_t madeGot = ReadFully(made, madePiece.data(), kPiece);
         if (oldGot < 0 || oldGot != madeGot ||
             std::memcmp(oldPiece.data(), madePiece.data(), static_cast<size_t>(oldGot)) != 0)
             return false;
@@ -328,17 +382,64 @@ bool RenameNew(const std::string& from, const std::string& to) {
 void TAtomicFile::Commit(bool replace) {
     if (!FSynced && FSync == TSync::Now)
         Sync();
+    if (FTempPath.empty() && !replace) {
+        CommitUnnamed();
+        return;
+    }
+    // Only a rename replaces a file whole, and it takes a name: a file without one gets a
+    // hidden name of its own first, for as long as the rename takes.
+    if (FTempPath.empty())
+        NameNewFile();
     int closed = close(FFd);
     FFd = -1;
     if (closed != 0)
         Fail("Cannot write file", FPath, errno);
     if (replace ? rename(FTempPath.c_str(), FPath.c_str()) != 0 : !RenameNew(FTempPath, FPath)) {
         int error = errno;
-        if (replace || error != EEXIST || !SameContent(FPath, FTempPath))
+        TFileHandle made(open(FTempPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (replace || error != EEXIST || made.Fd() < 0 || !SameContent(FPath, made.Fd()))
             Fail("Cannot create file", FPath, error);
         unlink(FTempPath.c_str()); // the target holds this content already
     }
     FTempPath.clear();
+}
+
+void TAtomicFile::CommitUnnamed() {
+    struct stat made;
+    if (fstat(FFd, &made) != 0)
+        Fail("Cannot write file", FPath, errno);
+    if (!LinkAs(FFd, FPath)) {
+        int error = errno;
+        if (error != EEXIST || !SameContent(FPath, FFd))
+            Fail("Cannot create file", FPath, error);
+        return; // the target holds this content already; the new file goes with the object
+    }
+    int closed = close(FFd);
+    FFd = -1;
+    if (closed == 0)
+        return;
+    // The file is in place, but the system may not have written all of it: it goes again,
+    // unless something else has taken its name meanwhile.
+    int error = errno;
+    struct stat there;
+    if (lstat(FPath.c_str(), &there) == 0 && there.st_dev == made.st_dev &&
+        there.st_ino == made.st_ino)
+        unlink(FPath.c_str());
+    Fail("Cannot write file", FPath, error);
+}
+
+void TAtomicFile::NameNewFile() {
+    // Signals are held off until the name is on record for the handler.
+    TSignalsHeld held;
+    int linked = MakeUniqueName(FolderOf(FPath), FTempPath, [&](const std::string& path) {
+        return LinkAs(FFd, path) ? 0 : -1;
+    });
+    if (linked < 0) {
+        int error = errno;
+        FTempPath.clear();
+        Fail("Cannot create file", FPath, error);
+    }
+    FSlot = HoldNewFile(FTempPath);
 }
 
 bool TAtomicFile::InFolderOf(const std::string& path) const {
@@ -361,7 +462,7 @@ void RemoveNewFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveNewFilesAndEnd;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaction(signalNumber, &action, nullptr);
 }
 

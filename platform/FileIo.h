@@ -70,9 +70,14 @@ void WriteFileAtomically(const std::string& path, std::string_view data, TSync s
 std::string PathIn(const std::string& folder, const std::string& name);
 
 // A file written as a whole and then put in place of the file at path, as
-// WriteFileAtomically does it, in steps: the new file is made beside the target when the
-// object is made, written, and takes the target's place only on Commit. Without Commit the
-// new file is removed and the target stays as it was.
+// WriteFileAtomically does it, in steps: the new file is made in the target's folder when
+// the object is made, written, and takes the target's place only on Commit. Without Commit
+// the new file is gone and the target stays as it was. The new file has no name in the
+// folder until Commit (Linux's O_TMPFILE), so that nothing of it is left there however the
+// program ends, SIGKILL included; where the folder's file system makes no such files (and on
+// the web), it has a hidden name of its own (".zolk-<random>.tmp"), removed on the signals
+// of RemoveNewFilesOnSignals. Replacing a file takes a rename: the new file then has such a
+// name for as long as the rename takes, with every signal held off.
 class TAtomicFile {
 public:
     explicit TAtomicFile(const std::string& path, TSync sync = TSync::Now);
@@ -91,6 +96,9 @@ public:
     // thing there raises "Cannot create file "<path>". File exists" and stays as it was.
     void Commit(bool replace = true);
 
+    // Whether the new file has a name in the folder before Commit: only where the folder's
+    // file system makes no files without one.
+    bool HasName() const { return !FTempPath.empty(); }
     // Whether path names a place in the folder the new file is written in.
     bool InFolderOf(const std::string& path) const;
     // The target becomes path, in the same folder (see InFolderOf): a file written before
@@ -98,7 +106,13 @@ public:
     void SetTarget(const std::string& path);
 
 private:
-    std::string FPath, FTempPath;
+    // Commit of a file without a name that replaces nothing: it gets the target's name.
+    void CommitUnnamed();
+    // Gives a file without a name a hidden one of its own, on record for a signal.
+    void NameNewFile();
+
+    std::string FPath;
+    std::string FTempPath; // the new file's own name, while it has one
     int FFd = -1;
     off_t FWritten = 0;
     TSync FSync;
@@ -122,7 +136,8 @@ private:
     TFileHandle FHandle;
 };
 
-// Has an interrupt, hang-up or termination signal remove the new files that TAtomicFile
+// Has an interrupt, hang-up, termination or broken-pipe signal (SIGPIPE: standard output or
+// error a pipe that nobody reads any more) remove the new files with a name that TAtomicFile
 // objects are writing, and the TScratchFolder folders with their files, before the program
 // ends as the signal would have it end, so that an interrupted save leaves nothing behind
 // and its target as it was. For programs that do not handle these signals themselves; call

@@ -40,3 +40,20 @@ struct TBlockSpec {
         return Seal(FormatHex(length, 8) + rest);
     }
 };
+
+// The pages of a plain file that decode to more than 100 MiB (two blocks of 70,000,000
+// characters of "A", 105,000,000 zero bytes, under the id of that content), then a small
+// file's page.
+inline std::string TooLargeBesideSmall() {
+    TBlockSpec big;
+    big.FileId = DigestHex(std::string(105000000, '\0'));
+    big.Count = 2;
+    big.Name = "YmlnLmJpbg"; // big.bin
+    big.Chunk = std::string(70000000, 'A');
+    std::string text = big.Build();
+    big.Index = 1;
+    text += "\r\nforum text\r\n" + big.Build();
+    TBlockSpec small;
+    small.Name = "c21hbGwudHh0"; // small.txt
+    return text + "\r\nforum text\r\n" + small.Build();
+}

@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BlockBuilder.h"
 #include "Cli.h"
+#include "CodePage.h"
 #include "RecoveryPages.h"
 #include "ReportThreads.h"
 #include "SettingsFixture.h"
@@ -909,4 +913,156 @@ TEST_F(CliTest, StoredRecoveryPagesThatDoNotReadAreReportedWithTheStoreAndLine) 
     TRun mended = RunProgram({"settings", "--recovery", "2"});
     EXPECT_EQ(mended.Status, kExitFound) << mended.Err;
     EXPECT_EQ(RunProgram({"encode", file}).Status, kExitFound);
+}
+
+// A file refused as too large keeps none of the others back, and nothing of it is left in
+// the folder.
+TEST_F(CliTest, AFileAbove100MiBIsRefusedAndTheOtherFileIsSaved) {
+    std::string thread = MakeFile("thread.txt", TooLargeBesideSmall());
+    std::string out = FFolder.Path("out");
+    TRun run = RunProgram({"decode", "-o", out, thread});
+    EXPECT_EQ(run.Status, kExitFailed);
+    EXPECT_EQ(run.Out, out + "/small.txt\n");
+    EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": 文件太大了，不能超过100M\n");
+    EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"small.txt"});
+    EXPECT_EQ(ReadTestFile(out + "/small.txt"), "abc");
+}
+
+// A page file's name fits the system's 255 bytes however long its file's name is: a name
+// too long to stand whole before ".page-001.txt" is shortened at a character boundary,
+// keeping its start and extension, marked with its own digest so that names that begin
+// alike keep their pages apart; the pages read back as the file. The folder still holds one
+// encoding per name when the page count changes the stem.
+TEST_F(CliTest, PageFilesOfLongNamesHaveNamesThatFit) {
+    struct TCase {
+        std::string Name, Start, End; // what a shortened stem begins and ends with
+    };
+    const std::string chinese = [] {
+        std::string name;
+        for (int i = 0; i < 80; ++i)
+            name += "中";
+        return name + ".txt";
+    }();
+    const TCase cases[] = {
+        {std::string(243, 'n'), std::string(200, 'n'), ""},
+        {std::string(246, 'x') + ".bin", std::string(200, 'x'), ".bin"},
+        {"a." + std::string(252, 'z'), "a." + std::string(200, 'z'), ""},
+        {std::string(240, 'y') + ".tar.gz", std::string(200, 'y'), ".gz"},
+        {chinese, "中中中中中中中中", "~" + DigestHex(chinese).substr(0, 8) + ".txt"},
+    };
+    std::string pages = FFolder.Path("pages");
+    std::set<std::string> stems;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.size());
+        std::string content = RandomBytes(3000, static_cast<unsigned>(c.Name.size()));
+        TRun run = RunProgram(
+            {"encode", "-c", "never", "-s", "1000", "-o", pages, MakeFile(c.Name, content)});
+        ASSERT_EQ(run.Status, kExitFound) << run.Err;
+        std::vector<std::string> written = LinesOf(run.Out);
+        ASSERT_EQ(written.size(), 4u);
+        std::string thread;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            std::string name = std::filesystem::path(written[i]).filename().string();
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_EQ(ValidUtf8(name), name);
+            std::string suffix = ".page-00" + std::to_string(i + 1) + ".txt";
+            ASSERT_GT(name.size(), suffix.size());
+            std::string stem = name.substr(0, name.size() - suffix.size());
+            EXPECT_EQ(name.substr(stem.size()), suffix);
+            EXPECT_EQ(stem.rfind(c.Start, 0), 0u) << stem;
+            EXPECT_EQ(stem.substr(stem.size() - c.End.size()), c.End) << stem;
+            EXPECT_NE(stem.find("~" + DigestHex(c.Name).substr(0, 8)), std::string::npos);
+            stems.insert(stem);
+            thread += ReadTestFile(written[i]);
+        }
+        TRun listed = RunProgram({"decode", "-l"}, thread);
+        EXPECT_EQ(listed.Status, kExitFound) << listed.Err;
+        EXPECT_NE(listed.Out.find("\t3000\t4\t" + DigestHex(content) + "\n"), std::string::npos);
+    }
+    // Every name kept its pages: five stems of four pages each.
+    EXPECT_EQ(stems.size(), 5u);
+    EXPECT_EQ(EntriesOf(pages).size(), 20u);
+
+    // 242 bytes stand whole before a page number of three digits, not of four; encoding
+    // again with the other count leaves only the new encoding's pages.
+    std::string edge = MakeFile(std::string(242, 'e'), std::string(1500, 'e'));
+    std::string again = FFolder.Path("again");
+    TRun few = RunProgram({"encode", "-c", "never", "-s", "1000", "-o", again, edge});
+    ASSERT_EQ(few.Status, kExitFound) << few.Err;
+    EXPECT_EQ(EntriesOf(again).front(), std::string(242, 'e') + ".page-001.txt");
+    TRun many = RunProgram({"encode", "-c", "never", "-s", "1", "-o", again, edge});
+    ASSERT_EQ(many.Status, kExitFound) << many.Err;
+    EXPECT_EQ(LinesOf(many.Out).size(), 2000u);
+    EXPECT_EQ(EntriesOf(again).size(), 2000u);
+    TRun back = RunProgram({"encode", "-c", "never", "-s", "1000", "-o", again, edge});
+    EXPECT_EQ(EntriesOf(again),
+              std::vector<std::string>({std::string(242, 'e') + ".page-001.txt",
+                                        std::string(242, 'e') + ".page-002.txt"}));
+}
+
+// A stored list of extensions outside the default one is what encode goes by at ZipMode 1.
+TEST_F(CliTest, StoredNoZipExtsAreHonouredByEncode) {
+    WriteStore(kSettingKey, {TRegValue{"ZipMode", TRegDataType::Dword, 1, ""},
+                             TRegValue{"NoZipExts", TRegDataType::String, 0, "iso|dat"}});
+    const std::pair<std::string, std::string> cases[] = {
+        {"disk.iso", "00"}, {"game.DAT", "00"}, {"photo.jpg", "01"}, {"notes.txt", "01"}};
+    for (const auto& [name, flags] : cases) {
+        TRun run = RunProgram({"encode", MakeFile(name, std::string(500, 'x'))});
+        ASSERT_EQ(run.Status, kExitFound) << run.Err;
+        EXPECT_EQ(run.Out.substr(run.Out.find("ZOLKAttM") + 66, 2), flags) << name;
+    }
+}
+
+// "-o DIR/" names each page file DIR/name, with one slash.
+TEST_F(CliTest, EncodeIntoAFolderGivenWithATrailingSlashPrintsPlainPaths) {
+    std::string pages = FFolder.Path("pages") + "/";
+    TRun run = RunProgram(
+        {"encode", "-c", "never", "-s", "10", "-o", pages, MakeFile("a.txt", "a short text")});
+    ASSERT_EQ(run.Status, kExitFound) << run.Err;
+    EXPECT_EQ(run.Out, pages + "a.txt.page-001.txt\n" + pages + "a.txt.page-002.txt\n");
+    EXPECT_EQ(run.Out.find("//"), std::string::npos);
+}
+
+// A page of an earlier encoding that cannot be removed is reported by name, and the
+// encoding fails, since the folder then holds pages of two encodings of the name. The page
+// is another user's in a folder with the sticky bit: the encoding runs as a user that may
+// write there but not remove it.
+TEST_F(CliTest, AStalePageThatCannotBeRemovedFailsTheEncoding) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a page its encoding cannot remove takes another user";
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chmod(FFolder.Path().c_str(), 0755), 0);
+    std::string source = MakeFile("r.bin", RandomBytes(3000, 5));
+    std::string pages = FFolder.Path("pages");
+    ASSERT_EQ(mkdir(pages.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(pages.c_str(), 01777), 0);
+    std::string stale = pages + "/r.bin.page-099.txt";
+    WriteTestFile(stale, "a page of an earlier encoding");
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        int status = kExitUsage + 1;
+        if (setgid(nobody) == 0 && setuid(nobody) == 0) {
+            TRun run =
+                RunProgram({"encode", "-c", "never", "-s", "1000", "-r", "0", "-o", pages, source});
+            status = run.Status;
+            (void)!write(pipeEnds[1], run.Err.data(), run.Err.size());
+        }
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    std::string err;
+    char piece[256];
+    for (ssize_t got; (got = read(pipeEnds[0], piece, sizeof piece)) > 0;)
+        err.append(piece, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
+    EXPECT_EQ(err, "zolkattach: Cannot remove file \"" + stale + "\". Operation not permitted\n");
+    EXPECT_EQ(ReadTestFile(stale), "a page of an earlier encoding");
+    EXPECT_EQ(EntriesOf(pages).size(), 5u); // the four new pages beside it
 }

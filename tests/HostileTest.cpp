@@ -373,6 +373,39 @@ TEST_F(HostileSaveTest, PlainContentAbove100MiBIsRefused) {
     EXPECT_EQ(SaveError(record), "文件不能为空！");
 }
 
+#ifndef __EMSCRIPTEN__ // the page saves into no folder
+// A file refused as too large is refused before anything of it is written: what the reading
+// writes ahead into the folder the files are saved in stops short of the largest file, and
+// the other file of the text is still saved.
+TEST_F(HostileSaveTest, AFileAbove100MiBIsNeverWrittenAndTheOthersAreSaved) {
+    TReading reading;
+    {
+        TThreadReader reader;
+        reader.SetWriteFolder(FFolder.Path());
+        reader.Add(TooLargeBesideSmall());
+        reader.Finish(reading);
+    }
+    ASSERT_EQ(reading.Found.size(), 2u);
+    for (const struct stat& file : OpenFilesIn(FFolder.Path()))
+        EXPECT_LE(file.st_size, kMaxFileSize);
+    const std::pair<std::string, std::string> saves[] = {{"big.bin", "文件太大了，不能超过100M"},
+                                                         {"small.txt", "saved"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::string outcome = "saved";
+        try {
+            reading.Save(*reading.Found[i], FFolder.Path(saves[i].first), TSaveMode::KeepExisting);
+        } catch (const TError& error) {
+            outcome = error.what();
+        }
+        EXPECT_EQ(outcome, saves[i].second) << saves[i].first;
+    }
+    EXPECT_EQ(ReadTestFile(FFolder.Path("small.txt")), "abc");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FFolder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+#endif
+
 TEST(HostileNames, ReceivedNamesNeverMakeHiddenFiles) {
     const std::pair<std::string, std::string> cases[] = {
         {".bashrc", "_bashrc"},     {"..profile", "__profile"}, {"a.txt", "a.txt"},

@@ -235,7 +235,7 @@ TEST_F(FileIoTest, KeepingExistingFilesNeverReplacesOtherContent) {
 TEST_F(FileIoTest, ASignalDuringAWriteLeavesNothingBehind) {
     std::string path = FFolder.Path("file");
     WriteTestFile(path, "old");
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         pid_t child = fork();
         if (child == 0) {
             RemoveNewFilesOnSignals();
@@ -250,6 +250,43 @@ TEST_F(FileIoTest, ASignalDuringAWriteLeavesNothingBehind) {
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"file"}) << signalNumber;
         EXPECT_EQ(ReadTestFile(path), "old");
     }
+}
+
+// A new file has no name in its folder until it is committed, so that a program killed
+// outright (SIGKILL, which no handler sees) leaves nothing of it behind, whether it was to
+// replace a file or to make a new one.
+TEST_F(FileIoTest, AKilledWriteLeavesNothingBehind) {
+    if (TAtomicFile(FFolder.Path("probe")).HasName())
+        GTEST_SKIP() << "the file system makes no files without a name";
+    std::string old = FFolder.Path("old");
+    WriteTestFile(old, "old");
+    for (const std::string& path : {old, FFolder.Path("new")}) {
+        pid_t child = fork();
+        if (child == 0) {
+            TAtomicFile file(path);
+            file.Write("half of the new con");
+            raise(SIGKILL);
+            _exit(0); // not reached
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"old"}) << path;
+        EXPECT_EQ(ReadTestFile(old), "old");
+    }
+    // Named only once complete, replacing or not.
+    TAtomicFile made(FFolder.Path("made"));
+    made.Write("made");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"old"});
+    made.Commit(false);
+    TAtomicFile replacing(old);
+    replacing.Write("new");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"made", "old"}));
+    EXPECT_EQ(ReadTestFile(old), "old");
+    replacing.Commit(true);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"made", "old"}));
+    EXPECT_EQ(ReadTestFile(old), "new");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("made")), "made");
 }
 
 } // namespace

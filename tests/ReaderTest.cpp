@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlockBuilder.h"
+#include "FileIo.h"
 #include "TError.h"
 #include "TestFiles.h"
 #include "threads/Background.h"
@@ -243,21 +244,35 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+// The new file that the reading writes into the folder, named there or not.
+struct stat NewFileIn(const std::string& folder) {
+    struct stat info {};
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".zolk-", 0) == 0 &&
+            stat(entry.path().c_str(), &info) == 0)
+            return info;
+    std::vector<struct stat> open = OpenFilesIn(folder);
+    EXPECT_EQ(open.size(), 1u);
+    return open.empty() ? info : open[0];
+}
+
 // Given the folder the files will be saved in, the reading writes the first file's content
 // there as it digests it: saving it in that folder puts that file in its place, saving it
 // elsewhere writes it anew, and a file whose content does not match its id, or a reading
-// dropped unsaved, leaves nothing behind.
+// dropped unsaved, leaves nothing behind. The file being written has no name in the folder
+// where the system makes such files, and a hidden one of its own elsewhere (the web).
 TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
     struct TCase {
         const char* Name;
         bool Forged, Elsewhere, Saved;
-        std::vector<std::string> DuringReading, After;
+        bool Written; // while reading
+        std::vector<std::string> After;
     };
     const std::vector<TCase> cases = {
-        {"saved there", false, false, true, {"(new)"}, {"d.bin"}},
-        {"saved elsewhere", false, true, true, {"(new)"}, {}},
-        {"content that does not match its id", true, false, true, {}, {}},
-        {"not saved", false, false, false, {"(new)"}, {}},
+        {"saved there", false, false, true, true, {"d.bin"}},
+        {"saved elsewhere", false, true, true, true, {}},
+        {"content that does not match its id", true, false, true, false, {}},
+        {"not saved", false, false, false, true, {}},
     };
     TTempFolder folder;
     const std::string content = std::string(3 << 20, 'y') + "end";
@@ -292,12 +307,12 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
             reader.Finish(*reading);
         }
         ASSERT_EQ(reading->Found.size(), 1u);
-        EXPECT_EQ(FolderNames(there.Path()), c.DuringReading);
+        const bool named = TAtomicFile(there.Path("probe")).HasName();
+        EXPECT_EQ(FolderNames(there.Path()), c.Written && named ? std::vector<std::string>{"(new)"}
+                                                                : std::vector<std::string>{});
         struct stat before {};
-        if (!c.DuringReading.empty()) {
-            const auto written = std::filesystem::directory_iterator(there.Path())->path();
-            ASSERT_EQ(stat(written.c_str(), &before), 0);
-        }
+        if (c.Written)
+            before = NewFileIn(there.Path());
         if (c.Saved) {
             std::string target = (c.Elsewhere ? elsewhere : there).Path("d.bin");
             try {

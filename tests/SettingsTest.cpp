@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "SettingsFixture.h"
 #include "TError.h"
@@ -308,6 +309,36 @@ TEST_F(SettingsStoreTest, LoadReadsOnlyTheValuesThatExist) {
     EXPECT_EQ(setting.FPageSize, 8000);
     EXPECT_EQ(setting.FZipMode, 2);
     EXPECT_EQ(setting.FNoZipExts, kDefaultNoZipExts);
+}
+
+// A stored list of extensions is the list in force: at ZipMode 1, files with those
+// extensions are not compressed, and those of the default list that it leaves out are.
+TEST_F(SettingsStoreTest, StoredNoZipExtsDecideWhatIsCompressed) {
+    WriteStore(kSettingKey, {Dword("ZipMode", 1), Sz("NoZipExts", "iso|dat")});
+    TSetting setting;
+    setting.Load();
+    const std::pair<std::string, bool> cases[] = {
+        {"disk.iso", false}, {"game.DAT", false}, {"photo.jpg", true}, {"notes.txt", true}};
+    for (const auto& [name, compressed] : cases)
+        EXPECT_EQ(setting.ShouldCompress(name), compressed) << name;
+}
+
+// The store's folder, and any of its parents that are missing, are made private to the
+// user whatever the umask allows.
+TEST_F(SettingsStoreTest, TheStoreFolderIsMadeWithMode0700) {
+    const std::string config = FConfig.Path("made/config");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    mode_t old = umask(0);
+    TSetting setting;
+    setting.Save();
+    umask(old);
+    for (const std::string& folder : {FConfig.Path("made"), config, config + "/zolkattach"}) {
+        struct stat info;
+        ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(config + "/zolkattach/user.reg"));
 }
 
 TEST_F(SettingsStoreTest, ValueOfTheWrongTypeStopsLoadThere) {

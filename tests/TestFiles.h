@@ -1,6 +1,7 @@
 // Throw-away folders and small file helpers for the tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempFolder {
@@ -69,3 +72,27 @@ public:
 private:
     std::optional<std::string> FOld;
 };
+
+// The files that this program has open in the folder, named there or not (a new file has no
+// name until it is complete), as the system lists its descriptors (/proc/self/fd); each
+// file once. Empty where the system lists none.
+inline std::vector<struct stat> OpenFilesIn(const std::string& folder) {
+    std::vector<struct stat> files;
+    std::error_code failed;
+    const std::string prefix = std::filesystem::canonical(folder, failed).string() + "/";
+    if (failed)
+        return files;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", failed), end;
+         !failed && entry != end; entry.increment(failed)) {
+        std::error_code gone; // the listing's own descriptor, closed by now
+        std::string target = std::filesystem::read_symlink(entry->path(), gone).string();
+        struct stat info;
+        if (gone || target.rfind(prefix, 0) != 0 || stat(entry->path().c_str(), &info) != 0)
+            continue;
+        if (std::none_of(files.begin(), files.end(), [&](const struct stat& file) {
+                return file.st_dev == info.st_dev && file.st_ino == info.st_ino;
+            }))
+            files.push_back(info);
+    }
+    return files;
+}

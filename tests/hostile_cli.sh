@@ -55,6 +55,33 @@ for delay in 0.02 0.05 0.1 0.2 0.4; do
 done
 echo "ok: an interrupted save leaves the old file and nothing else"
 
+# SIGKILL, which no handler sees, while the big file is read and written ahead into the
+# folder: the new file has no name there until it is complete, so nothing is left.
+rm -rf out && mkdir out
+for delay in 0.02 0.05 0.1 0.2 0.4; do
+    "$program" decode -o out big.txt > /dev/null 2>&1 &
+    sleep "$delay"
+    kill -s KILL $! 2> /dev/null || true
+    wait $! 2> /dev/null || true
+    left=$(ls -A out)
+    [ -z "$left" ] || [ "$left" = big.bin ] || Fail "SIGKILL after ${delay}s left $left"
+    [ -z "$left" ] || cmp -s out/big.bin big.bin || Fail "SIGKILL left a part of big.bin"
+    rm -f out/big.bin
+done
+# Standard error a pipe that nobody reads: the program ends by SIGPIPE as it reports an
+# incomplete file, after the big file was written ahead, and leaves nothing behind.
+"$program" encode -c never -s 100000 -o quarters random.bin > /dev/null
+cat big.txt quarters/random.bin.page-001.txt > mixed.txt
+status=$(python3 -c '
+import os, subprocess, sys
+reading, writing = os.pipe()
+os.close(reading)
+print(subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=writing).returncode)
+' "$program" decode -o out mixed.txt)
+[ "$status" = -13 ] || Fail "decode with a closed standard error ended with $status, not by SIGPIPE"
+[ -z "$(ls -A out)" ] || Fail "SIGPIPE left $(ls -A out)"
+echo "ok: SIGKILL and SIGPIPE leave nothing in the folder"
+
 # Existing files: never replaced without -f; the same content counts as saved.
 mkdir kept && echo precious > kept/random.bin
 ExpectFailure "Cannot create file \"kept/random.bin\". File exists" "$program" decode -o kept pages.txt

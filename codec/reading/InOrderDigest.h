@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,9 +21,11 @@
 // Digests the content of the first uncompressed file whose block 0 the collector loads while
 // it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before
 // it are loaded, and the second core digests the decoded pieces. When other pages compete
-// with the file's (GiveUp), saving the file digests it as usual. Given a folder, the pieces are
-// also written there as they are decoded, into a new file that saving the file in that folder puts
-// in its place: the disk takes the content while the text is still being collected.
+// with the file's (GiveUp), saving the file digests it as usual. Given a folder, the pieces
+// are also written there as they are decoded, into a new file that saving the file in that
+// folder puts in its place: the disk takes the content while the text is still being
+// collected. Content that would grow past the largest file (kMaxFileSize) ends the
+// following before that piece is written: saving refuses such a file anyway.
 class TInOrderDigest {
 public:
     TInOrderDigest() = default;
@@ -53,8 +56,8 @@ public:
     std::unique_ptr<TContentDigest> Take() {
         if (!FDigest || FNext != FRecord->FBlocks.size() || FRecord->IsCompressed())
             return nullptr;
-        if (!FPiece->empty())
-            HandPiece();
+        if (!FPiece->empty() && !HandPiece())
+            return nullptr;
         return std::make_unique<TContentDigest>(*FRecord, std::move(FDigest), std::move(FWritten));
     }
 
@@ -80,8 +83,14 @@ private:
     }
 
     // The piece goes to the new file, then to the digest. A file that cannot be written is
-    // given up: saving writes the content again and reports the failure then.
-    void HandPiece() {
+    // given up: saving writes the content again and reports the failure then. Content that
+    // would grow past the largest file ends the following (false): saving refuses such a
+    // file, and no file in the folder grows past what a file can be.
+    bool HandPiece() {
+        if (FDigest->Bytes() + FPiece->size() > static_cast<std::uint64_t>(kMaxFileSize)) {
+            Stop();
+            return false;
+        }
         if (FWritten) {
             try {
                 FWritten->Write(*FPiece);
@@ -90,6 +99,7 @@ private:
             }
         }
         FDigest->Hand();
+        return true;
     }
 
     // Ends the following for good: the record is loaded as any other from now on, and no
@@ -106,7 +116,8 @@ private:
         for (; FNext < chunks.size() && !chunks[FNext].empty(); ++FNext) {
             FDecoder.Decode(chunks[FNext], *FPiece);
             if (FPiece->size() >= kPiece) {
-                HandPiece();
+                if (!HandPiece())
+                    return;
                 FPiece = &FDigest->Next();
             }
         }
