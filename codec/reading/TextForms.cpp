@@ -14,8 +14,17 @@ namespace {
 constexpr unsigned char kBeyondAscii = 0x80;
 
 // The most characters a piece can settle beyond its own: a reference name and an escape
-// held from the pieces before it.
-constexpr std::size_t kHeldMost = 40;
+// held from the pieces before it, and what a hidden element held.
+constexpr std::size_t kHeldMost = 40 + kHiddenMost;
+
+// Elements that have no content: hiding one hides nothing.
+bool IsVoidElement(std::string_view name) {
+    for (std::string_view element : {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                     "link", "meta", "source", "track", "wbr"})
+        if (name == element)
+            return true;
+    return false;
+}
 
 bool IsLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -171,7 +180,8 @@ void TAlphabetFilter::Add(std::string_view piece, std::string& out) {
     const auto& classes = RunClassesOf(FForm);
     bool utf8 = FForm.Encoding == TTextEncoding::Utf8;
     for (std::size_t at = 0; at < piece.size();) {
-        if (utf8 && FQuoted == TQuotedState::Text && FHtml == THtmlState::Text) {
+        if (utf8 && FQuoted == TQuotedState::Text && FHtml == THtmlState::Text &&
+            FHiddenDepth == 0) {
             // Most of a text lies outside markup and escapes: its run is read by a table.
             while (at < piece.size()) {
                 unsigned char kind = classes[static_cast<unsigned char>(piece[at])];
@@ -214,6 +224,8 @@ void TAlphabetFilter::Finish(std::string& out) {
         break;
     }
     FHtml = THtmlState::Text;
+    // An element hidden up to the end of the text was never closed: it hid nothing.
+    ShowHidden(write);
     out.resize(static_cast<std::size_t>(write - out.data()));
 }
 
@@ -315,6 +327,7 @@ void TAlphabetFilter::PutHtml(unsigned char c, char*& out) {
             FHtml = THtmlState::Bang;
         } else if (c == '?') {
             FRawEnd = nullptr;
+            FNameLength = 0; // no element's
             FHtml = THtmlState::Tag;
         } else {
             // A "<" that opens nothing is text.
@@ -333,22 +346,43 @@ void TAlphabetFilter::PutHtml(unsigned char c, char*& out) {
             std::string_view name(FName, FNameLength);
             FRawEnd = name == "script" ? "</script" : name == "style" ? "</style" : nullptr;
         }
+        FTailLength = 0;
+        FTagHides = false;
+        FLastInTag = 0;
         FHtml = THtmlState::Tag;
         PutHtml(c, out);
         return;
     case THtmlState::Tag:
         if (c == '>') {
+            StartTagEnded(FLastInTag == '/');
             FHtml = FRawEnd != nullptr ? THtmlState::RawText : THtmlState::Text;
             FRawMatched = 0;
+        } else {
+            NoteAttribute(c);
         }
         return;
     case THtmlState::EndTagOpen:
         FRawEnd = nullptr;
-        FHtml = THtmlState::Tag;
+        FNameLength = 0;
+        FHtml = THtmlState::EndTagName;
         PutHtml(c, out);
+        return;
+    case THtmlState::EndTagName:
+        if ((IsLetter(c) || IsDigit(c)) && FNameLength < sizeof FName) {
+            FName[FNameLength++] = static_cast<char>(Lower(c));
+            return;
+        }
+        EndTagEnded();
+        FNameLength = 0; // its attributes, if any, name nothing
+        FTagHides = false;
+        FLastInTag = 0;
+        FHtml = THtmlState::Tag;
+        if (c == '>')
+            FHtml = THtmlState::Text;
         return;
     case THtmlState::Bang:
         FRawEnd = nullptr;
+        FNameLength = 0; // no element's
         FHtml = c == '-' ? THtmlState::BangDash : THtmlState::Tag;
         if (c != '-')
             PutHtml(c, out);
@@ -463,6 +497,60 @@ void TAlphabetFilter::PutReference(std::uint32_t codePoint, char*& out) {
 }
 
 void TAlphabetFilter::PutText(unsigned char c, char*& out) {
-    if (IsBase64Character(static_cast<char>(c)))
+    if (!IsBase64Character(static_cast<char>(c)))
+        return;
+    if (FHiddenDepth == 0) {
         *out++ = static_cast<char>(c);
+        return;
+    }
+    FHidden += static_cast<char>(c);
+    if (FHidden.size() > kHiddenMost)
+        ShowHidden(out);
+}
+
+void TAlphabetFilter::NoteAttribute(unsigned char c) {
+    FLastInTag = c;
+    if (FNameLength == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f')
+        return;
+    // The last characters, blanks left out: "display : none" ends like "display:none".
+    if (FTailLength == sizeof FTail) {
+        std::memmove(FTail, FTail + 1, sizeof FTail - 1);
+        --FTailLength;
+    }
+    FTail[FTailLength++] = static_cast<char>(Lower(c));
+    std::string_view tail(FTail, FTailLength);
+    if (tail.ends_with("display:none") || tail.ends_with("jammer"))
+        FTagHides = true;
+}
+
+void TAlphabetFilter::StartTagEnded(bool selfClosing) {
+    std::string_view name(FName, FNameLength);
+    if (FHiddenDepth > 0) {
+        // Its own name nested inside it: its end tag closes that one first.
+        if (name == std::string_view(FHiddenName, FHiddenNameLength) && !selfClosing)
+            ++FHiddenDepth;
+        return;
+    }
+    if (!FTagHides || selfClosing || FNameLength == 0 || FNameLength > sizeof FHiddenName ||
+        IsVoidElement(name) || FRawEnd != nullptr)
+        return;
+    std::memcpy(FHiddenName, FName, FNameLength);
+    FHiddenNameLength = FNameLength;
+    FHiddenDepth = 1;
+    FHidden.clear();
+}
+
+void TAlphabetFilter::EndTagEnded() {
+    if (FHiddenDepth == 0 ||
+        std::string_view(FName, FNameLength) != std::string_view(FHiddenName, FHiddenNameLength))
+        return;
+    if (--FHiddenDepth == 0)
+        FHidden.clear(); // junk the page hid
+}
+
+void TAlphabetFilter::ShowHidden(char*& out) {
+    FHiddenDepth = 0;
+    for (char c : FHidden)
+        *out++ = c;
+    FHidden.clear();
 }

@@ -24,6 +24,9 @@ struct TTextForm {
     bool NeedsRawText() const { return Encoding != TTextEncoding::Utf8 || QuotedPrintable; }
 };
 
+// The most block characters an element the page hides may hold and still go unread.
+inline constexpr std::size_t kHiddenMost = 64;
+
 // How much of a text's start tells its form.
 inline constexpr std::size_t kFormHead = std::size_t(64) << 10;
 
@@ -36,7 +39,11 @@ TTextForm DetectTextForm(std::string_view start);
 bool HasHtmlMarks(std::string_view text);
 
 // Takes the characters a block may hold out of a text of one form, handed over in pieces
-// split anywhere; what it keeps is what the whole text would give.
+// split anywhere; what it keeps is what the whole text would give. In HTML, what the page
+// hides from a person is not read: the short content of an element styled "display:none"
+// or of the "jammer" class, which forum software fills with junk at the line ends of a
+// post. Hidden content longer than kHiddenMost block characters (a collapsed spoiler, say)
+// is read as any other.
 class TAlphabetFilter {
 public:
     explicit TAlphabetFilter(TTextForm form) : FForm(form) {}
@@ -53,6 +60,7 @@ private:
         TagName,    // a start tag's name
         Tag,        // in a tag, up to its ">"
         EndTagOpen, // after "</"
+        EndTagName, // an end tag's name
         Bang,       // after "<!"
         BangDash,   // after "<!-"
         Comment,    // up to "-->"
@@ -71,6 +79,13 @@ private:
     void PutHtml(unsigned char c, char*& out);
     void PutReference(std::uint32_t codePoint, char*& out);
     void PutText(unsigned char c, char*& out);
+    // A start tag's character after its name: whether its attributes hide the element.
+    void NoteAttribute(unsigned char c);
+    // The start tag just ended (selfClosing for "/>"); the end tag just named.
+    void StartTagEnded(bool selfClosing);
+    void EndTagEnded();
+    // What an element the page hides held goes to out after all (it was too long).
+    void ShowHidden(char*& out);
 
     TTextForm FForm;
     // UTF-16: the first byte of a code unit, when the second has not come yet.
@@ -87,4 +102,16 @@ private:
     std::size_t FRawMatched = 0;
     int FDashes = 0; // "-" met in a row, in a comment
     std::uint32_t FCodePoint = 0;
+    // In a start tag: its last characters other than blanks, lower case, to find the
+    // attributes that hide it; whether they do; the last character, for "/>".
+    char FTail[12] = {};
+    std::size_t FTailLength = 0;
+    bool FTagHides = false;
+    unsigned char FLastInTag = 0;
+    // In an element the page hides: its name, how deep its own name nests, and the block
+    // characters it held so far, shown only if it turns out too long to be junk.
+    char FHiddenName[12] = {};
+    std::size_t FHiddenNameLength = 0;
+    int FHiddenDepth = 0;
+    std::string FHidden;
 };
