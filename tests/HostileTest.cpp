@@ -184,6 +184,29 @@ TEST(HostileBlocks, AClaimOfManyPagesKeepsNoFileFromItsEntries) {
     EXPECT_TRUE(incomplete.empty()); // the claim is more than what the rest leaves
 }
 
+// The first plain file is followed from its block 0; when it claims the whole text's
+// worth of pages, a complete file after it leaves no room to tell it, and the digest made
+// on the way must not outlive its record.
+TEST(HostileBlocks, AFollowedFileLeftUntoldLeavesNoDigest) {
+    TTempFolder folder;
+    WriteTestFile(folder.Path("true.bin"), "the true file");
+    TFileFormat source;
+    source.FFileName = folder.Path("true.bin");
+    source.EncodeFile(7600);
+    TBlockSpec claim;
+    claim.FileId = std::string(32, 'C');
+    const std::string text = claim.Build() + source.FBlocks[0].Text();
+    claim.Count = static_cast<std::int32_t>(text.size() / kMinBlockCharacters);
+    TFoundFiles found;
+    std::unique_ptr<TContentDigest> digest;
+    TFoundFiles incomplete =
+        CollectWorkingText(claim.Build() + source.FBlocks[0].Text(), found, digest);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(RecordContent(*found[0]), "the true file");
+    EXPECT_TRUE(incomplete.empty());
+    EXPECT_EQ(digest, nullptr);
+}
+
 // Pages a stranger seals with a true file's id (read off any of its posted pages) and
 // posts before, among or after the true ones: another count, other content for a place,
 // another name. Whenever every true page stands in the text, the true file is found, and

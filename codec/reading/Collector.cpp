@@ -236,6 +236,12 @@ public:
                 }
                 FFoundFiles.push_back(std::move(*owned.at(encoding->Record)));
             }
+            // The records not kept go with all: the one followed must not outlive them.
+            if (FFollower && FFollower->Followed() != nullptr &&
+                std::none_of(FFoundFiles.begin(), FFoundFiles.end(), [&](const auto& record) {
+                    return record.get() == FFollower->Followed();
+                }))
+                FFollower->GiveUp();
         } catch (...) {
             // Every record met so far stays with the caller.
             for (auto& record : all)
