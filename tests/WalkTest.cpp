@@ -304,7 +304,7 @@ TEST(HttpClient, ACookiesFileIsARegularFileOrAPipeReadInTime) {
         {folder.Path(), "It is a folder"},
         {"/dev/null", "It is not a regular file"},
         {folder.Path("none.txt"), "none.txt"},
-        {folder.Path("fifo"), "Nothing came through it within 1 seconds"},
+        {folder.Path("fifo"), "Nothing came through it within 1 second "},
     };
     for (const auto& c : refused) {
         TFetchOptions options = QuickOptions();

@@ -137,7 +137,7 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
             if (std::chrono::steady_clock::now() >= deadline)
                 FailCookies(path,
                             "Nothing came through it within " + std::to_string(timeoutSeconds) +
-                                " seconds (--timeout)",
+                                (timeoutSeconds == 1 ? " second" : " seconds") + " (--timeout)",
                             std::to_string(timeoutSeconds) + " 秒内没有读到内容");
             continue;
         }
