@@ -145,7 +145,7 @@ TEST(PageOutline, KeepsTheAnchorsFlat) {
     const std::string many = Repeated("<p><a href=\"/thread/7?page=3\">下一页</a></p>", 100000);
     std::size_t pieces = 0, total = 0;
     OutlinePage(many, [&](std::string_view piece) {
-        EXPECT_LE(piece.size(), kOutlinePiece + 1024);
+        EXPECT_LE(piece.size(), kOutlineMostPiece);
         ++pieces;
         total += piece.size();
         return true;

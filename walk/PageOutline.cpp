@@ -78,7 +78,7 @@ private:
             return;
         for (char c : text) {
             bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-            if (FTextBytes >= kOutlineText && !continuation)
+            if (FTextBytes >= kOutlineText && (!continuation || FTextBytes >= kOutlineText + 3))
                 return; // a whole character last
             if (IsBlank(c)) {
                 if (FBlank)
@@ -187,8 +187,9 @@ private:
             return;
         }
         if (lower == "a" || lower == "link" || lower == "meta") {
-            if (lower == "a")
-                CloseAnchor();
+            // A link or a meta inside an anchor ends it here: no piece holds more than one
+            // anchor's text past its length.
+            CloseAnchor();
             Write(lower, kept);
             if (lower == "a") {
                 FInAnchor = true;

@@ -9,7 +9,8 @@
 // tags only <a>, <link> and <meta> are kept, each with the attributes read from it alone
 // (the first of each name, as a browser keeps it); an anchor's text is kept with the tags
 // inside it dropped and each run of blanks made one space, up to kOutlineText bytes, and
-// every anchor is closed where the next one begins, at </a> or at the end. The rest
+// every anchor is closed where the next one (or a link or meta) begins, at </a> or at the
+// end. The rest
 // (other tags, comments, scripts, text outside anchors) is left out. Entities stay as they
 // stand, for the parser to read.
 #pragma once
@@ -27,10 +28,14 @@ inline constexpr std::size_t kOutlineValue = std::size_t(16) << 10;
 // parser's tree of one piece stays small however long the page.
 inline constexpr std::size_t kOutlinePiece = std::size_t(1) << 20;
 
-// Hands take the outline of html in pieces, in the page's order, each under kOutlinePiece
-// plus one tag; stops early when take returns false. The pieces together are at most
+// Hands take the outline of html in pieces, in the page's order, each at most
+// kOutlineMostPiece long; stops early when take returns false. The pieces together are at most
 // kOutlineGrowth times as long as html, plus kOutlineSlack.
 void OutlinePage(std::string_view html, const std::function<bool(std::string_view)>& take);
 
 inline constexpr std::size_t kOutlineGrowth = 6;
+// A piece: kOutlinePiece, then the tag that passed it with its text (three attribute values,
+// each '"' in them written as "&quot;").
+inline constexpr std::size_t kOutlineMostPiece =
+    kOutlinePiece + 3 * 6 * kOutlineValue + kOutlineText + 64;
 inline constexpr std::size_t kOutlineSlack = 16;

@@ -15,8 +15,10 @@ namespace {
 // Which data pages of each file the walk has met so far, from each page read on its own.
 // A page is read twice: by the reader, which reads every form a thread comes in but, alone,
 // only files of no more pages than the page's own text could hold; and for the blocks that
-// stand whole in its text, whatever their count. A page whose markers neither reading could read
-// whole counts as one that added something: the walk cannot tell that it did not.
+// stand whole in its text, whatever their count. A page with block markers that neither
+// reading could read counts as one that added something: the walk cannot tell that it did
+// not. Files complete only through their recovery pages are not told complete here, so
+// that their walk goes on to the thread's end.
 class TPagesSeen {
 public:
     // Notes the blocks of one page's text; true when it held one not met before.
