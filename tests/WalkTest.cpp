@@ -275,6 +275,9 @@ TEST(HttpClient, APasswordInTheAddressIsNeverShown) {
 
 TEST(HttpClient, ACookiesFileIsARegularFileOrAPipeReadInTime) {
     const std::string cookies = "# Netscape HTTP Cookie File\n"
+                                "127.0.0.1\tFALSE\t/\tFALSE\t0\tgone\tbefore-all\n"
+                                "ALL\n" // a command to curl, were it handed over: not a cookie
+
                                 "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tfrom-the-file\r\n"
                                 "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tlogin\tkept\n";
     TLocalServer server(
@@ -294,6 +297,7 @@ TEST(HttpClient, ACookiesFileIsARegularFileOrAPipeReadInTime) {
         std::string sent = client.Get(server.Url("/")).Text;
         EXPECT_NE(sent.find("sid=from-the-file"), std::string::npos) << sent;
         EXPECT_NE(sent.find("login=kept"), std::string::npos) << sent;
+        EXPECT_NE(sent.find("gone=before-all"), std::string::npos) << sent;
     }
     close(ends[0]);
 

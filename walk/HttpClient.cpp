@@ -290,7 +290,12 @@ void THttpClient::TakeCookies() {
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty() || (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0))
+        // A line with no tab is no cookie of the format, nor one of the words ("ALL",
+        // "FLUSH", ...) that curl takes there as a command, unless it is a Set-Cookie header
+        // as curl's files may hold.
+        bool header = Lower(line.substr(0, 11)) == "set-cookie:";
+        if ((line.find('\t') == std::string::npos && !header) ||
+            (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0))
             continue;
         curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
     }
