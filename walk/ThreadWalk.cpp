@@ -104,6 +104,11 @@ private:
     std::map<std::string, TFile> FFiles;
 };
 
+// "1 page", "3 pages".
+std::string PagesText(int pages) {
+    return std::to_string(pages) + (pages == 1 ? " page" : " pages");
+}
+
 } // namespace
 
 bool IsWebAddress(const std::string& operand) {
@@ -114,13 +119,12 @@ bool IsWebAddress(const std::string& operand) {
 }
 
 std::string WalkProgressText(const std::string& url, const TWalkProgress& at) {
-    return "fetching " + ShownUrl(url) + ": " + std::to_string(at.Pages) + " pages, " +
+    return "fetching " + ShownUrl(url) + ": " + PagesText(at.Pages) + ", " +
            std::to_string(at.Complete) + " of " + std::to_string(at.Files) + " files complete";
 }
 
 std::string WalkClosingText(const std::string& url, const TWalkOutcome& outcome) {
-    return "\"" + ShownUrl(url) + "\": " + std::to_string(outcome.Pages) + " pages read; " +
-           outcome.End;
+    return "\"" + ShownUrl(url) + "\": " + PagesText(outcome.Pages) + " read; " + outcome.End;
 }
 
 TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options) {
@@ -139,7 +143,8 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
             throw TCancelled();
         const std::string at = std::to_string(outcome.Pages);
         if (outcome.Pages >= options.MaxPages) {
-            end("stopped after " + at + " pages (--max-pages)", "读了 " + at + " 页，到了页数上限");
+            end("stopped after " + PagesText(outcome.Pages) + " (--max-pages)",
+                "读了 " + at + " 页，到了页数上限");
             break;
         }
         seen.insert(next);
