@@ -185,6 +185,10 @@ TEST(WalkAddresses, AreShownWithoutPasswordOrControls) {
         {"http://alice:pw@bbs.example", "http://alice:***@bbs.example"},
         {"http://evil\xE2\x80\xAEmoc.example/", "http://evil_moc.example/"},
         {"http://bbs.example/a\x01\x1B[2Jb", "http://bbs.example/a__[2Jb"},
+        {"http:alice:pw@bbs.example/", "http:alice:***@bbs.example/"},
+        {"HTTPS:\\\\alice:pw@bbs.example/", "HTTPS:\\\\alice:***@bbs.example/"},
+        {"/t/1?page=2", "/t/1?page=2"},
+        {"/go?to=http://alice:pw@bbs.example/", "/go?to=http://alice:***@bbs.example/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShownUrl(c.Url), c.Shown) << c.Url;

@@ -162,11 +162,22 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
 
 std::string ShownUrl(std::string_view url) {
     std::string masked(url);
-    // The authority runs from "://" to the path, query or fragment; what stands before its
-    // last '@' is the user and, after a ':', the password.
-    std::size_t start = masked.find("://");
-    if (start != std::string::npos) {
-        start += 3;
+    // The authority runs from the scheme's ':' and the slashes after it (or from a "://"
+    // further on) to the path, query or fragment; what stands before its last '@' is the
+    // user and, after a ':', the password. Slashes may be missing or backslashes, as in
+    // what a server sends: every reading of it is masked.
+    std::size_t scheme = 0;
+    while (scheme < masked.size() &&
+           (std::isalnum(static_cast<unsigned char>(masked[scheme])) || masked[scheme] == '+' ||
+            masked[scheme] == '-' || masked[scheme] == '.'))
+        ++scheme;
+    std::size_t start = std::string::npos;
+    if (scheme > 0 && scheme < masked.size() && masked[scheme] == ':' &&
+        std::isalpha(static_cast<unsigned char>(masked[0])))
+        start = masked.find_first_not_of("/\\", scheme + 1);
+    else if (std::size_t slashes = masked.find("://"); slashes != std::string::npos)
+        start = slashes + 3;
+    if (start < masked.size()) {
         std::size_t end = std::min(masked.find_first_of("/?#", start), masked.size());
         std::string_view authority = std::string_view(masked).substr(start, end - start);
         std::size_t at = authority.rfind('@');
