@@ -62,17 +62,20 @@ const char kHelp[] =
     "        a FILE that cannot be read is reported by name and the others are still read.\n"
     "        An http or https URL is a forum thread's first page: it is fetched, and the\n"
     "        page its next-page link names after it, and so on, within the same host,\n"
-    "        until the thread ends or loops back; the pages are read as one thread.\n"
+    "        until the thread ends or loops back; the pages are read as one thread. A\n"
+    "        password in a URL is never shown (http://user:***@host/...).\n"
     "        -l, --list          print name, size, pages and file id instead of saving\n"
     "        -f, --force         replace existing files of the same name\n"
     "        --strict            read blocks only as they stand, line breaks aside; without\n"
     "                            it, blocks split by blanks, quoting or CR line ends are\n"
     "                            read too\n"
-    "        --max-pages N       fetch at most N pages of each thread (default 1000)\n"
+    "        --max-pages N       fetch at most N pages of each thread, N 1 or more\n"
+    "                            (default 1000)\n"
     "        --all-pages         walk to the thread's end even once every file seen is\n"
     "                            complete and a page added nothing\n"
     "        --cookies FILE      send the cookies of FILE (Netscape format, as curl and\n"
-    "                            browsers' exporters write) where their domains say\n"
+    "                            browsers' exporters write) where their domains say;\n"
+    "                            a regular file or a pipe, read within --timeout\n"
     "        --rate N            at most N requests a second (default 2)\n"
     "        --timeout SECONDS   give a page up after SECONDS (default 60)\n"
     "        --insecure          do not check TLS certificates\n"
@@ -203,6 +206,14 @@ std::int32_t ParseNumber(const std::string& text, const std::string& what) {
     if (error != std::errc() || end != text.data() + text.size())
         throw TUsageError("invalid " + what + ": " + text);
     return value;
+}
+
+// The pages --max-pages allows: 1 or more, as a walk that may fetch nothing reads nothing.
+int PagesOption(const std::string& text) {
+    std::int32_t pages = ParseNumber(text, "number of pages");
+    if (pages < 1)
+        throw TUsageError("invalid number of pages: " + text + " (1 or more)");
+    return pages;
 }
 
 // The page size given for -s, read as the settings read it. A value that reads but is no
@@ -460,9 +471,7 @@ bool WalkThreads(const std::vector<std::string>& urls, const TFetchOptions& fetc
         TProgressLine line(err, progress, "");
         TWalkOptions options = given;
         options.Progress = [&](const TWalkProgress& at) {
-            line.ShowText("fetching " + url + ": " + std::to_string(at.Pages) + " pages, " +
-                          std::to_string(at.Complete) + " of " + std::to_string(at.Files) +
-                          " files complete");
+            line.ShowText(WalkProgressText(url, at));
         };
         TWalkOutcome walked = WalkThread(url, client, options);
         line.Hide();
@@ -471,8 +480,7 @@ bool WalkThreads(const std::vector<std::string>& urls, const TFetchOptions& fetc
             all = false;
         }
         if (!walked.End.empty())
-            err << "zolkattach: \"" << url << "\": " << walked.Pages << " pages read; "
-                << walked.End << '\n';
+            err << "zolkattach: " << WalkClosingText(url, walked) << '\n';
         for (std::string& text : walked.Texts)
             texts.push_back(std::move(text));
     }
@@ -521,7 +529,7 @@ int Decode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
         if (!args.IsOption(arg))
             (IsWebAddress(arg) ? urls : files).push_back(arg);
         else if (arg == "--max-pages")
-            walk.MaxPages = std::max(1, ParseNumber(args.ValueOf(arg), "number of pages"));
+            walk.MaxPages = PagesOption(args.ValueOf(arg));
         else if (arg == "--all-pages")
             walk.AllPages = true;
         else if (arg == "--cookies")

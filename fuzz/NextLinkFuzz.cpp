@@ -1,18 +1,136 @@
-// The next-link finder on pages built from chosen pieces: anchors and links with chosen rel,
-// class, text and href (relative, absolute, other schemes, scripts, fragments), tags left
-// open or broken, raw bytes between. Whatever the page, the finder returns no address or an
-// http(s) address without a fragment that one of the page's own hrefs resolves to, and a page
-// whose hrefs all lead nowhere gives none.
+// The next-link finder on pages built from chosen pieces, deep and wide: nesting of a chosen
+// depth (up to 200,000 tags), numbered formatting tags left open, anchors with many
+// attributes, anchors deep inside nesting, long runs of blanks in an anchor's text, links,
+// anchors inside comments, scripts and text areas, raw bytes between (without '=' or quotes,
+// so that no address comes from them). Whatever the page, the finder returns no address or
+// one that some href placed in the page resolves to (other hosts among them: the walk, not
+// the finder, keeps to the host), and the outline the parser reads is never much longer than
+// the page.
 #include <set>
 
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
 #include "HttpClient.h"
 #include "NextLink.h"
+#include "PageOutline.h"
 
 namespace {
 
 const char* const kBase = "https://bbs.example/t/1?page=1";
+// Pages past this are not grown further: the work per run stays small.
+constexpr std::size_t kMostPage = std::size_t(8) << 20;
+
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+class TPageBuilder {
+public:
+    explicit TPageBuilder(TFuzzProgram& program) : FProgram(program) {}
+
+    void Step() {
+        switch (FProgram.Choose(9)) {
+        case 0: {
+            std::string tag = FProgram.Pick<std::string>(
+                {"div", "span", "b", "i", "table", "p", "font", "li", "svg", "select"});
+            std::size_t depth = Depth();
+            FPage += Repeated("<" + tag + ">", depth);
+            if (FProgram.Byte() & 1)
+                FPage += Repeated("</" + tag + ">", depth);
+            break;
+        }
+        case 1:
+            FPage += Anchor(Text());
+            break;
+        case 2:
+            FPage += "<link" + Rel() + " href=\"" + Href() + "\">";
+            break;
+        case 3: {
+            std::string raw = FProgram.Bytes(32);
+            for (char& c : raw)
+                if (c == '=' || c == '"' || c == '\'')
+                    c = ' ';
+            FPage += raw;
+            break;
+        }
+        case 4: {
+            std::string around = FProgram.Pick<std::string>({"<!--|-->", "<script>|</script>",
+                                                             "<textarea>|</textarea>",
+                                                             "<style>|</STYLE>", "<title>|"});
+            std::size_t bar = around.find('|');
+            FPage += around.substr(0, bar) + Anchor(Text()) + around.substr(bar + 1);
+            break;
+        }
+        case 5: {
+            std::size_t depth = Depth();
+            FPage += Repeated("<span>", depth) + Anchor(Text()) + Repeated("</span>", depth);
+            break;
+        }
+        case 6: {
+            std::size_t count = Depth();
+            for (std::size_t i = 0; i < count; ++i)
+                FPage += "<b id=" + std::to_string(i) + ">";
+            break;
+        }
+        case 7:
+            FPage += Anchor(std::string(Depth(), FProgram.Pick({' ', '\n', '\xA0'})) + Text());
+            break;
+        default:
+            FPage += "<a href=\"" + Href() + "\"" + Repeated(" x=1", Depth()) + ">" + Text();
+        }
+    }
+
+    bool Full() const { return FPage.size() > kMostPage; }
+    const std::string& Page() const { return FPage; }
+    const std::set<std::string>& Targets() const { return FTargets; }
+
+private:
+    std::size_t Depth() { return FProgram.Pick<std::size_t>({1, 3, 40, 1000, 30000, 200000}); }
+
+    // An href from the table, noted where it leads as a browser reads it.
+    std::string Href() {
+        std::string href = FProgram.Pick<std::string>(
+            {"?page=2", "/t/1?page=3", "p4.html#x", "https://bbs.example/t/1?page=5",
+             "//other.example/p", "javascript:next()", "#", "", "ftp://bbs.example/p",
+             "http://[::1", "forum.php?tid=1&amp;page=6", "HTTPS://BBS.EXAMPLE/p7",
+             "http://127.0.0.1:8080/p8"});
+        std::string read = href;
+        for (std::size_t at = read.find("&amp;"); at != std::string::npos; at = read.find("&amp;"))
+            read.replace(at, 5, "&");
+        if (std::string resolved = ResolveUrl(kBase, read); !resolved.empty())
+            FTargets.insert(resolved);
+        return href;
+    }
+
+    std::string Rel() {
+        return FProgram.Pick<std::string>(
+            {"", " rel=\"next\"", " rel=\"prev\"", " rel='nofollow next'", " REL=NEXT"});
+    }
+
+    std::string Text() {
+        return FProgram.Pick<std::string>({"下一页", "下页", "Next", "&rsaquo;", "»", "上一页", "2",
+                                           "", "<b>next</b>", "下<i>一</i>页", " [ next ] "});
+    }
+
+    std::string Anchor(const std::string& text) {
+        std::string klass = FProgram.Pick<std::string>(
+            {"", " class=\"nxt\"", " class=\"next page\"", " class=\"prev\"", " class=pg_next"});
+        std::string attributes = Repeated(" data-n=\"v\"", FProgram.Byte() & 1 ? Depth() : 0);
+        std::string anchor = "<a" + attributes + Rel() + klass + " href=\"" + Href() + "\"";
+        if (FProgram.Byte() & 1)
+            anchor += " href=\"" + Href() + "\""; // a second one, which no browser reads
+        anchor += ">" + text;
+        return FProgram.Byte() & 1 ? anchor + "</a>" : anchor;
+    }
+
+    TFuzzProgram& FProgram;
+    std::string FPage;
+    std::set<std::string> FTargets;
+};
 
 } // namespace
 
@@ -20,45 +138,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096)
         return 0;
     TFuzzProgram program(data, size);
-    std::string html = program.Pick({"", "<!DOCTYPE html><html><head>", "<html>"});
-    std::set<std::string> targets; // where the page's hrefs lead
-    while (!program.Done()) {
-        std::string href = program.Pick<std::string>(
-            {"?page=2", "/t/1?page=3", "p4.html#x", "https://bbs.example/t/1?page=5",
-             "//other.example/p", "javascript:next()", "#", "", "ftp://bbs.example/p",
-             "http://[::1", "\"><a href=p6>"});
-        if (program.Byte() & 1)
-            href += program.Bytes(8);
-        std::string rel =
-            program.Pick({"", " rel=\"next\"", " rel=\"prev\"", " rel='nofollow next'"});
-        std::string klass =
-            program.Pick({"", " class=\"nxt\"", " class=\"next page\"", " class=\"prev\""});
-        std::string text = program.Pick<std::string>(
-            {"下一页", "下页", "Next", "&rsaquo;", "»", "上一页", "2", "", "<b>next</b>"});
-        switch (program.Choose(4)) {
-        case 0:
-            html += "<link" + rel + " href=\"" + href + "\">";
-            break;
-        case 1:
-            html += "<a" + rel + klass + " href=\"" + href + "\">" + text + "</a>";
-            break;
-        case 2:
-            html += "<a" + klass + " href=" + href + ">" + text; // left open
-            break;
-        default:
-            html += program.Bytes(32);
-        }
-        std::string resolved = ResolveUrl(kBase, href);
-        if (!resolved.empty())
-            targets.insert(resolved);
-    }
-    std::string next = FindNextLink(html, kBase);
+    TPageBuilder builder(program);
+    while (!program.Done() && !builder.Full())
+        builder.Step();
+    const std::string& page = builder.Page();
+
+    std::string next = FindNextLink(page, kBase);
     if (!next.empty()) {
         FUZZ_CHECK(!OriginOf(next).empty());
         FUZZ_CHECK(next.find('#') == std::string::npos);
-        // Hrefs are read as the parser reads them (entities, quotes): the address found
-        // must at least be one that some href of the page could lead to.
-        FUZZ_CHECK(!targets.empty() || html.find("href") != std::string::npos);
+        FUZZ_CHECK(builder.Targets().count(next) == 1);
     }
+    MetaCharset(page);
+    std::size_t outline = 0;
+    OutlinePage(page, [&](std::string_view piece) {
+        FUZZ_CHECK(piece.size() <= kOutlineMostPiece);
+        outline += piece.size();
+        return true;
+    });
+    FUZZ_CHECK(outline <= kOutlineGrowth * page.size() + kOutlineSlack);
     return 0;
 }

@@ -2,10 +2,19 @@
 // addresses it is read against, and the character sets forums use.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
 
 #include "HttpClient.h"
+#include "LocalServer.h"
 #include "NextLink.h"
+#include "PageOutline.h"
+#include "TError.h"
+#include "TestFiles.h"
+#include "ThreadWalk.h"
 
 namespace {
 
@@ -41,6 +50,18 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
          "https://bbs.example/thread/p3"},
         {"link rel first", Html("<link rel=\"next\" href=\"a\">", "<a href=\"b\">下一页</a>"),
          "https://bbs.example/thread/a"},
+        {"a script's anchor before the real one",
+         Html("", "<a href=\"javascript:go(3)\">下一页</a><a class=\"next\" href=\"p3\">3</a>"),
+         "https://bbs.example/thread/p3"},
+        {"entities in the address", Html("", "<a href=\"forum.php?tid=7&amp;page=3\">下一页</a>"),
+         "https://bbs.example/thread/forum.php?tid=7&page=3"},
+        {"text in tags of its own", Html("", "<a href=\"p3\"><i><b>下一</b>页</i></a>"),
+         "https://bbs.example/thread/p3"},
+        {"attributes of every quoting",
+         Html("", "<a title='a > b' data-x=\"<a href=p9>\" href=p3 class=x>下一页</a>"),
+         "https://bbs.example/thread/p3"},
+        {"the first of two hrefs", Html("", "<a href=\"p3\" HREF=\"p9\">下一页</a>"),
+         "https://bbs.example/thread/p3"},
         // What is no next page.
         {"previous", Html("", "<a href=\"p1\">上一页</a><a class=\"prev\" href=\"p1\">‹</a>"), ""},
         {"a word containing next", Html("", "<a href=\"x\">Nextcloud</a>"), ""},
@@ -49,6 +70,9 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
         {"another scheme", Html("", "<a href=\"ftp://bbs.example/p3\">下一页</a>"), ""},
         {"no link at all", Html("", "<p>下一页</p>"), ""},
         {"not HTML", "\x01\x02<<<a href=\"", ""},
+        {"in a comment", Html("", "<!-- <a href=\"p9\">下一页</a> -->"), ""},
+        {"in a script", Html("<script>var s = '<a href=\"p9\">下一页</a>';</script>", ""), ""},
+        {"in a text area", Html("", "<textarea><a href=\"p9\">下一页</a></textarea>"), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindNextLink(c.Html, kPage), c.Next) << c.Name;
@@ -60,6 +84,76 @@ TEST(NextLink, ALargePageIsReadAtItsStartAndItsEnd) {
               "https://bbs.example/thread/p3");
 }
 
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Pages built to make a parser recurse deep or work quadratic: each is read (at the default
+// stack) and its link, or the lack of one, found; how fast is measured in bench/WalkBench.
+TEST(NextLink, HostilePagesAreReadWhateverTheyHold) {
+    std::string numbered;
+    for (int i = 0; i < 100000; ++i)
+        numbered += "<b id=" + std::to_string(i) + ">";
+    std::string attributes;
+    for (int i = 0; i < 100000; ++i)
+        attributes += " a" + std::to_string(i) + "=x";
+    const std::string next = "<a href=\"p3\">下一页</a>";
+    const struct {
+        const char* Name;
+        std::string Html;
+        std::string Next;
+    } cases[] = {
+        {"an anchor around 300,000 nested spans",
+         "<a href=\"p3\">" + Repeated("<span>", 300000) + "下一页" + Repeated("</span>", 300000) +
+             "</a>",
+         "https://bbs.example/thread/p3"},
+        {"500,000 nested tags, no anchor", Repeated("<i>", 500000), ""},
+        {"80,000 nested divs", Repeated("<div>", 80000) + next, "https://bbs.example/thread/p3"},
+        {"100,000 numbered formatting tags", numbered + next, "https://bbs.example/thread/p3"},
+        {"2 MiB of blanks in an anchor",
+         "<a href=\"p3\">" + std::string(2 << 20, ' ') + "下一页" + std::string(2 << 20, '\n') +
+             "</a>",
+         "https://bbs.example/thread/p3"},
+        {"100,000 attributes", "<a" + attributes + " href=\"p3\">下一页</a>",
+         "https://bbs.example/thread/p3"},
+        {"anchors never closed", Repeated("<a href=\"x\">more ", 200000) + next,
+         "https://bbs.example/thread/p3"},
+        {"a comment never closed", next + "<!--" + Repeated("<a href=p9>下一页</a>", 1000),
+         "https://bbs.example/thread/p3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindNextLink(c.Html, kPage), c.Next) << c.Name;
+}
+
+// The outline holds the kept tags flat, in pieces, and never much more than the page.
+TEST(PageOutline, KeepsTheAnchorsFlat) {
+    const std::string page = "<html><head><title>t <a></title><meta charset=gbk></head><body>"
+                             "<div class=\"a\"><a rel=next href='p\"3' id=x><span>下 一</span>"
+                             "\n\n页</a><p>talk</p><link rel=next href=p4></div>";
+    std::string outline;
+    OutlinePage(page, [&](std::string_view piece) {
+        outline += piece;
+        return true;
+    });
+    EXPECT_EQ(outline, "<meta charset=\"gbk\"><a href=\"p&quot;3\" rel=\"next\">下 一 页</a>"
+                       "<link href=\"p4\" rel=\"next\">");
+
+    const std::string many = Repeated("<p><a href=\"/thread/7?page=3\">下一页</a></p>", 100000);
+    std::size_t pieces = 0, total = 0;
+    OutlinePage(many, [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), kOutlineMostPiece);
+        ++pieces;
+        total += piece.size();
+        return true;
+    });
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LE(total, many.size() * kOutlineGrowth + kOutlineSlack);
+}
+
 TEST(WalkAddresses, OriginsAndResolving) {
     EXPECT_EQ(OriginOf("HTTPS://BBS.Example/a?b"), "https://bbs.example");
     EXPECT_EQ(OriginOf("http://127.0.0.1:8080/x"), "http://127.0.0.1:8080");
@@ -68,6 +162,173 @@ TEST(WalkAddresses, OriginsAndResolving) {
     EXPECT_EQ(ResolveUrl(kPage, "//other.example/p"), "https://other.example/p");
     EXPECT_EQ(ResolveUrl(kPage, "../up"), "https://bbs.example/up");
     EXPECT_EQ(ResolveUrl(kPage, "file:///etc/passwd"), "");
+}
+
+TEST(WalkAddresses, OperandsThatAreAddresses) {
+    for (const char* address : {"http://bbs.example/t/1", "https://bbs.example/t/1",
+                                "HTTPS://BBS.EXAMPLE/t/1", "Http://127.0.0.1:8080/"})
+        EXPECT_TRUE(IsWebAddress(address)) << address;
+    for (const char* file :
+         {"pages.txt", "-", "http:/x", "https:", "ftp://bbs.example/t", "./http://x", ""})
+        EXPECT_FALSE(IsWebAddress(file)) << file;
+}
+
+TEST(WalkAddresses, AreShownWithoutPasswordOrControls) {
+    const struct {
+        std::string Url, Shown;
+    } cases[] = {
+        {"http://alice:S3cretPw@bbs.example/t/1?page=2", "http://alice:***@bbs.example/t/1?page=2"},
+        {"https://alice:a:b@c@bbs.example:8443/", "https://alice:***@bbs.example:8443/"},
+        {"http://alice@bbs.example/t", "http://alice@bbs.example/t"},
+        {"http://bbs.example:8080/u/@bob", "http://bbs.example:8080/u/@bob"},
+        {"http://bbs.example/t?mail=a:b@c", "http://bbs.example/t?mail=a:b@c"},
+        {"http://alice:pw@bbs.example", "http://alice:***@bbs.example"},
+        {"http://evil\xE2\x80\xAEmoc.example/", "http://evil_moc.example/"},
+        {"http://bbs.example/a\x01\x1B[2Jb", "http://bbs.example/a__[2Jb"},
+        {"http:alice:pw@bbs.example/", "http:alice:***@bbs.example/"},
+        {"HTTPS:\\\\alice:pw@bbs.example/", "HTTPS:\\\\alice:***@bbs.example/"},
+        {"/t/1?page=2", "/t/1?page=2"},
+        {"/go?to=http://alice:pw@bbs.example/", "/go?to=http://alice:***@bbs.example/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShownUrl(c.Url), c.Shown) << c.Url;
+    TWalkOutcome outcome;
+    outcome.Pages = 3;
+    outcome.End = "the thread ends at page 3";
+    EXPECT_EQ(WalkClosingText("http://alice:S3cretPw@bbs.example/t", outcome),
+              "\"http://alice:***@bbs.example/t\": 3 pages read; the thread ends at page 3");
+    EXPECT_EQ(WalkProgressText("http://alice:S3cretPw@bbs.example/t", {4, 2, 1}),
+              "fetching http://alice:***@bbs.example/t: 4 pages, 1 of 2 files complete");
+}
+
+// What the client is told when it cannot fetch, as text.
+std::string FailureOf(THttpClient& client, const std::string& url) {
+    try {
+        client.Get(url);
+    } catch (const TError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TFetchOptions QuickOptions() {
+    TFetchOptions options;
+    options.Rate = 0; // no pause between requests
+    options.TimeoutSeconds = 5;
+    return options;
+}
+
+TEST(HttpClient, APageOfTheBoundIsReadAndOneByteMoreIsNot) {
+    TLocalServer server([](const TLocalRequest& request) {
+        std::string body(request.Path.find("over") != std::string::npos ? 1001 : 1000, 'x');
+        if (request.Path.find("unsized") != std::string::npos)
+            return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+        return TLocalServer::Answer(200, body);
+    });
+    TFetchOptions options = QuickOptions();
+    options.MostBytes = 1000;
+    THttpClient client(options);
+    for (const char* sized : {"/sized", "/unsized"}) {
+        SCOPED_TRACE(sized);
+        EXPECT_EQ(client.Get(server.Url(sized)).Text.size(), 1000u);
+        std::string over = std::string(sized) + "/over";
+        EXPECT_NE(FailureOf(client, server.Url(over)).find("longer than 1000 bytes"),
+                  std::string::npos);
+    }
+}
+
+TEST(HttpClient, ABusyPageIsFetchedAgainAsOftenAsTheRetriesAllow) {
+    std::mutex lock;
+    std::map<std::string, int> asked;
+    TLocalServer server([&](const TLocalRequest& request) {
+        std::lock_guard<std::mutex> hold(lock);
+        int busy = request.Path[1] - '0'; // "/3" is busy three times
+        if (asked[request.Path]++ < busy)
+            return TLocalServer::Answer(request.Path.size() > 2 ? 429 : 503, "busy",
+                                        "Retry-After: 0\r\n");
+        return TLocalServer::Answer(200, "page");
+    });
+    THttpClient client(QuickOptions()); // three retries
+    EXPECT_EQ(client.Get(server.Url("/3")).Text, "page");
+    EXPECT_EQ(client.Get(server.Url("/3/too-many")).Text, "page");
+    EXPECT_NE(FailureOf(client, server.Url("/4")).find("The server is busy (HTTP 503)"),
+              std::string::npos);
+    EXPECT_NE(FailureOf(client, server.Url("/4/too-many")).find("(HTTP 429)"), std::string::npos);
+    EXPECT_EQ(asked["/4"], 4);
+}
+
+TEST(HttpClient, APasswordInTheAddressIsNeverShown) {
+    TLocalServer server([](const TLocalRequest& request) {
+        if (request.Path == "/away")
+            return TLocalServer::Answer(302, "", "Location: http://other.invalid/\x01x\r\n");
+        return TLocalServer::Answer(404, "no such page");
+    });
+    THttpClient client(QuickOptions());
+    std::string address = server.Url("/missing");
+    address.insert(7, "alice:S3cretPw@");
+    std::string failure = FailureOf(client, address);
+    EXPECT_EQ(failure.find("S3cretPw"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("http://alice:***@127.0.0.1:"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("HTTP 404"), std::string::npos) << failure;
+    // A redirect is told by where it leads, cleaned.
+    failure = FailureOf(client, server.Url("/away"));
+    EXPECT_EQ(failure.find('\x01'), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("()"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("other.invalid"), std::string::npos) << failure;
+}
+
+TEST(HttpClient, ACookiesFileIsARegularFileOrAPipeReadInTime) {
+    const std::string cookies = "# Netscape HTTP Cookie File\n"
+                                "127.0.0.1\tFALSE\t/\tFALSE\t0\tgone\tbefore-all\n"
+                                "ALL\n" // a command to curl, were it handed over: not a cookie
+
+                                "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tfrom-the-file\r\n"
+                                "#HttpOnly_127.0.0.1\tFALSE\t/\tFALSE\t0\tlogin\tkept\n";
+    TLocalServer server(
+        [](const TLocalRequest& request) { return TLocalServer::Answer(200, request.Cookie); });
+    TTempFolder folder;
+    WriteTestFile(folder.Path("cookies.txt"), cookies);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], cookies.data(), cookies.size()), static_cast<ssize_t>(cookies.size()));
+    close(ends[1]);
+    for (const std::string& path :
+         {folder.Path("cookies.txt"), "/dev/fd/" + std::to_string(ends[0])}) {
+        SCOPED_TRACE(path);
+        TFetchOptions options = QuickOptions();
+        options.CookiesFile = path;
+        THttpClient client(options);
+        std::string sent = client.Get(server.Url("/")).Text;
+        EXPECT_NE(sent.find("sid=from-the-file"), std::string::npos) << sent;
+        EXPECT_NE(sent.find("login=kept"), std::string::npos) << sent;
+        EXPECT_NE(sent.find("gone=before-all"), std::string::npos) << sent;
+    }
+    close(ends[0]);
+
+    ASSERT_EQ(mkfifo(folder.Path("fifo").c_str(), 0600), 0);
+    const struct {
+        std::string Path, Said;
+    } refused[] = {
+        {folder.Path(), "It is a folder"},
+        {"/dev/null", "It is not a regular file"},
+        {folder.Path("none.txt"), "none.txt"},
+        {folder.Path("fifo"), "Nothing came through it within 1 second "},
+    };
+    for (const auto& c : refused) {
+        TFetchOptions options = QuickOptions();
+        options.CookiesFile = c.Path;
+        options.TimeoutSeconds = 1;
+        try {
+            THttpClient client(options);
+            ADD_FAILURE() << c.Path << " taken as a cookies file";
+        } catch (const TError& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("Cannot read cookies file \"" + c.Path + "\""),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find(c.Said), std::string::npos) << message;
+        }
+    }
 }
 
 TEST(WalkCharsets, ChineseSetsBecomeUtf8) {

@@ -3,8 +3,12 @@
 next links come in every style the walk knows, behind a login cookie (sid=s3cr3t-value),
 one page busy once (503 with Retry-After), one page in GBK, the last page leading back to
 the first (/t/1); a thread whose next page is on another host (/t/2); a thread complete on
-its first three pages of ten (/t/3); and hostile pages: an endless thread (/endless), a page
-that claims to be huge (/huge), a slow page (/slow), a redirect off the host (/away).
+its first three pages of ten (/t/3); a thread whose second page is gone (/t/4); an endless
+thread whose two files are spread one or two pages to a forum page over its first 28
+(/spread); a thread behind a session cookie that its first page sets (/session); and hostile
+pages: an endless thread (/endless), a page that claims to be huge (/huge), a slow page
+(/slow), a redirect off the host (/away), one to an address with a control character (/ctl),
+a next page on a host with a right-to-left override (/rtl).
 Imported by thread_walk_test.py; run on its own it serves until killed:
     tests/fake_forum.py ZOLKATTACH WORK
 prints the forum's address and writes the thread's files and a cookies file into WORK."""
@@ -18,6 +22,7 @@ import time
 
 PROGRAM = None  # zolkattach, which encodes the thread's files
 PAGES = 30
+SPREAD = 28
 COOKIE = "sid=s3cr3t-value"
 
 # The next-link styles, one per page in turn: (in the head, the anchor).
@@ -78,6 +83,18 @@ class TForum:
         # A thread complete on its first three pages, with seven more of chatter.
         early = PagesOf(work, "early.bin", rng.randbytes(3000), 2000)
         self.early = [early[:1], early[1:], [], [], [], [], [], [], [], []]
+        self.early_pages = early
+        # Two files of 20 pages each, one or two of their pages on each of 28 forum pages, the
+        # last page on the 28th.
+        self.spread_files = {"spread-a.bin": rng.randbytes(15000),
+                             "spread-b.bin": rng.randbytes(15000)}
+        spread = []
+        for name, content in self.spread_files.items():
+            spread += PagesOf(work, name, content, 1000)
+        rng.shuffle(spread)
+        self.spread = [[block] for block in spread[:SPREAD]]
+        for i, block in enumerate(spread[SPREAD:]):
+            self.spread[i * 2 % (SPREAD - 1)].append(block)
         self.busy_once = {7}
         self.gets = []
 
@@ -109,9 +126,19 @@ def Handler(forum):
             forum.gets.append(self.path)
             path, _, query = self.path.partition("?")
             number = int(query.split("=")[1]) if query.startswith("page=") else 1
+            html = "text/html; charset=utf-8"
+            if path == "/session":  # no login, but a visit's cookie from the first page on
+                if number == 1:
+                    page = forum.Page("x", 1, forum.early_pages[:1], 2).replace(
+                        "/t/x?page=2", "/session?page=2")
+                    return self.Send(200, page.encode(), [("Content-Type", html),
+                                                          ("Set-Cookie", "visit=v1; Path=/")])
+                if "visit=v1" not in self.headers.get("Cookie", ""):
+                    return self.Send(403, "请从第一页进入".encode())
+                page = forum.Page("x", 2, forum.early_pages[1:], 2, last=True)
+                return self.Send(200, page.encode(), [("Content-Type", html)])
             if COOKIE not in self.headers.get("Cookie", ""):
                 return self.Send(403, "请先登录".encode())
-            html = "text/html; charset=utf-8"
             if path == "/t/1":
                 if number in forum.busy_once:
                     forum.busy_once.discard(number)
@@ -132,6 +159,18 @@ def Handler(forum):
                 page = forum.Page(3, number, forum.early[number - 1], 4,
                                   last=number == len(forum.early))
                 return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/t/4" and number == 1:  # its next page is gone
+                page = forum.Page(4, 1, forum.early_pages, 2)
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/spread":  # endless: the pages after the 28th hold nothing
+                posts = forum.spread[number - 1] if number <= SPREAD else []
+                page = forum.Page("s", number, posts, number).replace("/t/s?", "/spread?")
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/rtl":
+                page = '<a href="http://evil\u202egnp.example/t?page=2">下一页</a>'
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/ctl":
+                return self.Send(302, b"", [("Location", f"/t/1\x01?page=2")])
             if path == "/endless":
                 return self.Send(200, f'<a href="/endless?page={number + 1}">下一页</a>'.encode(),
                                  [("Content-Type", html)])

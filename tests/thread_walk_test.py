@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The command line walking forum threads that the fake forum (fake_forum.py) serves on
 127.0.0.1, a random port started and stopped here: the files saved from a thread's first
-page, the walk's ends (back to the first page, another host, every file complete, the
-thread's end), and the hostile pages, bounded and told with nothing saved.
+page, the walk's ends (back to the first page, another host, every file complete however
+its pages are spread, the thread's end), a page gone after a file was found, a session
+cookie, what a cookies file may be, addresses shown without their password or controls,
+and the hostile pages, bounded and told with nothing saved.
     tests/thread_walk_test.py ZOLKATTACH"""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -56,6 +59,52 @@ def main():
         result = Run("decode", *walk, "--all-pages", "-l", base + "/t/3?page=1", check=0)
         Expect("10 pages read; the thread ends at page 10" in result.stderr,
                "--all-pages walks to the end")
+
+        result = Run("decode", *walk, "-l", base + "/spread?page=1", check=0)
+        Expect(f"29 pages read; every file is complete and page 29 added nothing" in result.stderr
+               and all(name in result.stdout for name in forum.spread_files),
+               "the walk stops once files spread over 28 pages are complete")
+
+        gone = os.path.join(work, "gone")
+        result = Run("decode", *walk, "-o", gone, base + "/t/4?page=1", check=1)
+        Expect("HTTP 404" in result.stderr and os.listdir(gone) == ["early.bin"],
+               "a page gone after a file was found: the file saved, the failure told")
+
+        result = Run("decode", "--rate", "50", "-l", base + "/session?page=1", check=0)
+        Expect("early.bin" in result.stdout, "a session cookie set on page 1 is sent on page 2")
+
+        # A password in the address: shown masked in the failure and the closing line.
+        secret = base.replace("http://", "http://alice:S3cretPw@")
+        for thread, status in [("/t/4?page=1", 1), ("/t/3?page=1", 0)]:
+            result = Run("decode", *walk, "-l", secret + thread, check=status)
+            Expect("S3cretPw" not in result.stderr + result.stdout and
+                   "http://alice:***@127.0.0.1" in result.stderr,
+                   f"{thread}: the password of an address is never shown")
+        result = Run("decode", *walk, "-l", base + "/rtl", check=1)
+        Expect("\u202e" not in result.stderr and "(http://evil_gnp.example)" in result.stderr,
+               "a next page's host is shown cleaned")
+        result = Run("decode", *walk, "-l", base + "/ctl", check=1)
+        Expect("\x01" not in result.stderr and "()" not in result.stderr and
+               "/t/1_?page=2" in result.stderr, "a redirect is shown cleaned, by where it leads")
+        result = Run("decode", *walk, "-l", base.replace("http:", "https:") + "/t/1", check=1)
+        Expect('Cannot fetch "https://127.0.0.1' in result.stderr, "an https address is fetched")
+
+        # What a cookies file may be: a pipe from the shell, not a folder, not a silent FIFO.
+        listed = ["-l", base + "/t/3?page=1"]
+        result = subprocess.run(["bash", "-c", f'"$0" decode --cookies <(cat "$1") "$@"',
+                                 PROGRAM, cookies, "--rate", "50", *listed],
+                                capture_output=True, text=True, timeout=60)
+        Expect(result.returncode == 0 and "early.bin" in result.stdout,
+               "a cookies file given as <(...) is read")
+        fifo = os.path.join(work, "fifo")
+        os.mkfifo(fifo)
+        for given, said in [(work, "It is a folder"), (fifo, "Nothing came through it within 1 second")]:
+            result = Run("decode", "--cookies", given, "--timeout", "1", *listed, check=1)
+            Expect(f'Cannot read cookies file "{given}". {said}' in result.stderr and
+                   not result.stdout, f"{said}: the cookies file refused by name")
+        result = Run("decode", "--max-pages", "0", *listed, check=2)
+        Expect("invalid number of pages: 0 (1 or more)" in result.stderr,
+               "--max-pages 0 is a wrong command line")
 
         # Hostile servers: bounded, told, nothing saved.
         hostile = os.path.join(work, "hostile")

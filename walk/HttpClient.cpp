@@ -4,13 +4,18 @@
 #include <cctype>
 #include <cerrno>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <curl/curl.h>
 
+#include "FileIo.h"
 #include "NextLink.h"
+#include "ShownText.h"
 #include "TError.h"
 
 namespace {
@@ -76,10 +81,112 @@ size_t TakeHeader(char* data, size_t size, size_t count, void* user) {
 
 [[noreturn]] void FailFetch(const std::string& url, const std::string& why,
                             const std::string& chineseWhy) {
-    throw TError("Cannot fetch \"" + url + "\". " + why, "不能读取“" + url + "”：" + chineseWhy);
+    const std::string shown = ShownUrl(url);
+    throw TError("Cannot fetch \"" + shown + "\". " + why,
+                 "不能读取“" + shown + "”：" + chineseWhy);
+}
+
+// A size as "512 MiB", or in bytes when it is no whole number of MiB.
+std::string SizeText(std::uint64_t bytes) {
+    return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                  : std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void FailCookies(const std::string& path, const std::string& why,
+                              const std::string& chineseWhy) {
+    const std::string shown = ShownText(path);
+    throw TError("Cannot read cookies file \"" + shown + "\". " + why,
+                 "不能读取 cookies 文件“" + shown + "”：" + chineseWhy);
+}
+
+// Closes a file descriptor when it goes.
+struct TDescriptor {
+    int Fd;
+    ~TDescriptor() {
+        if (Fd >= 0)
+            close(Fd);
+    }
+};
+
+// The whole text of a cookies file: a regular file, or a pipe read until its writer closes
+// it, within timeoutSeconds; anything else (a folder, a device) is refused.
+std::string ReadCookies(const std::string& path, long timeoutSeconds,
+                        const std::atomic<bool>* cancel) {
+    // Not blocking, so that a pipe nobody writes into cannot hold the walk at its opening.
+    TDescriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.Fd < 0)
+        FailCookies(path, SystemReason(errno), "无法打开（" + SystemReason(errno) + "）");
+    struct stat status {};
+    if (fstat(file.Fd, &status) != 0)
+        FailCookies(path, SystemReason(errno), "无法打开（" + SystemReason(errno) + "）");
+    if (S_ISDIR(status.st_mode))
+        FailCookies(path, "It is a folder, not a cookies file", "这是文件夹，不是 cookies 文件");
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+        FailCookies(path, "It is not a regular file", "这不是普通文件");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        if (cancel != nullptr && cancel->load())
+            throw TCancelled();
+        pollfd ready{file.Fd, POLLIN, 0};
+        int polled = poll(&ready, 1, 50);
+        if (polled < 0 && errno != EINTR)
+            FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
+        if (polled <= 0) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                FailCookies(path,
+                            "Nothing came through it within " + std::to_string(timeoutSeconds) +
+                                (timeoutSeconds == 1 ? " second" : " seconds") + " (--timeout)",
+                            std::to_string(timeoutSeconds) + " 秒内没有读到内容");
+            continue;
+        }
+        ssize_t got = read(file.Fd, buffer, sizeof buffer);
+        if (got == 0)
+            return text;
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
+        }
+        if (text.size() + static_cast<std::size_t>(got) > kMostCookiesBytes)
+            FailCookies(path,
+                        "It is longer than " + SizeText(kMostCookiesBytes) +
+                            "; a cookies file is never that long",
+                        "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 } // namespace
+
+std::string ShownUrl(std::string_view url) {
+    std::string masked(url);
+    // The authority runs from the scheme's ':' and the slashes after it (or from a "://"
+    // further on) to the path, query or fragment; what stands before its last '@' is the
+    // user and, after a ':', the password. Slashes may be missing or backslashes, as in
+    // what a server sends: every reading of it is masked.
+    std::size_t scheme = 0;
+    while (scheme < masked.size() &&
+           (std::isalnum(static_cast<unsigned char>(masked[scheme])) || masked[scheme] == '+' ||
+            masked[scheme] == '-' || masked[scheme] == '.'))
+        ++scheme;
+    std::size_t start = std::string::npos;
+    if (scheme > 0 && scheme < masked.size() && masked[scheme] == ':' &&
+        std::isalpha(static_cast<unsigned char>(masked[0])))
+        start = masked.find_first_not_of("/\\", scheme + 1);
+    else if (std::size_t slashes = masked.find("://"); slashes != std::string::npos)
+        start = slashes + 3;
+    if (start < masked.size()) {
+        std::size_t end = std::min(masked.find_first_of("/?#", start), masked.size());
+        std::string_view authority = std::string_view(masked).substr(start, end - start);
+        std::size_t at = authority.rfind('@');
+        std::size_t colon = authority.find(':');
+        if (at != std::string_view::npos && colon < at)
+            masked.replace(start + colon + 1, at - colon - 1, "***");
+    }
+    return ShownText(masked);
+}
 
 std::string OriginOf(const std::string& url) {
     CURLU* handle = curl_url();
@@ -171,14 +278,38 @@ THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {
     }
     // The cookie engine is on for every walk: a forum's session cookie set on its first page
     // is sent on the next ones, and only where its domain says.
-    if (!FOptions.CookiesFile.empty()) {
-        std::ifstream probe(FOptions.CookiesFile);
-        if (!probe)
-            throw TError("Cannot open file \"" + FOptions.CookiesFile + "\". " +
-                             "The cookies file cannot be read",
-                         "不能读取 cookies 文件“" + FOptions.CookiesFile + "”");
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    try {
+        TakeCookies();
+    } catch (...) {
+        curl_easy_cleanup(curl);
+        throw;
     }
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, FOptions.CookiesFile.c_str());
+}
+
+void THttpClient::TakeCookies() {
+    if (FOptions.CookiesFile.empty())
+        return;
+    const std::string text =
+        ReadCookies(FOptions.CookiesFile, FOptions.TimeoutSeconds, FOptions.Cancel);
+    // Each line goes to curl as a line of its own cookies file would: comments and lines
+    // that are no cookie are passed over ("#HttpOnly_" opens a cookie, not a comment).
+    CURL* curl = static_cast<CURL*>(FCurl);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // A line with no tab is no cookie of the format, nor one of the words ("ALL",
+        // "FLUSH", ...) that curl takes there as a command, unless it is a Set-Cookie header
+        // as curl's files may hold.
+        bool header = Lower(line.substr(0, 11)) == "set-cookie:";
+        if ((line.find('\t') == std::string::npos && !header) ||
+            (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0))
+            continue;
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
+    }
 }
 
 THttpClient::~THttpClient() {
@@ -224,8 +355,10 @@ long THttpClient::Perform(const std::string& url, std::string& body, std::string
     if (result == CURLE_ABORTED_BY_CALLBACK)
         throw TCancelled();
     if (transfer.TooLong || result == CURLE_FILESIZE_EXCEEDED)
-        FailFetch(url, "The page is longer than 512 MiB; a forum page is never that long",
-                  "网页超过 512 MiB，不会是论坛的网页");
+        FailFetch(url,
+                  "The page is longer than " + SizeText(FOptions.MostBytes) +
+                      "; a forum page is never that long",
+                  "网页超过 " + SizeText(FOptions.MostBytes) + "，不会是论坛的网页");
     if (result != CURLE_OK) {
         std::string why = error[0] != '\0' ? error : curl_easy_strerror(result);
         FailFetch(url, why,
@@ -258,11 +391,17 @@ TFetchedPage THttpClient::Get(const std::string& first) {
             if (++redirects > kMostRedirects)
                 FailFetch(first, "Too many redirects", "重定向太多");
             // A forum page that sends the reader elsewhere is not followed there.
-            if (OriginOf(location) != origin)
+            const std::string to = OriginOf(location);
+            if (to.empty())
                 FailFetch(url,
-                          "It redirects to another host (" + OriginOf(location) +
+                          "It redirects to \"" + ShownUrl(location) +
+                              "\", which does not read as an http or https address",
+                          "它转向了“" + ShownUrl(location) + "”，这不是能读的 http 或 https 网址");
+            if (to != origin)
+                FailFetch(url,
+                          "It redirects to another host (" + ShownUrl(to) +
                               "), which is not followed",
-                          "它转向了别的网站（" + OriginOf(location) + "），没有跟过去");
+                          "它转向了别的网站（" + ShownUrl(to) + "），没有跟过去");
             url = location;
             continue;
         }

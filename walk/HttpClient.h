@@ -1,19 +1,22 @@
 // Fetching a forum's pages over HTTP and HTTPS for the thread walk: one connection kept
 // across the pages, the person's cookies sent where their domains say, TLS verified, the
 // pace bounded, a server that asks to wait (429, 503 with Retry-After) waited for, a page's
-// size bounded, redirects followed within the host alone. Cookies are never printed.
+// size bounded, redirects followed within the host alone. Cookies are never printed, nor
+// the password of an address: every address in a message is shown as ShownUrl shows it.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ReadingSession.h"
 
 struct TFetchOptions {
     // A cookies file in the format curl and browsers' exporters write (Netscape's); empty
-    // for none.
+    // for none. It must be a regular file or a pipe (as a shell's "<(...)" gives), read
+    // whole within the timeout; anything else is refused by name.
     std::string CookiesFile;
     bool Insecure = false;    // TLS certificates are not checked (--insecure)
     double Rate = 2;          // requests a second at most
@@ -43,6 +46,7 @@ public:
     TFetchedPage Get(const std::string& url);
 
 private:
+    void TakeCookies();
     void Pace();
     // Waits until when, or until the walk is cancelled (TCancelled).
     void WaitUntil(std::chrono::steady_clock::time_point when) const;
@@ -54,6 +58,14 @@ private:
     std::chrono::steady_clock::time_point FLast{};
     bool FFetched = false;
 };
+
+// The longest cookies file read: far more than a browser's export of every site.
+inline constexpr std::size_t kMostCookiesBytes = std::size_t(64) << 20;
+
+// An address as the person is shown it: a password in it masked as browsers mask it
+// ("http://alice:***@bbs.example/"), control and bidirectional characters made "_"
+// (ShownText).
+std::string ShownUrl(std::string_view url);
 
 // The scheme and host of an address ("https://bbs.example"), lower case; empty for an
 // address that is not http or https.

@@ -9,6 +9,7 @@
 #include <gumbo.h>
 
 #include "HttpClient.h"
+#include "PageOutline.h"
 
 namespace {
 
@@ -51,27 +52,52 @@ bool ClassSaysNext(const char* list) {
     return false;
 }
 
-void AppendText(const GumboNode& node, std::string& text) {
-    if (node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_WHITESPACE) {
-        text += node.v.text.text;
-        return;
-    }
-    if (node.type != GUMBO_NODE_ELEMENT)
-        return;
-    const GumboVector& children = node.v.element.children;
-    for (unsigned i = 0; i < children.length && text.size() < 200; ++i)
-        AppendText(*static_cast<const GumboNode*>(children.data[i]), text);
-}
+// The text of the anchor's subtree in document order, up to about kMostAnchorText bytes;
+// without recursion, as a page's nesting is a stranger's to choose.
+constexpr std::size_t kMostAnchorText = 200;
 
-// The anchor's text, blanks and the arrows around it taken off, lower case.
-std::string Bare(std::string text) {
-    text = Lower(text);
-    for (const char* mark : {"\xC2\xA0", "\xE2\x80\xBA", "\xC2\xBB", "\xE2\x86\x92", ">", " ", "\t",
-                             "\r", "\n", "[", "]", "(", ")"}) {
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
-            text.erase(at, std::char_traits<char>::length(mark));
+std::string TextOf(const GumboNode& anchor) {
+    std::string text;
+    std::vector<const GumboNode*> pending{&anchor};
+    while (!pending.empty() && text.size() < kMostAnchorText) {
+        const GumboNode& node = *pending.back();
+        pending.pop_back();
+        if (node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_WHITESPACE) {
+            text += node.v.text.text;
+        } else if (node.type == GUMBO_NODE_ELEMENT) {
+            const GumboVector& children = node.v.element.children;
+            for (unsigned i = children.length; i-- > 0;)
+                pending.push_back(static_cast<const GumboNode*>(children.data[i]));
+        }
     }
     return text;
+}
+
+// The anchor's text lower case, with blanks and the arrows around it taken off, in one pass.
+std::string Bare(const std::string& text) {
+    static constexpr std::string_view kMarks[] = {"\xC2\xA0", "\xE2\x80\xBA",
+                                                  "\xC2\xBB", "\xE2\x86\x92",
+                                                  ">",        " ",
+                                                  "\t",       "\r",
+                                                  "\n",       "[",
+                                                  "]",        "(",
+                                                  ")"};
+    std::string lower = Lower(text), bare;
+    std::string_view rest(lower);
+    while (!rest.empty()) {
+        bool mark = false;
+        for (std::string_view each : kMarks)
+            if (rest.substr(0, each.size()) == each) {
+                rest.remove_prefix(each.size());
+                mark = true;
+                break;
+            }
+        if (!mark) {
+            bare += rest.front();
+            rest.remove_prefix(1);
+        }
+    }
+    return bare;
 }
 
 bool TextSaysNext(const std::string& text) {
@@ -102,10 +128,7 @@ struct TCandidates {
     std::string LinkRel, AnchorRel, Named;
 };
 
-void Visit(const GumboNode& node, TCandidates& found, int depth) {
-    if (node.type != GUMBO_NODE_ELEMENT || depth > 400)
-        return;
-    const GumboElement& element = node.v.element;
+void Look(const GumboElement& element, const GumboNode& node, TCandidates& found) {
     const char* href = Attribute(element, "href");
     if (element.tag == GUMBO_TAG_LINK && found.LinkRel.empty() &&
         ListHolds(Attribute(element, "rel"), "next") && UsableHref(href))
@@ -113,64 +136,54 @@ void Visit(const GumboNode& node, TCandidates& found, int depth) {
     if (element.tag == GUMBO_TAG_A && UsableHref(href)) {
         if (found.AnchorRel.empty() && ListHolds(Attribute(element, "rel"), "next"))
             found.AnchorRel = href;
-        if (found.Named.empty()) {
-            std::string text;
-            AppendText(node, text);
-            if (TextSaysNext(text) || ClassSaysNext(Attribute(element, "class")))
-                found.Named = href;
-        }
+        if (found.Named.empty() &&
+            (ClassSaysNext(Attribute(element, "class")) || TextSaysNext(TextOf(node))))
+            found.Named = href;
     }
-    for (unsigned i = 0; i < element.children.length; ++i)
-        Visit(*static_cast<const GumboNode*>(element.children.data[i]), found, depth + 1);
 }
 
-// Parses html (no error list kept) and hands work the document.
+// Every element of the tree in document order, without recursion.
+template <typename TLook>
+void EachElement(const GumboNode& root, TLook look) {
+    std::vector<const GumboNode*> pending{&root};
+    while (!pending.empty()) {
+        const GumboNode& node = *pending.back();
+        pending.pop_back();
+        if (node.type != GUMBO_NODE_ELEMENT)
+            continue;
+        if (!look(node.v.element, node))
+            return;
+        const GumboVector& children = node.v.element.children;
+        for (unsigned i = children.length; i-- > 0;)
+            pending.push_back(static_cast<const GumboNode*>(children.data[i]));
+    }
+}
+
+// Parses the outline of html piece by piece (no error list kept), handing work each piece's
+// document until it returns false.
 template <typename TWork>
-void WithDocument(std::string_view html, TWork work) {
+void WithOutline(std::string_view html, TWork work) {
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-    work(*output->root);
-    gumbo_destroy_output(&options, output);
-}
-
-// A page is parsed whole up to this size; of a larger one, its start (where <link> stands)
-// and its end (where the page links are), so that the parser's tree stays small.
-constexpr size_t kParsedWhole = size_t(8) << 20;
-constexpr size_t kParsedStart = size_t(1) << 20;
-constexpr size_t kParsedEnd = size_t(4) << 20;
-
-void FindCharset(const GumboNode& node, std::string& charset, int depth) {
-    if (node.type != GUMBO_NODE_ELEMENT || !charset.empty() || depth > 400)
-        return;
-    const GumboElement& element = node.v.element;
-    if (element.tag == GUMBO_TAG_META) {
-        if (const char* named = Attribute(element, "charset")) {
-            charset = Lower(named);
-        } else if (const char* content = Attribute(element, "content");
-                   content != nullptr &&
-                   Lower(Attribute(element, "http-equiv") ? Attribute(element, "http-equiv")
-                                                          : "") == "content-type") {
-            charset = ContentTypeCharset(content);
-        }
-        return;
-    }
-    for (unsigned i = 0; i < element.children.length && charset.empty(); ++i)
-        FindCharset(*static_cast<const GumboNode*>(element.children.data[i]), charset, depth + 1);
+    OutlinePage(html, [&](std::string_view piece) {
+        GumboOutput* output = gumbo_parse_with_options(&options, piece.data(), piece.size());
+        bool more = work(*output->root);
+        gumbo_destroy_output(&options, output);
+        return more;
+    });
 }
 
 } // namespace
 
 std::string FindNextLink(const std::string& html, const std::string& pageUrl) {
     TCandidates found;
-    auto visit = [&](const GumboNode& root) { Visit(root, found, 0); };
-    std::string_view whole(html);
-    if (whole.size() <= kParsedWhole) {
-        WithDocument(whole, visit);
-    } else {
-        WithDocument(whole.substr(0, kParsedStart), visit);
-        WithDocument(whole.substr(whole.size() - kParsedEnd), visit);
-    }
+    WithOutline(html, [&](const GumboNode& root) {
+        EachElement(root, [&](const GumboElement& element, const GumboNode& node) {
+            Look(element, node, found);
+            return true;
+        });
+        return found.LinkRel.empty(); // nothing comes before a <link rel="next">
+    });
     for (const std::string* href : {&found.LinkRel, &found.AnchorRel, &found.Named})
         if (!href->empty())
             if (std::string url = ResolveUrl(pageUrl, *href); !url.empty())
@@ -189,10 +202,23 @@ std::string ContentTypeCharset(const std::string& contentType) {
 }
 
 std::string MetaCharset(const std::string& html) {
-    // The character set is named near the start; the rest of a large page is not parsed
-    // for it.
-    std::string_view head = std::string_view(html).substr(0, 4096);
+    // The character set is named near the start; the rest of a large page is not read for
+    // it.
     std::string charset;
-    WithDocument(head, [&](const GumboNode& root) { FindCharset(root, charset, 0); });
+    WithOutline(std::string_view(html).substr(0, 4096), [&](const GumboNode& root) {
+        EachElement(root, [&](const GumboElement& element, const GumboNode&) {
+            if (element.tag != GUMBO_TAG_META)
+                return true;
+            if (const char* named = Attribute(element, "charset")) {
+                charset = Lower(named);
+            } else if (const char* content = Attribute(element, "content");
+                       content != nullptr && Attribute(element, "http-equiv") != nullptr &&
+                       Lower(Attribute(element, "http-equiv")) == "content-type") {
+                charset = ContentTypeCharset(content);
+            }
+            return charset.empty();
+        });
+        return charset.empty();
+    });
     return charset;
 }

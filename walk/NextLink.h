@@ -1,6 +1,7 @@
 // A forum page's link to the thread's next page, found in its HTML: <link rel="next">,
 // <a rel="next">, or an anchor whose text or class says next (下一页, 下页, 下一頁, Next, ›,
-// », class nxt or next). The HTML is parsed as a browser would and nothing in it is run.
+// », class nxt or next). The HTML is parsed as a browser would (its outline, PageOutline.h,
+// so that the work is linear in the page whatever it holds) and nothing in it is run.
 #pragma once
 
 #include <string>

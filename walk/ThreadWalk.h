@@ -19,7 +19,7 @@ struct TWalkProgress {
 };
 
 struct TWalkOptions {
-    int MaxPages = 1000;
+    int MaxPages = 1000;   // 1 or more
     bool AllPages = false; // walks on after every file is complete
     std::function<void(const TWalkProgress&)> Progress;
     const std::atomic<bool>* Cancel = nullptr; // raised: the walk throws TCancelled
@@ -37,5 +37,12 @@ struct TWalkOutcome {
 
 TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options);
 
-// Whether an operand of decode is a forum address rather than a file.
+// Whether an operand of decode is a forum address (http:// or https://, in any case) rather
+// than a file.
 bool IsWebAddress(const std::string& operand);
+
+// The command line's lines of a walk: its progress ("fetching ADDRESS: 3 pages, 1 of 2 files
+// complete") and its closing line ("ADDRESS": 12 pages read; the thread ends at page 12),
+// the address shown as ShownUrl shows it.
+std::string WalkProgressText(const std::string& url, const TWalkProgress& at);
+std::string WalkClosingText(const std::string& url, const TWalkOutcome& outcome);
