@@ -19,9 +19,12 @@ version=$("$root/usr/bin/zolkattach" --version)
 echo "package_check: unpacked, $version"
 [ -x "$root/usr/bin/zolkattach-gui" ] || Fail "zolkattach-gui is not in the package"
 
+# Rendered whole: the last section is there too (a page cut short once shipped its synopsis
+# alone).
 for page in zolkattach zolkattach-gui; do
-    man -l "$root/usr/share/man/man1/$page.1.gz" 2> /dev/null | grep -q "SYNOPSIS" ||
-        Fail "man -l does not render $page(1)"
+    rendered=$(man -l "$root/usr/share/man/man1/$page.1.gz" 2> /dev/null)
+    grep -q "SYNOPSIS" <<< "$rendered" && grep -q "SEE ALSO" <<< "$rendered" ||
+        Fail "man -l does not render $page(1) whole"
 done
 
 completion=$root/usr/share/bash-completion/completions/zolkattach
