@@ -192,6 +192,16 @@ TEST(WalkAddresses, AreShownWithoutPasswordOrControls) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShownUrl(c.Url), c.Shown) << c.Url;
+    // What is kept where others can read it (the window's settings store) has no password.
+    const std::pair<std::string, std::string> kept[] = {
+        {"http://alice:S3cretPw@bbs.example/t/1", "http://alice@bbs.example/t/1"},
+        {"https://alice:a:b@c@bbs.example:8443/", "https://alice@bbs.example:8443/"},
+        {"http://alice:@bbs.example/", "http://alice@bbs.example/"},
+        {"http://alice@bbs.example/t", "http://alice@bbs.example/t"},
+        {"http://bbs.example/t?mail=a:b@c", "http://bbs.example/t?mail=a:b@c"},
+    };
+    for (const auto& [url, without] : kept)
+        EXPECT_EQ(UrlWithoutPassword(url), without) << url;
     TWalkOutcome outcome;
     outcome.Pages = 3;
     outcome.End = "the thread ends at page 3";

@@ -33,7 +33,8 @@ void TForm1::bDecodeUrlClick() {
         FWalk->FCookiesFile = cookies.toStdString();
         FWalk->FCookiesAsked = 1;
     }
-    FWalk->FLastThread = address.toStdString();
+    // Kept in the settings store, which is no place for a password.
+    FWalk->FLastThread = UrlWithoutPassword(address.toStdString());
     FWalk->Save();
 
     std::atomic<bool> cancel{false};

@@ -160,32 +160,48 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
 
 } // namespace
 
-std::string ShownUrl(std::string_view url) {
-    std::string masked(url);
-    // The authority runs from the scheme's ':' and the slashes after it (or from a "://"
-    // further on) to the path, query or fragment; what stands before its last '@' is the
-    // user and, after a ':', the password. Slashes may be missing or backslashes, as in
-    // what a server sends: every reading of it is masked.
+namespace {
+
+// Where the password of an address stands (after the user's ':', up to the last '@' of the
+// authority); empty when it has none. The authority runs from the scheme's ':' and the
+// slashes after it (or from a "://" further on) to the path, query or fragment. Slashes
+// may be missing or backslashes, as in what a server sends: every reading of it counts.
+std::pair<std::size_t, std::size_t> PasswordSpan(std::string_view url) {
     std::size_t scheme = 0;
-    while (scheme < masked.size() &&
-           (std::isalnum(static_cast<unsigned char>(masked[scheme])) || masked[scheme] == '+' ||
-            masked[scheme] == '-' || masked[scheme] == '.'))
+    while (scheme < url.size() && (std::isalnum(static_cast<unsigned char>(url[scheme])) ||
+                                   url[scheme] == '+' || url[scheme] == '-' || url[scheme] == '.'))
         ++scheme;
     std::size_t start = std::string::npos;
-    if (scheme > 0 && scheme < masked.size() && masked[scheme] == ':' &&
-        std::isalpha(static_cast<unsigned char>(masked[0])))
-        start = masked.find_first_not_of("/\\", scheme + 1);
-    else if (std::size_t slashes = masked.find("://"); slashes != std::string::npos)
+    if (scheme > 0 && scheme < url.size() && url[scheme] == ':' &&
+        std::isalpha(static_cast<unsigned char>(url[0])))
+        start = url.find_first_not_of("/\\", scheme + 1);
+    else if (std::size_t slashes = url.find("://"); slashes != std::string::npos)
         start = slashes + 3;
-    if (start < masked.size()) {
-        std::size_t end = std::min(masked.find_first_of("/?#", start), masked.size());
-        std::string_view authority = std::string_view(masked).substr(start, end - start);
-        std::size_t at = authority.rfind('@');
-        std::size_t colon = authority.find(':');
-        if (at != std::string_view::npos && colon < at)
-            masked.replace(start + colon + 1, at - colon - 1, "***");
-    }
+    if (start >= url.size())
+        return {0, 0};
+    std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    std::string_view authority = url.substr(start, end - start);
+    std::size_t at = authority.rfind('@');
+    std::size_t colon = authority.find(':');
+    if (at == std::string_view::npos || colon >= at)
+        return {0, 0};
+    return {start + colon + 1, start + at};
+}
+
+} // namespace
+
+std::string ShownUrl(std::string_view url) {
+    std::string masked(url);
+    if (auto [from, to] = PasswordSpan(url); from > 0)
+        masked.replace(from, to - from, "***");
     return ShownText(masked);
+}
+
+std::string UrlWithoutPassword(std::string_view url) {
+    std::string kept(url);
+    if (auto [from, to] = PasswordSpan(url); from > 0)
+        kept.erase(from - 1, to - from + 1); // the ':' before it too
+    return kept;
 }
 
 std::string OriginOf(const std::string& url) {

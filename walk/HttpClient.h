@@ -67,6 +67,10 @@ inline constexpr std::size_t kMostCookiesBytes = std::size_t(64) << 20;
 // (ShownText).
 std::string ShownUrl(std::string_view url);
 
+// The address with the password in it, and the ':' before it, taken out
+// ("http://alice@bbs.example/"): what may be kept where others can read it.
+std::string UrlWithoutPassword(std::string_view url);
+
 // The scheme and host of an address ("https://bbs.example"), lower case; empty for an
 // address that is not http or https.
 std::string OriginOf(const std::string& url);
