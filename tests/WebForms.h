@@ -190,6 +190,53 @@ inline std::string Mhtml(const std::string& text) {
            QuotedPrintable(HtmlPage(text)) + "\r\n\r\n------MultipartBoundary--x------\r\n";
 }
 
+// Anti-copy junk as forum software makes it: 4 to 15 characters of letters, digits, "+", "/"
+// and blanks, another run at every line break (the same text gives the same junk).
+inline std::string Junk(std::uint32_t& state) {
+    static const char kJunkCharacters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/ ";
+    std::string junk;
+    for (std::uint32_t length = 4 + (state >> 20) % 12; length > 0; --length) {
+        state = state * 1103515245 + 12345;
+        junk += kJunkCharacters[(state >> 16) % (sizeof kJunkCharacters - 1)];
+    }
+    return junk;
+}
+
+// The thread as a browser copies it from a forum page with anti-copy junk: the junk that a
+// person does not see stands before every line break.
+inline std::string JunkAtLineEnds(const std::string& text, const std::string& lineEnd = "\r\n") {
+    std::uint32_t state = 1;
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "\r\n") == 0) {
+            result += Junk(state) + lineEnd;
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// The forum page itself: junk in an element of the jammer class, coloured like the page,
+// before every line break, and junk in a hidden span after it.
+inline std::string HtmlPageWithJunk(const std::string& text) {
+    std::string html = HtmlPage(text), result;
+    std::uint32_t state = 7;
+    const std::string lineBreak = "<br />";
+    for (std::size_t at = 0;;) {
+        std::size_t next = html.find(lineBreak, at);
+        if (next == std::string::npos) {
+            result += html.substr(at);
+            return result;
+        }
+        result += html.substr(at, next - at) + "<font class=\"jammer\">" + Junk(state) + "</font>" +
+                  lineBreak + "<span style=\"display:none\">" + Junk(state) + "</span>";
+        at = next + lineBreak.size();
+    }
+}
+
 // The first half of the thread copied as text, the second half saved as HTML.
 inline std::string HalfTextHalfHtml(const std::string& text) {
     std::size_t half = text.find("Thanks,", text.size() / 2);
@@ -220,5 +267,10 @@ inline std::vector<TWebTransformation> WebTransformations() {
         {"half text, half HTML", HalfTextHalfHtml},
         {"HTML page as UTF-16",
          [](const std::string& t) { return Utf16(HtmlPage(t), true, true); }},
+        {"anti-copy junk at line ends, copied",
+         [](const std::string& t) { return JunkAtLineEnds(t); }},
+        {"anti-copy junk at line ends, copied on Linux",
+         [](const std::string& t) { return JunkAtLineEnds(t, "\n"); }},
+        {"anti-copy junk in the HTML page", HtmlPageWithJunk},
     };
 }

@@ -340,7 +340,7 @@ std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32
 
 namespace {
 
-constexpr size_t kLineLength = 80;
+constexpr size_t kLineLength = kPageLineLength;
 constexpr std::string_view kBanner =
     "========= ZOLK 附件，由 ZOLK附件工具(请到" ZOLK_HOMEPAGE "下载)创建 =========\r\n";
 

@@ -66,8 +66,11 @@ inline constexpr std::int64_t kMostRecoveryText = std::int64_t(256) << 20;
 // TError "Too many recovery pages: ..." when they would take more than kMostRecoveryText.
 std::vector<std::string> RecoveryBlocksOf(const TFileFormat& encoded, std::int32_t asked);
 
-// The text of one page as it is posted: the banner line, the block in lines of 80
-// characters and a closing line of 80 "=", every line ending in CR LF.
+// The characters of every full line of a block in a page.
+inline constexpr std::size_t kPageLineLength = 80;
+
+// The text of one page as it is posted: the banner line, the block in lines of
+// kPageLineLength characters and a closing line of as many "=", every line ending in CR LF.
 std::string PageText(std::string_view block);
 // The length of that text, and the text appended to text (for pages one after the other).
 std::size_t PageTextSize(std::string_view block);

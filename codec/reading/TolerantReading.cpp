@@ -109,9 +109,11 @@ void TTolerantTexts::Add(std::string_view piece, std::size_t workingAt) {
     if (!FOpen) {
         FTexts.emplace_back();
         FTexts.back().WorkingBegin = workingAt;
+        FTexts.back().Junk.emplace(workingAt);
         FOpen = true;
     }
     TText& text = FTexts.back();
+    text.Junk->Add(piece);
     if (!text.Told) {
         std::size_t take = std::min(piece.size(), kFormHead - text.Head.size());
         text.Head.append(piece.substr(0, take));
@@ -171,7 +173,17 @@ std::string TTolerantTexts::Take(std::string_view working) {
         TTextForm form;
         form.Html = text.Form.Html || HasHtmlMarks(part);
         TAlphabetFilter filter(form);
-        filter.Add(part, alphabet);
+        // Plain text reads without the junk after its full block lines; HTML says itself
+        // what the page hides.
+        std::size_t from = begin;
+        if (!form.Html && text.Junk)
+            for (const auto& [cutBegin, cutEnd] : text.Junk->Cuts()) {
+                if (cutBegin < from || cutEnd > begin + part.size())
+                    continue;
+                filter.Add(working.substr(from, cutBegin - from), alphabet);
+                from = cutEnd;
+            }
+        filter.Add(working.substr(from, begin + part.size() - from), alphabet);
         filter.Finish(alphabet);
     }
     FTexts.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reading/Collector.h"
+#include "reading/LineJunk.h"
 #include "reading/TextForms.h"
 
 // What the working text shows that the standard reading cannot read whole.
@@ -43,8 +44,10 @@ std::string AlphabetOnly(std::string_view text);
 
 // What the tolerant reading keeps of the texts of one reading (files, the clipboard's text
 // and its HTML), each handed over raw, in pieces, beside its working text: the start of each
-// text, until it tells the text's form, and for a form that the working text no longer
-// shows (UTF-16, quoted-printable), the characters a block may hold, taken as they come.
+// text, until it tells the text's form; for a form that the working text no longer shows
+// (UTF-16, quoted-printable), the characters a block may hold, taken as they come; and where
+// junk follows the full block lines of plain text, its places (LineJunk.h), which the
+// second reading leaves out.
 class TTolerantTexts {
 public:
     // The next raw piece of the current text; workingAt is the length of the working text
@@ -68,6 +71,7 @@ private:
         TTextForm Form;
         std::optional<TAlphabetFilter> Filter; // for a form of the raw text
         std::string Alphabet;                  // what the filter kept
+        std::optional<TLineJunk> Junk;         // after full block lines, in plain text
     };
     static void Tell(TText& text);
 
