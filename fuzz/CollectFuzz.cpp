@@ -2,7 +2,8 @@
 // never hold more chunk entries than the text could fill, and read the Linux form of a
 // text exactly as the CR LF form; what it digests on the way must be the content it finds.
 // Beside every true page of a file, the text and blocks sealed with the file's id from its
-// bytes never cost the file.
+// bytes never cost the file; junk the input chooses at the line ends of a file's pages, as
+// forum software adds it against copying, never costs the file either.
 // The tolerant reading over the same text:
 // - what the standard reading found comes first and unchanged; every file found is complete
 //   and matches its id; no file is both found and incomplete;
@@ -164,6 +165,39 @@ void CheckStrangerBesideTrueFile(std::string_view input) {
     FUZZ_CHECK(record != nullptr && RecordContent(*record) == content);
 }
 
+// The pages of a file as posted (banner, 80-character lines, closing line), with the
+// input's bytes as anti-copy junk before line breaks that it chooses: letters, digits, "+",
+// "/" and blanks, up to 45 of them, copied on Windows or on Linux. The true file is always
+// found.
+void CheckJunkAtLineEnds(std::string_view input) {
+    static const std::string content = "junk-proof content " + std::string(900, 'j');
+    static const std::string fileId = DigestHex(content);
+    static const char kJunk[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/ ";
+    std::string pages;
+    for (const std::string& block :
+         SealedFile(fileId, Base64Encode(content), 3, Base64Encode("junk.txt")))
+        pages += PageText(block);
+    const bool onLinux = !input.empty() && (input[0] & 1);
+    std::string text;
+    std::size_t next = 1;
+    for (std::size_t at = 0; at < pages.size(); ++at) {
+        if (pages.compare(at, 2, "\r\n") != 0) {
+            text += pages[at];
+            continue;
+        }
+        if (next < input.size()) {
+            auto length = static_cast<std::size_t>(static_cast<unsigned char>(input[next++]) % 46);
+            for (; length > 0 && next < input.size(); --length)
+                text += kJunk[static_cast<unsigned char>(input[next++]) % (sizeof kJunk - 1)];
+        }
+        text += onLinux ? "\n" : "\r\n";
+        ++at;
+    }
+    TReading reading = Read(text, false);
+    const TFileFormat* record = FindFoundFile(reading.Found, fileId);
+    FUZZ_CHECK(record != nullptr && RecordContent(*record) == content);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -224,5 +258,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckTolerantReading(text, before + 1);
     CheckFormRoundTrip(text, last, before + 1);
     CheckStrangerBesideTrueFile(text);
+    CheckJunkAtLineEnds(text);
     return 0;
 }
