@@ -93,28 +93,25 @@ bool LinkAs(int fd, const std::string& path) {
     return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// The new files being written and the scratch folders, for a signal handler to remove: a
-// slot is Free, Filling while its path is copied in or taken out, and Held while the path
-// stands whole.
+// The new files being written, for a signal handler to remove: a slot is Free, Filling
+// while its path is copied in or taken out, and Held while the path stands whole.
 enum TSlotState : int { Free, Filling, Held };
 constexpr size_t kPathRoom = 4096;
 struct TNewFileSlot {
     std::atomic<int> State{Free};
-    bool Folder = false;
     char Path[kPathRoom];
 };
 std::array<TNewFileSlot, 16> gNewFiles;
 
-// The slot now holding path (of a folder when folder is true), or -1 when all are taken
-// (the file is then not removed on a signal, nothing worse) or the path does not fit.
-int HoldNewFile(const std::string& path, bool folder = false) {
+// The slot now holding path, or -1 when all are taken (the file is then not removed on a
+// signal, nothing worse) or the path does not fit.
+int HoldNewFile(const std::string& path) {
     if (path.size() >= kPathRoom)
         return -1;
     for (size_t i = 0; i < gNewFiles.size(); ++i) {
         int free = Free;
         if (!gNewFiles[i].State.compare_exchange_strong(free, Filling))
             continue;
-        gNewFiles[i].Folder = folder;
         std::memcpy(gNewFiles[i].Path, path.c_str(), path.size() + 1);
         gNewFiles[i].State.store(Held);
         return static_cast<int>(i);
@@ -129,15 +126,11 @@ void ReleaseNewFile(int slot) {
     gNewFiles[static_cast<size_t>(slot)].State.store(Free);
 }
 
-// Only async-signal-safe calls: unlink, rmdir, signal and raise. The files go first, so
-// that the folders they are in are empty when their turn comes.
+// Only async-signal-safe calls: unlink, signal and raise.
 extern "C" void RemoveNewFilesAndEnd(int signalNumber) {
     for (TNewFileSlot& slot : gNewFiles)
-        if (slot.State.load() == Held && !slot.Folder)
+        if (slot.State.load() == Held)
             unlink(slot.Path);
-    for (TNewFileSlot& slot : gNewFiles)
-        if (slot.State.load() == Held && slot.Folder)
-            rmdir(slot.Path);
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
 }
@@ -486,40 +479,6 @@ void TFolderSync::Finish() {
 #endif
     if (result != 0)
         Fail("Cannot write folder", FFolder, errno);
-}
-
-TScratchFolder::TScratchFolder() {
-    const char* set = std::getenv("TMPDIR");
-    const std::string base = set != nullptr && set[0] != '\0' ? set : "/tmp";
-    std::string pattern = base + "/zolkattach-XXXXXX";
-    bool made = false;
-    int error = 0;
-    {
-        // Signals are held off until the folder is on record for the handler.
-        TSignalsHeld held;
-        made = mkdtemp(pattern.data()) != nullptr;
-        error = errno;
-        if (made)
-            FSlot = HoldNewFile(pattern, true);
-    }
-    if (!made)
-        throw TError("Cannot create a temporary folder in \"" + base + "\". " +
-                     SystemReason(error));
-    FPath = pattern;
-}
-
-TScratchFolder::~TScratchFolder() {
-    std::error_code ignored; // what cannot be removed stays: nothing better can be done here
-    std::filesystem::remove_all(FPath, ignored);
-    for (int slot : FFileSlots)
-        ReleaseNewFile(slot);
-    ReleaseNewFile(FSlot);
-}
-
-std::string TScratchFolder::File(const std::string& name) {
-    std::string path = FPath + "/" + name;
-    FFileSlots.push_back(HoldNewFile(path));
-    return path;
 }
 
 bool MakeFolders(const std::string& folder, unsigned mode) {

@@ -138,33 +138,10 @@ private:
 
 // Has an interrupt, hang-up, termination or broken-pipe signal (SIGPIPE: standard output or
 // error a pipe that nobody reads any more) remove the new files with a name that TAtomicFile
-// objects are writing, and the TScratchFolder folders with their files, before the program
-// ends as the signal would have it end, so that an interrupted save leaves nothing behind
-// and its target as it was. For programs that do not handle these signals themselves; call
-// once at start.
+// objects are writing before the program ends as the signal would have it end, so that an
+// interrupted save leaves nothing behind and its target as it was. For programs that do not
+// handle these signals themselves; call once at start.
 void RemoveNewFilesOnSignals();
-
-// A new folder of the program's own under the system's temporary folder ($TMPDIR, else
-// /tmp), closed to others, for files it writes for itself. The folder goes with the object,
-// and with the files named through File, also when a signal ends the program (see
-// RemoveNewFilesOnSignals). Throws "Cannot create a temporary folder in "<folder>".
-// <reason>".
-class TScratchFolder {
-public:
-    TScratchFolder();
-    ~TScratchFolder();
-    TScratchFolder(const TScratchFolder&) = delete;
-    TScratchFolder& operator=(const TScratchFolder&) = delete;
-
-    const std::string& Path() const { return FPath; }
-    // The path of a file in the folder, on record for removal from then on.
-    std::string File(const std::string& name);
-
-private:
-    std::string FPath;
-    int FSlot = -1;
-    std::vector<int> FFileSlots;
-};
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
 // them afterwards gives zeros. For big buffers of which a part is no longer needed.

@@ -357,48 +357,4 @@ TEST_F(FileIoTest, FilesWrittenForOneSyncReplaceWholeFiles) {
     }
 }
 
-TEST_F(FileIoTest, AScratchFolderGoesWithEverythingInIt) {
-    TTmpDir pointed(FFolder.Path());
-    {
-        TScratchFolder scratch;
-        EXPECT_EQ(scratch.Path().rfind(FFolder.Path() + "/zolkattach-", 0), 0u);
-        struct stat info;
-        ASSERT_EQ(stat(scratch.Path().c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
-        WriteFileAtomically(scratch.File("copy"), "content");
-        WriteTestFile(scratch.Path() + "/unnamed", "x");
-        EXPECT_EQ(ReadTestFile(scratch.Path() + "/copy"), "content");
-    }
-    EXPECT_TRUE(FolderEntries().empty());
-    TTmpDir nowhere(FFolder.Path("missing"));
-    try {
-        TScratchFolder scratch;
-        FAIL();
-    } catch (const TError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create a temporary folder in \"" +
-                                                 FFolder.Path("missing") +
-                                                 "\". No such file or directory");
-    }
-}
-
-TEST_F(FileIoTest, ASignalRemovesAScratchFolderAndItsFiles) {
-    TTmpDir pointed(FFolder.Path());
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        pid_t child = fork();
-        if (child == 0) {
-            RemoveNewFilesOnSignals();
-            TScratchFolder scratch;
-            WriteFileAtomically(scratch.File("copy"), "whole");
-            TAtomicFile half(scratch.File("next"));
-            half.Write("half of it");
-            raise(signalNumber);
-            _exit(0); // not reached: the signal ends the program
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
-        EXPECT_TRUE(FolderEntries().empty()) << signalNumber;
-    }
-}
-
 } // namespace
