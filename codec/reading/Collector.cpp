@@ -375,8 +375,8 @@ TFoundFiles Collect(char* buffer, size_t size, size_t room, TFoundFiles& foundFi
     if (giveBack)
         ReleasePages(buffer + std::min(size + 1, room), buffer + room);
     size_t released = 0;
-    // The scan goes left to right as before; only the digests of each window of candidates
-    // were made beforehand.
+    // The scan goes left to right, one candidate after the other; the digests of each
+    // window of candidates are made beforehand, side by side.
     TCandidateWindows windows(working);
     std::vector<TCandidate> window;
     while (windows.Next(window, follower && follower->Following()))
