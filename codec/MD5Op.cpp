@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "digest/MD5Steps.h"
+#include "kernels/MD5Steps.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "format/TextCodec.h"
 #include "reading/Collector.h"
 #include "reading/Content.h"
-#include "reading/MagicSearch.h"
+#include "format/MagicSearch.h"
 #include "reading/Report.h"
 #include "reading/TextForms.h"
 #include "reading/ThreadReader.h"

@@ -4,7 +4,7 @@
 // collector's magic search agrees with a plain find from every start.
 #include "FuzzCommon.h"
 #include "MD5Op.h"
-#include "reading/MagicSearch.h"
+#include "format/MagicSearch.h"
 #include "TError.h"
 #include "uCodes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GXRTTI.h"
+#include "TypeInfo.h"
 
 class TObject {
 public:

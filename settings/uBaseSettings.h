@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Classes.h"
+#include "GXRTTI.h"
 
 class TBaseSettings : public TComponent {
 public:

@@ -9,7 +9,7 @@
 #include "kernels/LineBreakSimd.h"
 #include "kernels/MagicSimd.h"
 #include "reading/LineBreaks.h"
-#include "reading/MagicSearch.h"
+#include "format/MagicSearch.h"
 #include "TError.h"
 #include "TestFiles.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "digest/MD5Steps.h"
 #include "kernels/DigestSimd.h"
+#include "kernels/MD5Steps.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
-#include "digest/MD5Steps.h"
 #include "kernels/DigestSimd.h"
+#include "kernels/MD5Steps.h"
 
 namespace {
 

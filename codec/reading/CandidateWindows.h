@@ -12,8 +12,8 @@
 #include "digest/MD5Lanes.h"
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
+#include "format/MagicSearch.h"
 #include "MD5Op.h"
-#include "reading/MagicSearch.h"
 #include "threads/Background.h"
 
 // A place where the magic stands and the length fits, with what its digest says.

@@ -4,8 +4,8 @@
 
 #include "encoding/Encoder.h"
 #include "format/BlockLayout.h"
+#include "format/RecoveryLayout.h"
 #include "format/TextCodec.h"
-#include "recovery/RecoveryLayout.h"
 
 void TLineJunk::Add(std::string_view piece) {
     for (std::size_t at = 0; at < piece.size() && !FDone;) {

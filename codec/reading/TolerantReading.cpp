@@ -7,8 +7,8 @@
 
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
+#include "format/MagicSearch.h"
 #include "format/TextCodec.h"
-#include "reading/MagicSearch.h"
 #include "recovery/Recovery.h"
 
 namespace {

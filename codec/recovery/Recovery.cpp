@@ -9,10 +9,10 @@
 
 #include "digest/MD5Lanes.h"
 #include "format/BlockLayout.h"
+#include "format/MagicSearch.h"
+#include "format/RecoveryLayout.h"
 #include "format/TextCodec.h"
 #include "MD5Op.h"
-#include "reading/MagicSearch.h"
-#include "recovery/RecoveryLayout.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "format/Chunk.h"
-#include "recovery/RecoveryLayout.h"
+#include "format/RecoveryLayout.h"
 
 // The most symbols of one group: data chunks and recovery rows together.
 inline constexpr std::int32_t kMostGroupSymbols = 255;

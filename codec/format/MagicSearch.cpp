@@ -1,11 +1,11 @@
 // Finding the block magic: the AVX2 kernel where the processor has it, the 128-bit kernel in
 // the web page, the library's search elsewhere.
-#include "reading/MagicSearch.h"
+#include "format/MagicSearch.h"
 
 #include "format/BlockLayout.h"
+#include "format/RecoveryLayout.h"
 #include "kernels/CpuFeatures.h"
 #include "kernels/MagicSimd.h"
-#include "recovery/RecoveryLayout.h"
 
 namespace {
 
