@@ -460,3 +460,54 @@ TEST_F(TolerantReading, EachTextTellsItsOwnForm) {
 }
 
 } // namespace
+
+namespace {
+
+// Junk after the full lines of a page's block, as forum software puts it against copying,
+// read in pieces cut anywhere. Junk of upper-case hex letters alone can leave every marker
+// and digest field looking whole, so that nothing but the junk itself tells the standard
+// reading's failure; a block standing whole on one line is read as it stands.
+TEST(LineJunk, FollowsTheFullLinesOfAPageAndNothingElse) {
+    TTempFolder folder;
+    const std::string content = RandomBytes(1500);
+    WriteTestFile(folder.Path("f.bin"), content);
+    TFileFormat record;
+    record.FFileName = folder.Path("f.bin");
+    record.EncodeFile(500);
+    std::string pages;
+    for (const TChunk& block : record.FBlocks)
+        pages += PageText(block);
+    // Another file's blocks each on a line of its own, with the same junk after them.
+    const std::string other = RandomBytes(1200);
+    WriteTestFile(folder.Path("g.bin"), other);
+    record.FFileName = folder.Path("g.bin");
+    record.EncodeFile(400);
+    std::string bare;
+    for (const TChunk& block : record.FBlocks)
+        bare += block.Text() + "\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"hex letters", EachLineEnd(pages, std::string(43, 'A') + "\r\n")},
+        {"letters, digits and blanks", JunkAtLineEnds(pages)},
+        {"on Linux", JunkAtLineEnds(pages, "\n")},
+        {"bare blocks and junk pages", JunkAtLineEnds(bare + pages)},
+    };
+    for (const auto& [what, text] : cases)
+        for (size_t piece : {size_t(0), size_t(5), size_t(81), size_t(4096)}) {
+            SCOPED_TRACE(std::string(what) + ", pieces of " + std::to_string(piece));
+            TThreadReader reader;
+            if (piece == 0)
+                reader.Add(text);
+            for (size_t at = 0; piece > 0 && at < text.size(); at += piece)
+                reader.Add(std::string_view(text).substr(at, piece));
+            TReading reading;
+            reader.Finish(reading);
+            ASSERT_GE(reading.Found.size(), 1u);
+            EXPECT_EQ(RecordContent(*reading.Found.back()), content);
+            if (what == std::string("bare blocks and junk pages")) {
+                ASSERT_EQ(reading.Found.size(), 2u);
+                EXPECT_EQ(RecordContent(*reading.Found[0]), other);
+            }
+        }
+}
+
+} // namespace

@@ -305,10 +305,12 @@ void TThreadReader::Finish(TReading& reading) {
     bool rawForm = !FStrict && FTolerant.AnyRawForm();
     TToleranceNeed need = FStrict ? TToleranceNeed() : ToleranceNeed(text);
     // The second reading goes beside the first where the standard reading cannot read the
-    // text whole: a form only the raw text shows, damaged markers, or pages missing that
-    // no recovery block stands for. It needs the text that the collector gives back as it
-    // goes, so its alphabet is kept first.
-    bool tolerant = rawForm || need.Damaged || (need.PagesMissing && !need.Recovery);
+    // text whole: a form only the raw text shows, damaged markers, pages missing that no
+    // recovery block stands for, or junk after the full lines of a page's block (whose
+    // marker and digest field may still look whole). It needs the text that the collector gives
+    // back as it goes, so its alphabet is kept first.
+    bool tolerant = rawForm || need.Damaged || (need.PagesMissing && !need.Recovery) ||
+                    (!FStrict && FTolerant.AnyLineJunk());
     // Recovery blocks in a text that reads whole are looked for once the collector has
     // told which files lack pages (a page that failed its check is lost too); the text
     // stays whole until then.

@@ -153,6 +153,11 @@ bool TTolerantTexts::AnyRawForm() {
                        [](const TText& text) { return text.Filter.has_value(); });
 }
 
+bool TTolerantTexts::AnyLineJunk() const {
+    return std::any_of(FTexts.begin(), FTexts.end(),
+                       [](const TText& text) { return text.Junk && !text.Junk->Cuts().empty(); });
+}
+
 std::string TTolerantTexts::Take(std::string_view working) {
     EndText();
     std::string alphabet;

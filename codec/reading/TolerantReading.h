@@ -58,6 +58,9 @@ public:
     // Whether some text had a form that only its raw text could undo: it needs the
     // tolerant reading whatever the working text holds.
     bool AnyRawForm();
+    // Whether junk followed the full lines of a page's block in some text (LineJunk.h): the
+    // standard reading cannot read those blocks, though their markers may look whole.
+    bool AnyLineJunk() const;
     // The characters a block may hold, of every text in turn: those taken as it came, or
     // else those of its part of working, the whole working text of the reading, with HTML
     // undone where the part holds any. Ends the reading's texts.
