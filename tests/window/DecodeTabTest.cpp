@@ -111,6 +111,12 @@ private slots:
         Click("bEnFromClipbrd");
         QCOMPARE(Items(), names);
         QVERIFY(SavesTheThreadsFiles(thread, "copied"));
+        // A copy of a forum page with anti-copy junk: its text keeps the junk a person does
+        // not see, its HTML holds it in the elements the page hides.
+        SetClipboard(JunkAtLineEnds(thread.Text), HtmlPageWithJunk(thread.Text));
+        Click("bEnFromClipbrd");
+        QCOMPARE(Items(), names);
+        QVERIFY(SavesTheThreadsFiles(thread, "copied with junk"));
     }
 
     // Rows follow the font's line spacing, so that no descender is cut ("big100.bin" read
