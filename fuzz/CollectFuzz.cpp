@@ -7,7 +7,8 @@
 // The tolerant reading over the same text:
 // - what the standard reading found comes first and unchanged; every file found is complete
 //   and matches its id; no file is both found and incomplete;
-// - for a text the standard reading reads completely, the result is the same as strict;
+// - for a text the standard reading reads completely (and without junk after a page's full
+//   block lines), the result is the same as strict;
 // - given up whole or handed over in pieces cut anywhere, the text reads the same;
 // - the text in a form of the web (UTF-16, HTML, quoted-printable, both), made with the
 //   markup, references and line breaks the input chooses, gives back exactly the
@@ -19,6 +20,7 @@
 #include "FollowedDigest.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
+#include "reading/LineJunk.h"
 #include "reading/TextForms.h"
 #include "SameFiles.h"
 #include "TError.h"
@@ -80,8 +82,11 @@ void CheckTolerantReading(const std::string& text, std::size_t pieceSize) {
                    ids.count(record->FFileId) == 1);
     std::string working = text;
     MakeWorkingText(working);
+    // Junk after a page's full block lines calls for the second reading too.
+    TLineJunk junk(0);
+    junk.Add(text);
     if (strict.Incomplete.empty() && !NeedsTolerance(working) &&
-        !DetectTextForm(text).NeedsRawText()) {
+        !DetectTextForm(text).NeedsRawText() && junk.Cuts().empty()) {
         FUZZ_CHECK(SameFiles(tolerant.Found, strict.Found));
         FUZZ_CHECK(tolerant.Incomplete.empty());
     }
