@@ -37,19 +37,21 @@ bool HoldsRawText(std::string_view name) {
 
 // The attributes kept of a tag, by name; the first of each name stands.
 struct TKept {
-    std::array<std::string_view, 3> Names{};
-    std::array<std::string_view, 3> Values{};
-    std::array<bool, 3> Given{};
+    std::array<std::string_view, kOutlineAttributes> Names{};
+    std::array<std::string_view, kOutlineAttributes> Values{};
+    std::array<bool, kOutlineAttributes> Given{};
 };
 
 TKept KeptOf(std::string_view tag) {
     TKept kept;
     if (tag == "a")
-        kept.Names = {"href", "rel", "class"};
+        kept.Names = {"href", "rel", "class", "title", "aria-label"};
     else if (tag == "link")
-        kept.Names = {"href", "rel", ""};
+        kept.Names = {"href", "rel"};
     else if (tag == "meta")
         kept.Names = {"charset", "http-equiv", "content"};
+    else if (tag == "base")
+        kept.Names = {"href"};
     return kept;
 }
 
@@ -186,9 +188,9 @@ private:
                 CloseAnchor();
             return;
         }
-        if (lower == "a" || lower == "link" || lower == "meta") {
-            // A link or a meta inside an anchor ends it here: no piece holds more than one
-            // anchor's text past its length.
+        if (lower == "a" || lower == "link" || lower == "meta" || lower == "base") {
+            // A link, a meta or a base inside an anchor ends it here: no piece holds more
+            // than one anchor's text past its length.
             CloseAnchor();
             Write(lower, kept);
             if (lower == "a") {
