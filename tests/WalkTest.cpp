@@ -62,6 +62,10 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
          "https://bbs.example/thread/p3"},
         {"› with rel next", Html("", "<a rel=\"next\" href=\"p3\">&rsaquo;</a>"),
          "https://bbs.example/thread/p3"},
+        {"后页", Html("", "<a href=\"p3\">后页&gt;</a>"), "https://bbs.example/thread/p3"},
+        {"an aria-label of a pager",
+         Html("", "<a aria-label=\"Go to next page\" href=\"p3\">›</a>"),
+         "https://bbs.example/thread/p3"},
         {"a title past a row of pages ending in »",
          Html("", "<a href=\"p1\">1</a> <a href=\"p12\">&raquo;</a> "
                   "<a href=\"p3\" title=\"下一页 - 结果从 11 到 20\">&gt;</a>"),
