@@ -112,6 +112,7 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
         {"in a comment", Html("", "<!-- <a href=\"p9\">下一页</a> -->"), ""},
         {"in a script", Html("<script>var s = '<a href=\"p9\">下一页</a>';</script>", ""), ""},
         {"in a text area", Html("", "<textarea><a href=\"p9\">下一页</a></textarea>"), ""},
+        {"after plaintext", Html("", "<plaintext><a href=\"p9\">下一页</a>"), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindNextLink(c.Html, kPage), c.Next) << c.Name;

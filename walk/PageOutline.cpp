@@ -181,8 +181,8 @@ private:
         while (at < FHtml.size() && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>')
             ++at;
         std::string_view name = FHtml.substr(from, at - from);
-        std::string lower;
-        if (name.size() <= 8)
+        std::string lower; // of the names that count, "plaintext" the longest
+        if (name.size() <= 9)
             for (char c : name)
                 lower += LowerOf(c);
         FAt = at;
