@@ -1,11 +1,12 @@
 // The next-link finder on pages built from chosen pieces, deep and wide: nesting of a chosen
 // depth (up to 200,000 tags), numbered formatting tags left open, anchors with many
-// attributes, anchors deep inside nesting, long runs of blanks in an anchor's text, links,
-// anchors inside comments, scripts and text areas, raw bytes between (without '=' or quotes,
-// so that no address comes from them). Whatever the page, the finder returns no address or
-// one that some href placed in the page resolves to (other hosts among them: the walk, not
-// the finder, keeps to the host), and the outline the parser reads is never much longer than
-// the page.
+// attributes, titles and aria-labels, anchors deep inside nesting, long runs of blanks in an
+// anchor's text, links, bases, anchors inside comments, scripts and text areas, raw bytes
+// between (without '=' or quotes, so that no address comes from them). Whatever the page,
+// the finder returns no address or one that some href placed in the page resolves to against
+// the page's address or a base placed in it (other hosts among them: the walk, not the
+// finder, keeps to the host), and the outline the parser reads is never much longer than the
+// page.
 #include <set>
 
 #include "FuzzCommon.h"
@@ -33,7 +34,7 @@ public:
     explicit TPageBuilder(TFuzzProgram& program) : FProgram(program) {}
 
     void Step() {
-        switch (FProgram.Choose(9)) {
+        switch (FProgram.Choose(11)) {
         case 0: {
             std::string tag = FProgram.Pick<std::string>(
                 {"div", "span", "b", "i", "table", "p", "font", "li", "svg", "select"});
@@ -79,6 +80,13 @@ public:
         case 7:
             FPage += Anchor(std::string(Depth(), FProgram.Pick({' ', '\n', '\xA0'})) + Text());
             break;
+        case 9:
+            FPage += Base();
+            break;
+        case 10:
+            FPage += Anchor(FProgram.Pick<std::string>({"&gt;", "»", "&rsaquo;", "1", "Last »"}),
+                            Said());
+            break;
         default:
             FPage += "<a href=\"" + Href() + "\"" + Repeated(" x=1", Depth()) + ">" + Text();
         }
@@ -86,12 +94,20 @@ public:
 
     bool Full() const { return FPage.size() > kMostPage; }
     const std::string& Page() const { return FPage; }
-    const std::set<std::string>& Targets() const { return FTargets; }
+    // Where the hrefs placed lead, read against the page's address or any base placed.
+    std::set<std::string> Targets() const {
+        std::set<std::string> targets;
+        for (const std::string& href : FHrefs)
+            for (const std::string& base : FBases)
+                if (std::string resolved = ResolveUrl(base, href); !resolved.empty())
+                    targets.insert(resolved);
+        return targets;
+    }
 
 private:
     std::size_t Depth() { return FProgram.Pick<std::size_t>({1, 3, 40, 1000, 30000, 200000}); }
 
-    // An href from the table, noted where it leads as a browser reads it.
+    // An href from the table, noted as a browser reads it.
     std::string Href() {
         std::string href = FProgram.Pick<std::string>(
             {"?page=2", "/t/1?page=3", "p4.html#x", "https://bbs.example/t/1?page=5",
@@ -101,9 +117,24 @@ private:
         std::string read = href;
         for (std::size_t at = read.find("&amp;"); at != std::string::npos; at = read.find("&amp;"))
             read.replace(at, 5, "&");
-        if (std::string resolved = ResolveUrl(kBase, read); !resolved.empty())
-            FTargets.insert(resolved);
+        FHrefs.insert(read);
         return href;
+    }
+
+    // A base from the table, noted where it leads read against the page.
+    std::string Base() {
+        std::string href = FProgram.Pick<std::string>({"/bbs/", "https://bbs.example/forum/", "../",
+                                                       "//other.example/x/", "", "sub",
+                                                       "javascript:void(0)", "ftp://bbs.example/"});
+        if (std::string resolved = ResolveUrl(kBase, href); !resolved.empty())
+            FBases.insert(resolved);
+        return FProgram.Byte() & 1 ? "<base href=\"" + href + "\">" : "<base target=\"_top\">";
+    }
+
+    std::string Said() {
+        return FProgram.Pick<std::string>(
+            {"", " title=\"下一页 - 结果从 11 到 20，共 120 条\"", " title=\"Next Page - Results\"",
+             " aria-label=\"Next\"", " title=\"Last Page - Results\"", " aria-label='下一页'"});
     }
 
     std::string Rel() {
@@ -116,11 +147,11 @@ private:
                                            "", "<b>next</b>", "下<i>一</i>页", " [ next ] "});
     }
 
-    std::string Anchor(const std::string& text) {
+    std::string Anchor(const std::string& text, const std::string& said = "") {
         std::string klass = FProgram.Pick<std::string>(
             {"", " class=\"nxt\"", " class=\"next page\"", " class=\"prev\"", " class=pg_next"});
         std::string attributes = Repeated(" data-n=\"v\"", FProgram.Byte() & 1 ? Depth() : 0);
-        std::string anchor = "<a" + attributes + Rel() + klass + " href=\"" + Href() + "\"";
+        std::string anchor = "<a" + attributes + Rel() + klass + said + " href=\"" + Href() + "\"";
         if (FProgram.Byte() & 1)
             anchor += " href=\"" + Href() + "\""; // a second one, which no browser reads
         anchor += ">" + text;
@@ -129,7 +160,8 @@ private:
 
     TFuzzProgram& FProgram;
     std::string FPage;
-    std::set<std::string> FTargets;
+    std::set<std::string> FHrefs;
+    std::set<std::string> FBases{kBase};
 };
 
 } // namespace

@@ -24,6 +24,14 @@ std::string Html(const std::string& head, const std::string& body) {
     return "<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
+std::string Repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 TEST(NextLink, IsFoundInEveryStyleForumsUse) {
     const struct {
         const char* Name;
@@ -40,8 +48,28 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
          "https://bbs.example/thread/p3"},
         {"下一頁", Html("", "<a href=\"p3\">下一頁</a>"), "https://bbs.example/thread/p3"},
         {"Next", Html("", "<a href=\"p3\"><span>Next</span></a>"), "https://bbs.example/thread/p3"},
-        {"›", Html("", "<a href=\"p3\">&rsaquo;</a>"), "https://bbs.example/thread/p3"},
-        {"»", Html("", "<a href=\"p3\">»</a>"), "https://bbs.example/thread/p3"},
+        {"&gt; with a 下一页 title",
+         Html("", "<a class=\"smallfont\" href=\"showthread.php?t=1&amp;page=3\" "
+                  "title=\"下一页 - 结果从 11 到 20，共 120 条\">&gt;</a>"),
+         "https://bbs.example/thread/showthread.php?t=1&page=3"},
+        {"&gt; with a Next Page title",
+         Html("", "<a href=\"p3\" title=\"Next Page - Results 11 to 20 of 120\">&gt;</a>"),
+         "https://bbs.example/thread/p3"},
+        {"» with an aria-label",
+         Html("", "<a href=\"p3\" aria-label=\"Next\"><span aria-hidden=true>&raquo;</span></a>"),
+         "https://bbs.example/thread/p3"},
+        {"› with a class that says next", Html("", "<a class=\"pg-next\" href=\"p3\">›</a>"),
+         "https://bbs.example/thread/p3"},
+        {"› with rel next", Html("", "<a rel=\"next\" href=\"p3\">&rsaquo;</a>"),
+         "https://bbs.example/thread/p3"},
+        {"后页", Html("", "<a href=\"p3\">后页&gt;</a>"), "https://bbs.example/thread/p3"},
+        {"an aria-label of a pager",
+         Html("", "<a aria-label=\"Go to next page\" href=\"p3\">›</a>"),
+         "https://bbs.example/thread/p3"},
+        {"a title past a row of pages ending in »",
+         Html("", "<a href=\"p1\">1</a> <a href=\"p12\">&raquo;</a> "
+                  "<a href=\"p3\" title=\"下一页 - 结果从 11 到 20\">&gt;</a>"),
+         "https://bbs.example/thread/p3"},
         {"class nxt", Html("", "<a class=\"nxt\" href=\"p3\">…</a>"),
          "https://bbs.example/thread/p3"},
         {"class page-next", Html("", "<a class=\"btn page-next\" href=\"p3\">→</a>"),
@@ -65,6 +93,17 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
         // What is no next page.
         {"previous", Html("", "<a href=\"p1\">上一页</a><a class=\"prev\" href=\"p1\">‹</a>"), ""},
         {"a word containing next", Html("", "<a href=\"x\">Nextcloud</a>"), ""},
+        {"› alone", Html("", "<a href=\"p3\">&rsaquo;</a>"), ""},
+        {"&gt; alone", Html("", "<a href=\"p3\">&gt;</a>"), ""},
+        {"a row of pages ending in » to the last",
+         Html("", "<a href=\"p1\">1</a> <a href=\"p2\">2</a> <a href=\"p12\">»</a>"), ""},
+        {"the last page by its title",
+         Html("", "<a href=\"p12\" title=\"Last Page - Results 111 to 120 of 120\">Last "
+                  "&raquo;</a>"),
+         ""},
+        {"the next thread", Html("", "<a href=\"t8\" title=\"Next Thread\">Next Thread »</a>"), ""},
+        {"a title about something else", Html("", "<a href=\"x\" title=\"next: a poem\">»</a>"),
+         ""},
         {"script", Html("", "<a href=\"javascript:go(3)\">下一页</a>"), ""},
         {"in-page", Html("", "<a href=\"#\">下一页</a>"), ""},
         {"another scheme", Html("", "<a href=\"ftp://bbs.example/p3\">下一页</a>"), ""},
@@ -73,23 +112,66 @@ TEST(NextLink, IsFoundInEveryStyleForumsUse) {
         {"in a comment", Html("", "<!-- <a href=\"p9\">下一页</a> -->"), ""},
         {"in a script", Html("<script>var s = '<a href=\"p9\">下一页</a>';</script>", ""), ""},
         {"in a text area", Html("", "<textarea><a href=\"p9\">下一页</a></textarea>"), ""},
+        {"after plaintext", Html("", "<plaintext><a href=\"p9\">下一页</a>"), ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindNextLink(c.Html, kPage), c.Next) << c.Name;
+}
+
+// Forums that rewrite their addresses into folders name the folder in <base href>: the next
+// link is read against it as a browser reads it.
+TEST(NextLink, IsReadAgainstThePagesFirstBase) {
+    const std::string page = "https://bbs.example/bbs/t/5018-1.html";
+    const std::string next = "<a href=\"t/5018-2.html\">下一页</a>";
+    const struct {
+        const char* Name;
+        std::string Html;
+        std::string Next;
+    } cases[] = {
+        {"no base", Html("", next), "https://bbs.example/bbs/t/t/5018-2.html"},
+        {"an absolute base", Html("<base href=\"https://bbs.example/bbs/\">", next),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"a base read against the page", Html("<base href=\"/bbs/\">", next),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"a base of another folder", Html("<BASE HREF='../../forum/'>", next),
+         "https://bbs.example/forum/t/5018-2.html"},
+        {"the first of two", Html("<base href=\"/bbs/\"><base href=\"/other/\">", next),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"the first with an address", Html("<base target=\"_blank\"><base href=\"/bbs/\">", next),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"a base after the link", Html("", next + "<base href=\"/bbs/\">"),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"a base inside the anchor",
+         Html("", "<a href=\"t/5018-2.html\">下一页<base href=\"/bbs/\"></a>"),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"a link rel read against the base",
+         Html("<link rel=\"next\" href=\"t/5018-2.html\"><base href=\"/bbs/\">", ""),
+         "https://bbs.example/bbs/t/5018-2.html"},
+        {"an absolute link", Html("<base href=\"/bbs/\">", "<a href=\"/t/9\">下一页</a>"),
+         "https://bbs.example/t/9"},
+        {"a base on another host", Html("<base href=\"//cdn.example/\">", next),
+         "https://cdn.example/t/5018-2.html"},
+        {"a base that makes no address", Html("<base href=\"javascript:void(0)\">", next),
+         "https://bbs.example/bbs/t/t/5018-2.html"},
+        {"an empty base", Html("<base href=\"\">", next),
+         "https://bbs.example/bbs/t/t/5018-2.html"},
+        {"a base in a comment", Html("<!-- <base href=\"/bbs/\"> -->", next),
+         "https://bbs.example/bbs/t/t/5018-2.html"},
+        {"a base in a script", Html("<script>w('<base href=\"/bbs/\">')</script>", next),
+         "https://bbs.example/bbs/t/t/5018-2.html"},
+        {"a base after 2 MiB of anchors",
+         Html("<link rel=\"next\" href=\"t/5018-2.html\">",
+              Repeated("<a href=x>1</a>", 100000) + "<base href=\"/bbs/\">"),
+         "https://bbs.example/bbs/t/5018-2.html"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindNextLink(c.Html, page), c.Next) << c.Name;
 }
 
 TEST(NextLink, ALargePageIsReadAtItsStartAndItsEnd) {
     std::string filler(10 << 20, 'x');
     EXPECT_EQ(FindNextLink(Html("", "<p>" + filler + "</p><a href=\"p3\">下一页</a>"), kPage),
               "https://bbs.example/thread/p3");
-}
-
-std::string Repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
 }
 
 // Pages built to make a parser recurse deep or work quadratic: each is read (at the default
@@ -131,16 +213,20 @@ TEST(NextLink, HostilePagesAreReadWhateverTheyHold) {
 
 // The outline holds the kept tags flat, in pieces, and never much more than the page.
 TEST(PageOutline, KeepsTheAnchorsFlat) {
-    const std::string page = "<html><head><title>t <a></title><meta charset=gbk></head><body>"
+    const std::string page = "<html><head><title>t <a></title><meta charset=gbk>"
+                             "<base target=_top href=/bbs/ href=/no/></head><body>"
                              "<div class=\"a\"><a rel=next href='p\"3' id=x><span>下 一</span>"
-                             "\n\n页</a><p>talk</p><link rel=next href=p4></div>";
+                             "\n\n页</a><p>talk</p><link rel=next href=p4></div>"
+                             "<a aria-label=\"Next page\" title='下一页 - 结果' href=p5>&gt;</a>";
     std::string outline;
     OutlinePage(page, [&](std::string_view piece) {
         outline += piece;
         return true;
     });
-    EXPECT_EQ(outline, "<meta charset=\"gbk\"><a href=\"p&quot;3\" rel=\"next\">下 一 页</a>"
-                       "<link href=\"p4\" rel=\"next\">");
+    EXPECT_EQ(outline,
+              "<meta charset=\"gbk\"><base href=\"/bbs/\">"
+              "<a href=\"p&quot;3\" rel=\"next\">下 一 页</a><link href=\"p4\" rel=\"next\">"
+              "<a href=\"p5\" title=\"下一页 - 结果\" aria-label=\"Next page\">&gt;</a>");
 
     const std::string many = Repeated("<p><a href=\"/thread/7?page=3\">下一页</a></p>", 100000);
     std::size_t pieces = 0, total = 0;

@@ -8,17 +8,24 @@ thread whose two files are spread one or two pages to a forum page over its firs
 (/spread); a thread behind a session cookie that its first page sets (/session); and hostile
 pages: an endless thread (/endless), a page that claims to be huge (/huge), a slow page
 (/slow), a redirect off the host (/away), one to an address with a control character (/ctl),
-a next page on a host with a right-to-left override (/rtl).
+a next page on a host with a right-to-left override (/rtl). Beside them, threads as forum
+software in the wild writes them (WildThreads): posts with anti-copy junk at every line
+break (/junk), addresses in a folder named by <base href> (/bbs/t/5018-1.html), and a pager
+of "&gt;" links with a title after a bare "»" to the last page (/showthread.php?t=9&page=1).
 Imported by thread_walk_test.py; run on its own it serves until killed:
     tests/fake_forum.py ZOLKATTACH WORK
 prints the forum's address and writes the thread's files and a cookies file into WORK."""
+import html
 import http.server
 import os
 import random
+import re
+import string
 import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 PROGRAM = None  # zolkattach, which encodes the thread's files
 PAGES = 30
@@ -32,10 +39,12 @@ STYLES = [
     ("", '<a href="{href}">下一页</a>'),
     ("", '<a href="{href}"> 下页 &gt;</a>'),
     ("", '<a href="{href}">Next</a>'),
-    ("", '<a href="{href}">&rsaquo;</a>'),
-    ("", '<a href="{href}">&raquo;</a>'),
+    ("", '<a href="{href}" aria-label="Next page">&rsaquo;</a>'),
+    ("", '<a href="{href}" title="Next Page - Results 11 to 20 of 120">&raquo;</a>'),
     ("", '<a class="nxt" href="{href}">...</a>'),
     ("", '<a class="pg next" href="{href}">more</a>'),
+    ("", '<a class="smallfont" href="{href}" title="下一页 - 结果从 11 到 20，共 120 条">&gt;</a>'),
+    ("", '<a href="{href}">后页&gt;</a>'),
 ]
 
 
@@ -97,6 +106,7 @@ class TForum:
             self.spread[i * 2 % (SPREAD - 1)].append(block)
         self.busy_once = {7}
         self.gets = []
+        self.wild = WildThreads(work)
 
     def Page(self, thread, number, posts, style, last=False):
         head, anchor = ("", "") if last else STYLES[style % len(STYLES)]
@@ -106,6 +116,140 @@ class TForum:
         return (f"<!DOCTYPE html><html><head><title>帖子 {thread}</title>"
                 + head.format(href=href) + "</head><body>" + body
                 + '<div class="pages">' + anchor.format(href=href) + "</div></body></html>")
+
+
+# Threads as forum software found in the wild writes them, each served by a class of its own
+# (Serve answers its own addresses and returns True): posts with anti-copy junk at every line
+# break (/junk), addresses rewritten into a folder named by <base href> (/bbs/t/5018-N.html),
+# and a pager whose next link is "&gt;" with a title, after a row of page numbers ending in a
+# bare "»" to the last page (/showthread.php?t=9&page=N).
+JUNK_CHARACTERS = string.ascii_letters + string.digits + "+/ "
+
+
+def Spread(blocks, pages, rng):
+    """The blocks over the pages in shuffled order, the last one on the last page, so that
+    the walk has to read them all."""
+    blocks = list(blocks)
+    rng.shuffle(blocks)
+    posts = [[] for _ in range(pages)]
+    for i, block in enumerate(blocks[:-1]):
+        posts[i % (pages - 1) if pages > 1 else 0].append(block)
+    posts[-1].append(blocks[-1])
+    return posts
+
+
+def NumberOf(query, name):
+    """The number a query gives name, 1 when it gives none."""
+    value = urllib.parse.parse_qs(query).get(name, ["1"])[0]
+    return int(value) if value.isdigit() else 1
+
+
+def SendPage(handler, page):
+    handler.Send(200, page.encode(), [("Content-Type", "text/html; charset=utf-8")])
+
+
+class TJunkThread:
+    """A thread whose posts carry the junk that forum software's anti-copy option puts at
+    every line break, in both of its forms: a <font class="jammer"> of random letters,
+    digits, "+", "/" and blanks before each <br />, and a <span style="display:none"> of
+    more after it. Its first page holds the whole of its first file."""
+
+    def __init__(self, work, files, pages, size=2000, seed=38):
+        rng = random.Random(seed)
+        self.files = files
+        names = list(files)
+        first = PagesOf(work, names[0], files[names[0]], size)
+        rest = []
+        for name in names[1:]:
+            rest += PagesOf(work, name, files[name], size)
+        self.posts = Spread(rest, pages, rng) if rest else [[] for _ in range(pages)]
+        self.posts[0][:0] = first
+        self.rng = rng
+
+    def Junk(self):
+        return "".join(self.rng.choice(JUNK_CHARACTERS) for _ in range(self.rng.randrange(1, 13)))
+
+    def Post(self, text):
+        lines = html.escape(text, quote=False).replace("\r\n", "\n").split("\n")
+        return "".join(f'{line}<font class="jammer">{self.Junk()}</font><br />\r\n'
+                       f'<span style="display:none">{self.Junk()}</span>' for line in lines)
+
+    def Page(self, number):
+        posts = "".join(f'<tr><td class="t_f" id="postmessage_{number}{i}">{self.Post(post)}'
+                        "</td></tr>" for i, post in enumerate(self.posts[number - 1]))
+        after = ("" if number == len(self.posts) else
+                 f'<a href="/junk?page={number + 1}" class="nxt">下一页</a>')
+        return ("<!DOCTYPE html><html><head><title>干扰码</title></head><body>"
+                f'<table class="plhin">{posts}</table><div class="pg">{after}</div>'
+                "</body></html>")
+
+    def Serve(self, handler, path, query):
+        number = NumberOf(query, "page")
+        if path != "/junk" or not 1 <= number <= len(self.posts):
+            return False
+        SendPage(handler, self.Page(number))
+        return True
+
+
+class TBaseThread:
+    """A thread whose addresses forum software rewrote into a folder (/bbs/t/5018-N.html),
+    naming the folder in <base href> (the whole address on odd pages, "/bbs/" on even ones),
+    its next links relative to it (t/5018-N.html): read against the page's own address, they
+    lead to /bbs/t/t/5018-2.html, which is not there."""
+
+    def __init__(self, work, rng):
+        self.files = {"base.bin": rng.randbytes(9000)}
+        self.posts = Spread(PagesOf(work, "base.bin", self.files["base.bin"], 2000), 4, rng)
+
+    def Serve(self, handler, path, query):
+        match = re.fullmatch(r"/bbs/t/5018-(\d+)\.html", path)
+        if not match or not 1 <= int(match[1]) <= len(self.posts):
+            return False
+        number = int(match[1])
+        base = f"http://{handler.headers['Host']}/bbs/" if number % 2 else "/bbs/"
+        after = ("" if number == len(self.posts) else
+                 f'<a href="t/5018-{number + 1}.html" class="nxt">下一页</a>')
+        body = "".join(f"<pre>{post}</pre>" for post in self.posts[number - 1])
+        SendPage(handler, f'<!DOCTYPE html><html><head><base href="{base}"><title>t</title>'
+                          f'</head><body><a href="forum-2-1.html">返回列表</a>{body}'
+                          f'<div class="pg">{after}</div></body></html>')
+        return True
+
+
+class TPagerThread:
+    """A thread of older board software: above the posts a row of page numbers that ends in
+    a bare "»" to the last page, below them its pager, whose next link is "&gt;" with a
+    title (Chinese on odd pages, English on even ones)."""
+
+    def __init__(self, work, rng):
+        self.files = {"pager.bin": rng.randbytes(12000)}
+        self.posts = Spread(PagesOf(work, "pager.bin", self.files["pager.bin"], 2000), 6, rng)
+
+    def Serve(self, handler, path, query):
+        number, pages = NumberOf(query, "page"), len(self.posts)
+        if path != "/showthread.php" or NumberOf(query, "t") != 9 or not 1 <= number <= pages:
+            return False
+        link = "showthread.php?t=9&amp;page="
+        row = " ".join(f'<a href="{link}{n}">{n}</a>' for n in range(1, 4))
+        row += f' <a href="{link}{pages}">&raquo;</a>'
+        title = (f"下一页 - 结果从 {number * 10 + 1} 到 {number * 10 + 10}，共 {pages * 10} 条"
+                 if number % 2 else
+                 f"Next Page - Results {number * 10 + 1} to {number * 10 + 10} of {pages * 10}")
+        after = ("" if number == pages else
+                 f'<a class="smallfont" href="{link}{number + 1}" title="{title}">&gt;</a>')
+        body = "".join(f"<pre>{post}</pre>" for post in self.posts[number - 1])
+        SendPage(handler, f'<!DOCTYPE html><html><body><div class="pagenav">{row}</div>{body}'
+                          f'<div class="pagenav">{after}</div></body></html>')
+        return True
+
+
+def WildThreads(work):
+    """The threads in the wild, each with its files (name: content)."""
+    rng = random.Random(9)
+    junk = TJunkThread(work, {"短.txt": "干扰码之下的短文件。\n".encode() * 40,
+                              "junk.bin": rng.randbytes(30000),
+                              "说明-junk.txt": "每一行都有干扰码。\n".encode() * 600}, 5)
+    return [junk, TBaseThread(work, rng), TPagerThread(work, rng)]
 
 
 def Handler(forum):
@@ -126,6 +270,8 @@ def Handler(forum):
             forum.gets.append(self.path)
             path, _, query = self.path.partition("?")
             number = int(query.split("=")[1]) if query.startswith("page=") else 1
+            if any(thread.Serve(self, path, query) for thread in forum.wild):
+                return
             html = "text/html; charset=utf-8"
             if path == "/session":  # no login, but a visit's cookie from the first page on
                 if number == 1:

@@ -3,14 +3,17 @@
 127.0.0.1, a random port started and stopped here: the files saved from a thread's first
 page, the walk's ends (back to the first page, another host, every file complete however
 its pages are spread, the thread's end), a page gone after a file was found, a session
-cookie, what a cookies file may be, addresses shown without their password or controls,
-and the hostile pages, bounded and told with nothing saved.
+cookie, threads as forum software in the wild writes them (junk at every line break of a
+post, walked and as saved pages; next links under a <base href>; a "&gt;" next link with a
+title past a bare "»"), what a cookies file may be, addresses shown without their password
+or controls, and the hostile pages, bounded and told with nothing saved.
     tests/thread_walk_test.py ZOLKATTACH"""
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import fake_forum  # noqa: E402
@@ -26,6 +29,61 @@ def Expect(condition, message):
     if not condition:
         Fail(message)
     print("thread_walk_test: ok: " + message)
+
+
+def Same(folder, files):
+    """Whether folder holds exactly files (name: content), byte for byte."""
+    if sorted(os.listdir(folder)) != sorted(files):
+        return False
+    for name, content in files.items():
+        with open(os.path.join(folder, name), "rb") as file:
+            if file.read() != content:
+                return False
+    return True
+
+
+def WildThreads(work, base, forum):
+    """The threads as forum software in the wild writes them: walked, and saved as pages."""
+    junk, based, pager = forum.wild
+    walks = [
+        (junk, "/junk?page=1", f"{len(junk.posts)} pages read; the thread ends",
+         "posts with junk at every line break"),
+        (based, "/bbs/t/5018-1.html", f"{len(based.posts)} pages read; the thread ends",
+         "next links read against <base href>"),
+        (pager, "/showthread.php?t=9&page=1", f"{len(pager.posts)} pages read; the thread ends",
+         "a next link of &gt; with a title, past a bare \u00bb to the last page"),
+    ]
+    asked = {}
+    for i, (thread, address, said, what) in enumerate(walks):
+        out = os.path.join(work, f"wild-{i}")
+        before = len(forum.gets)
+        result = Run("decode", "--rate", "50", "-o", out, base + address, check=0)
+        asked[thread] = forum.gets[before:]
+        Expect(said in result.stderr and Same(out, thread.files), f"{what}: walked, the files whole")
+    Expect(asked[based] == [f"/bbs/t/5018-{n}.html" for n in range(1, len(based.posts) + 1)],
+           "no next link read against the page's own address past a <base href>")
+    Expect(asked[pager] == [f"/showthread.php?t=9&page={n}" for n in range(1, len(pager.posts) + 1)],
+           "the pager's pages in their order, none skipped to the last")
+
+    # The junk thread's pages as a browser saves them.
+    saved = []
+    for number in range(1, len(junk.posts) + 1):
+        with urllib.request.urlopen(f"{base}/junk?page={number}", timeout=10) as answer:
+            page = answer.read()
+        path = os.path.join(work, f"junk-{number}.html")
+        with open(path, "wb") as file:
+            file.write(page)
+        saved.append(path)
+    with open(saved[0], encoding="utf-8", newline="") as file:
+        first = file.read()
+    Expect('<font class="jammer">' in first and '<br />\r\n<span style="display:none">' in first,
+           "the saved pages carry junk in both forms")
+    one = os.path.join(work, "saved-one")
+    Run("decode", "-o", one, saved[0], check=0)
+    Expect(Same(one, {"短.txt": junk.files["短.txt"]}), "a saved page with junk decodes")
+    every = os.path.join(work, "saved-every")
+    Run("decode", "-o", every, *saved, check=0)
+    Expect(Same(every, junk.files), "the saved pages of a thread with junk decode together")
 
 
 def main():
@@ -72,6 +130,8 @@ def main():
 
         result = Run("decode", "--rate", "50", "-l", base + "/session?page=1", check=0)
         Expect("early.bin" in result.stdout, "a session cookie set on page 1 is sent on page 2")
+
+        WildThreads(work, base, forum)
 
         # A password in the address: shown masked in the failure and the closing line.
         secret = base.replace("http://", "http://alice:S3cretPw@")

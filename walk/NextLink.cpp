@@ -100,21 +100,30 @@ std::string Bare(const std::string& text) {
     return bare;
 }
 
-bool TextSaysNext(const std::string& text) {
-    std::string bare = Bare(text);
-    if (bare.empty()) {
-        // Nothing but an arrow: "›" or "»".
-        std::string trimmed = text;
-        trimmed.erase(
-            std::remove_if(trimmed.begin(), trimmed.end(),
-                           [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-            trimmed.end());
-        return trimmed == "\xE2\x80\xBA" || trimmed == "\xC2\xBB";
-    }
-    for (const char* word : {"下一页", "下页", "下一頁", "下頁", "next", "nextpage"})
+// The part of a text before a dash set off by blanks, where a title goes on to say more
+// ("Next Page - Results 11 to 20 of 120", "下一页 - 结果从 11 到 20，共 120 条").
+std::string_view Lead(std::string_view text) {
+    std::size_t end = text.size();
+    for (std::string_view dash : {" - ", " \xE2\x80\x93 ", " \xE2\x80\x94 "})
+        end = std::min(end, text.find(dash));
+    return text.substr(0, end);
+}
+
+// Whether an anchor's text, title or aria-label says next: bare, or before a dash, one of
+// the words forums write. An arrow alone ("›", "»", ">") says nothing: a row of page
+// numbers ends in "»" to its last page.
+bool SaysNext(std::string_view text) {
+    std::string bare = Bare(std::string(Lead(text.substr(0, kMostAnchorText))));
+    for (const char* word :
+         {"下一页", "下页", "下一頁", "下頁", "后页", "後頁", "next", "nextpage", "gotonextpage"})
         if (bare == word)
             return true;
     return false;
+}
+
+bool AttributeSaysNext(const GumboElement& element, const char* name) {
+    const char* value = Attribute(element, name);
+    return value != nullptr && SaysNext(value);
 }
 
 bool UsableHref(const char* href) {
@@ -126,10 +135,17 @@ bool UsableHref(const char* href) {
 
 struct TCandidates {
     std::string LinkRel, AnchorRel, Named;
+    // The first <base href>, which every relative address of the page is read against.
+    bool HasBase = false;
+    std::string Base;
 };
 
 void Look(const GumboElement& element, const GumboNode& node, TCandidates& found) {
     const char* href = Attribute(element, "href");
+    if (element.tag == GUMBO_TAG_BASE && !found.HasBase && href != nullptr) {
+        found.HasBase = true;
+        found.Base = href;
+    }
     if (element.tag == GUMBO_TAG_LINK && found.LinkRel.empty() &&
         ListHolds(Attribute(element, "rel"), "next") && UsableHref(href))
         found.LinkRel = href;
@@ -137,7 +153,8 @@ void Look(const GumboElement& element, const GumboNode& node, TCandidates& found
         if (found.AnchorRel.empty() && ListHolds(Attribute(element, "rel"), "next"))
             found.AnchorRel = href;
         if (found.Named.empty() &&
-            (ClassSaysNext(Attribute(element, "class")) || TextSaysNext(TextOf(node))))
+            (ClassSaysNext(Attribute(element, "class")) || SaysNext(TextOf(node)) ||
+             AttributeSaysNext(element, "title") || AttributeSaysNext(element, "aria-label")))
             found.Named = href;
     }
 }
@@ -182,11 +199,17 @@ std::string FindNextLink(const std::string& html, const std::string& pageUrl) {
             Look(element, node, found);
             return true;
         });
-        return found.LinkRel.empty(); // nothing comes before a <link rel="next">
+        // Nothing comes before a <link rel="next">, once the base it is read against is known.
+        return found.LinkRel.empty() || !found.HasBase;
     });
+    // As a browser reads it: the base read against the page's own address, which stands
+    // where the base does not make one.
+    std::string base = found.HasBase ? ResolveUrl(pageUrl, found.Base) : "";
+    if (base.empty())
+        base = pageUrl;
     for (const std::string* href : {&found.LinkRel, &found.AnchorRel, &found.Named})
         if (!href->empty())
-            if (std::string url = ResolveUrl(pageUrl, *href); !url.empty())
+            if (std::string url = ResolveUrl(base, *href); !url.empty())
                 return url;
     return "";
 }

@@ -35,23 +35,31 @@ bool HoldsRawText(std::string_view name) {
     return false;
 }
 
-// The attributes kept of a tag, by name; the first of each name stands.
-struct TKept {
-    std::array<std::string_view, 3> Names{};
-    std::array<std::string_view, 3> Values{};
-    std::array<bool, 3> Given{};
-};
+using TNames = std::array<std::string_view, kOutlineAttributes>;
 
-TKept KeptOf(std::string_view tag) {
-    TKept kept;
+// The attributes kept of each tag kept, by name; none for any other tag.
+const TNames* KeptNames(std::string_view tag) {
+    static constexpr TNames kAnchor{"href", "rel", "class", "title", "aria-label"};
+    static constexpr TNames kLink{"href", "rel"};
+    static constexpr TNames kMeta{"charset", "http-equiv", "content"};
+    static constexpr TNames kBase{"href"};
     if (tag == "a")
-        kept.Names = {"href", "rel", "class"};
-    else if (tag == "link")
-        kept.Names = {"href", "rel", ""};
-    else if (tag == "meta")
-        kept.Names = {"charset", "http-equiv", "content"};
-    return kept;
+        return &kAnchor;
+    if (tag == "link")
+        return &kLink;
+    if (tag == "meta")
+        return &kMeta;
+    if (tag == "base")
+        return &kBase;
+    return nullptr;
 }
+
+// The attributes kept of a tag as read from it; the first of each name stands.
+struct TKept {
+    const TNames& Names;
+    std::array<std::string_view, kOutlineAttributes> Values{};
+    std::array<bool, kOutlineAttributes> Given{};
+};
 
 class TOutliner {
 public:
@@ -173,41 +181,43 @@ private:
         while (at < FHtml.size() && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>')
             ++at;
         std::string_view name = FHtml.substr(from, at - from);
-        std::string lower;
-        if (name.size() <= 8)
+        std::string lower; // of the names that count, "plaintext" the longest
+        if (name.size() <= 9)
             for (char c : name)
                 lower += LowerOf(c);
-        TKept kept = KeptOf(end ? "" : lower);
         FAt = at;
-        if (!Attributes(kept))
-            return; // the page ends inside the tag, which then stands for nothing
-        if (end) {
-            if (lower == "a")
+        const TNames* names = end ? nullptr : KeptNames(lower);
+        if (names == nullptr) {
+            // Most tags: only read past, so that nothing is made for them.
+            if (!Attributes(nullptr))
+                return; // the page ends inside the tag, which then stands for nothing
+            if (end && lower == "a")
                 CloseAnchor();
+            else if (!end && lower == "plaintext")
+                FAt = FHtml.size(); // the rest is text, in no anchor that counts
+            else if (!end && HoldsRawText(name))
+                SkipRawText(lower);
             return;
         }
-        if (lower == "a" || lower == "link" || lower == "meta") {
-            // A link or a meta inside an anchor ends it here: no piece holds more than one
-            // anchor's text past its length.
-            CloseAnchor();
-            Write(lower, kept);
-            if (lower == "a") {
-                FInAnchor = true;
-                FTextBytes = 0;
-                FBlank = false;
-            } else {
-                Flush();
-            }
-        } else if (lower == "plaintext") {
-            FAt = FHtml.size(); // the rest is text, in no anchor that counts
-        } else if (HoldsRawText(name)) {
-            SkipRawText(lower);
+        TKept kept{*names};
+        if (!Attributes(&kept))
+            return;
+        // A link, a meta or a base inside an anchor ends it here: no piece holds more than
+        // one anchor's text past its length.
+        CloseAnchor();
+        Write(lower, kept);
+        if (lower == "a") {
+            FInAnchor = true;
+            FTextBytes = 0;
+            FBlank = false;
+        } else {
+            Flush();
         }
     }
 
-    // The attributes from FAt to the tag's '>', past which FAt then stands; false when the
-    // page ends first.
-    bool Attributes(TKept& kept) {
+    // The attributes from FAt to the tag's '>', past which FAt then stands, those of kept's
+    // names noted in it (when given); false when the page ends first.
+    bool Attributes(TKept* kept) {
         const std::size_t size = FHtml.size();
         std::size_t& at = FAt;
         while (true) {
@@ -252,10 +262,10 @@ private:
                     value = FHtml.substr(start, at - start);
                 }
             }
-            for (std::size_t i = 0; i < kept.Names.size(); ++i)
-                if (!kept.Names[i].empty() && !kept.Given[i] && SameWord(name, kept.Names[i])) {
-                    kept.Given[i] = true;
-                    kept.Values[i] = value;
+            for (std::size_t i = 0; kept != nullptr && i < kept->Names.size(); ++i)
+                if (!kept->Names[i].empty() && !kept->Given[i] && SameWord(name, kept->Names[i])) {
+                    kept->Given[i] = true;
+                    kept->Values[i] = value;
                 }
         }
     }
