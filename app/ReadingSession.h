@@ -39,10 +39,6 @@ struct TThreadInput {
     static TThreadInput Stream(std::string name, std::istream& in);
 };
 
-// The most text read from one input: far more than any thread, and little enough that an
-// input without end stops well before the machine's memory runs out.
-inline constexpr std::uint64_t kMostText = std::uint64_t(512) << 20;
-
 // An input that grew past kMostText while it was read; it ends the reading.
 class TTooMuchText : public TError {
 public:

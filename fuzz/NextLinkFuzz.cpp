@@ -13,7 +13,9 @@
 #include "FuzzProgram.h"
 #include "HttpClient.h"
 #include "NextLink.h"
+#include "PageCharset.h"
 #include "PageOutline.h"
+#include "WebAddress.h"
 
 namespace {
 

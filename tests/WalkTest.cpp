@@ -11,10 +11,12 @@
 #include "HttpClient.h"
 #include "LocalServer.h"
 #include "NextLink.h"
+#include "PageCharset.h"
 #include "PageOutline.h"
 #include "TError.h"
 #include "TestFiles.h"
 #include "ThreadWalk.h"
+#include "WebAddress.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
   folder or of the folders beneath it (CODEC_ORDER);
 - no library (platform, settings, codec, app, walk) includes a folder above it, or a
   front end (LIBRARY_USES);
-- within each library of LOOP_FREE the units include one another without a loop (a unit
+- within each library the units include one another without a loop (a unit
   is a header with its source file of the same name)."""
 import os
 import re
@@ -29,11 +29,11 @@ LIBRARY_USES = {
     "settings": ("platform",),
     "codec": ("platform",),
     "app": ("platform", "settings", "codec"),
-    "walk": ("platform", "settings", "codec", "app"),
+    "walk": ("platform", "settings", "codec"),
 }
 FRONT_ENDS = ("cli", "ui", "web", "desktop", "win32")
 # The libraries whose units include one another without a loop.
-LOOP_FREE = ("platform", "settings", "codec", "app")
+LOOP_FREE = ("platform", "settings", "codec", "app", "walk")
 
 
 def Includes(path):

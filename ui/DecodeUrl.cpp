@@ -14,6 +14,7 @@
 #include "ThreadWalk.h"
 #include "uMain.h"
 #include "uSetting.h"
+#include "WebAddress.h"
 
 void TForm1::bDecodeUrlClick() {
     QString address = Dialogs().AskText(

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ReadingSession.h"
+#include "uCodes.h"
 
 struct TFetchOptions {
     // A cookies file in the format curl and browsers' exporters write (Netscape's); empty
@@ -61,23 +61,6 @@ private:
 
 // The longest cookies file read: far more than a browser's export of every site.
 inline constexpr std::size_t kMostCookiesBytes = std::size_t(64) << 20;
-
-// An address as the person is shown it: a password in it masked as browsers mask it
-// ("http://alice:***@bbs.example/"), control and bidirectional characters made "_"
-// (ShownText).
-std::string ShownUrl(std::string_view url);
-
-// The address with the password in it, and the ':' before it, taken out
-// ("http://alice@bbs.example/"): what may be kept where others can read it.
-std::string UrlWithoutPassword(std::string_view url);
-
-// The scheme and host of an address ("https://bbs.example"), lower case; empty for an
-// address that is not http or https.
-std::string OriginOf(const std::string& url);
-
-// href read against base, without its fragment; empty when it does not make an http or
-// https address.
-std::string ResolveUrl(const std::string& base, const std::string& href);
 
 // The text in UTF-8 when charset (as a page or its server names it) is one of the Chinese
 // sets; as it is otherwise. Bytes that do not read in the set become U+FFFD.

@@ -8,27 +8,16 @@
 
 #include <gumbo.h>
 
-#include "HttpClient.h"
-#include "PageOutline.h"
+#include "PageMarkup.h"
+#include "WebAddress.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-const char* Attribute(const GumboElement& element, const char* name) {
-    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
-    return attribute != nullptr ? attribute->value : nullptr;
-}
 
 // Whether the space-separated list holds the word.
 bool ListHolds(const char* list, const std::string& word) {
     if (list == nullptr)
         return false;
-    std::istringstream words(Lower(list));
+    std::istringstream words(LowerAscii(list));
     std::string each;
     while (words >> each)
         if (each == word)
@@ -40,7 +29,7 @@ bool ListHolds(const char* list, const std::string& word) {
 bool ClassSaysNext(const char* list) {
     if (list == nullptr)
         return false;
-    std::istringstream words(Lower(list));
+    std::istringstream words(LowerAscii(list));
     std::string each;
     while (words >> each) {
         if (each == "next" || each == "nxt")
@@ -82,7 +71,7 @@ std::string Bare(const std::string& text) {
                                                   "\n",       "[",
                                                   "]",        "(",
                                                   ")"};
-    std::string lower = Lower(text), bare;
+    std::string lower = LowerAscii(text), bare;
     std::string_view rest(lower);
     while (!rest.empty()) {
         bool mark = false;
@@ -129,7 +118,7 @@ bool AttributeSaysNext(const GumboElement& element, const char* name) {
 bool UsableHref(const char* href) {
     if (href == nullptr || href[0] == '\0' || href[0] == '#')
         return false;
-    std::string lower = Lower(href);
+    std::string lower = LowerAscii(href);
     return lower.rfind("javascript:", 0) != 0;
 }
 
@@ -159,37 +148,6 @@ void Look(const GumboElement& element, const GumboNode& node, TCandidates& found
     }
 }
 
-// Every element of the tree in document order, without recursion.
-template <typename TLook>
-void EachElement(const GumboNode& root, TLook look) {
-    std::vector<const GumboNode*> pending{&root};
-    while (!pending.empty()) {
-        const GumboNode& node = *pending.back();
-        pending.pop_back();
-        if (node.type != GUMBO_NODE_ELEMENT)
-            continue;
-        if (!look(node.v.element, node))
-            return;
-        const GumboVector& children = node.v.element.children;
-        for (unsigned i = children.length; i-- > 0;)
-            pending.push_back(static_cast<const GumboNode*>(children.data[i]));
-    }
-}
-
-// Parses the outline of html piece by piece (no error list kept), handing work each piece's
-// document until it returns false.
-template <typename TWork>
-void WithOutline(std::string_view html, TWork work) {
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    OutlinePage(html, [&](std::string_view piece) {
-        GumboOutput* output = gumbo_parse_with_options(&options, piece.data(), piece.size());
-        bool more = work(*output->root);
-        gumbo_destroy_output(&options, output);
-        return more;
-    });
-}
-
 } // namespace
 
 std::string FindNextLink(const std::string& html, const std::string& pageUrl) {
@@ -212,36 +170,4 @@ std::string FindNextLink(const std::string& html, const std::string& pageUrl) {
             if (std::string url = ResolveUrl(base, *href); !url.empty())
                 return url;
     return "";
-}
-
-std::string ContentTypeCharset(const std::string& contentType) {
-    std::string lower = Lower(contentType);
-    size_t at = lower.find("charset=");
-    if (at == std::string::npos)
-        return "";
-    std::string charset = lower.substr(at + 8);
-    charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
-    return charset.substr(0, charset.find_first_of("; \t"));
-}
-
-std::string MetaCharset(const std::string& html) {
-    // The character set is named near the start; the rest of a large page is not read for
-    // it.
-    std::string charset;
-    WithOutline(std::string_view(html).substr(0, 4096), [&](const GumboNode& root) {
-        EachElement(root, [&](const GumboElement& element, const GumboNode&) {
-            if (element.tag != GUMBO_TAG_META)
-                return true;
-            if (const char* named = Attribute(element, "charset")) {
-                charset = Lower(named);
-            } else if (const char* content = Attribute(element, "content");
-                       content != nullptr && Attribute(element, "http-equiv") != nullptr &&
-                       Lower(Attribute(element, "http-equiv")) == "content-type") {
-                charset = ContentTypeCharset(content);
-            }
-            return charset.empty();
-        });
-        return charset.empty();
-    });
-    return charset;
 }

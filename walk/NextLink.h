@@ -12,11 +12,3 @@
 // <base href> (itself read against the page's own address) or else against the page's own
 // address, without its fragment; empty when the page has no such link.
 std::string FindNextLink(const std::string& html, const std::string& pageUrl);
-
-// The character set a page names in <meta charset> or <meta http-equiv="Content-Type">,
-// lower case; empty when it names none.
-std::string MetaCharset(const std::string& html);
-
-// The character set a Content-Type value names ("text/html; charset=GBK" gives "gbk"), as a
-// server's header or a page's <meta http-equiv> gives it; empty when it names none.
-std::string ContentTypeCharset(const std::string& contentType);

@@ -9,6 +9,7 @@
 #include "NextLink.h"
 #include "TError.h"
 #include "uCodes.h"
+#include "WebAddress.h"
 
 namespace {
 

@@ -32,6 +32,11 @@
 #include "reading/WorkingText.h"
 #include "recovery/Recovery.h"
 
+// The most text read from one input (a file, standard input, a fetched page): far more
+// than any thread, and little enough that an input without end stops well before the
+// machine's memory runs out.
+inline constexpr std::uint64_t kMostText = std::uint64_t(512) << 20;
+
 // What recovery blocks did for one file: the pages they rebuilt, or for a file still
 // incomplete, the groups that lack pages and how many.
 struct TRecoveryReport {
