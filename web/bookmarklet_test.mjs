@@ -46,7 +46,12 @@ function Decode(text, name) {
   const file = path.join(work, name + ".txt");
   fs.writeFileSync(file, text);
   const out = path.join(work, "out-" + name);
-  execFileSync(cli, ["decode", "-o", out, file], { env: { ...process.env, XDG_CONFIG_HOME: work } });
+  try {
+    execFileSync(cli, ["decode", "-o", out, file], { env: { ...process.env, XDG_CONFIG_HOME: work },
+                                                      stdio: ["ignore", "ignore", "pipe"] });
+  } catch (error) {
+    Check(false, `the command line decodes the ${name}: ${error.stderr}`);
+  }
   return out;
 }
 const SameBytes = (a, b) => fs.existsSync(a) && fs.existsSync(b) &&
