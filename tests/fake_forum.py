@@ -12,6 +12,8 @@ a next page on a host with a right-to-left override (/rtl). Beside them, threads
 software in the wild writes them (WildThreads): posts with anti-copy junk at every line
 break (/junk), addresses in a folder named by <base href> (/bbs/t/5018-1.html), and a pager
 of "&gt;" links with a title after a bare "»" to the last page (/showthread.php?t=9&page=1).
+Under /bbs/t/1-N.html (and threads 2 and 3), the first thread again as a Discuz board with
+rewritten addresses shows it, with anti-copy junk (RewrittenRoute).
 Imported by thread_walk_test.py; run on its own it serves until killed:
     tests/fake_forum.py ZOLKATTACH WORK
 prints the forum's address and writes the thread's files and a cookies file into WORK."""
@@ -20,6 +22,7 @@ import http.server
 import os
 import random
 import re
+import socket
 import string
 import subprocess
 import sys
@@ -252,6 +255,112 @@ def WildThreads(work):
     return [junk, TBaseThread(work, rng), TPagerThread(work, rng)]
 
 
+# The first thread as a board with rewritten addresses serves it: /bbs/t/{thread}-{page}.html,
+# every page with <base href> to /bbs/ (and a second base after it, which the browser
+# ignores), relative links that resolve only against that base, next links of the styles
+# below in turn behind a row of page numbers whose bare arrows lead to the last page, and
+# anti-copy junk at every line break of a post: a <font class="jammer"> before the break or
+# a <span style="display:none"> after it (on the first page also a class its style sheet
+# hides; the first two pages' posts change places for that). One post of the third page stands in a collapsed spoiler, which is read. The
+# fourth page drops its connection once, the seventh is busy once, the twelfth is in GBK.
+# Thread 2 is the early file's thread whose fourth page always drops its connection;
+# thread 3 the same behind a security policy that lets the page fetch nothing.
+REWRITTEN_STYLES = [
+    ('<link rel="next" href="{href}">', ""),
+    ("", '<a rel="next" href="{href}">2</a>'),
+    ("", '<a href="{href}">下一页</a>'),
+    ("", '<a class="smallfont" href="{href}"'
+         ' title="下一页 - 结果从 11 到 20，共 120 条">&gt;</a>'),
+    ("", '<a href="{href}" title="Next Page - Results 11 to 20 of 120">&gt;</a>'),
+    ("", '<a href="{href}" aria-label="下一页">&rsaquo;</a>'),
+    ("", '<a class="nxt" href="{href}">&raquo;</a>'),
+    ("", '<a href="{href}" aria-label="Next page"><span class="icon"></span></a>'),
+    ("", '<a rel="next" href="{href}">&rsaquo;</a>'),
+    ("", '<a href="{href}"> 下页 &gt;</a>'),
+]
+JUNK = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+/ "
+
+
+def Jammed(post, rng, hidden_class=False):
+    """A post as a board with anti-copy junk writes it: junk at every line break."""
+    lines = html.escape(post).split("\n")
+    out = lines[0]
+    for i, line in enumerate(lines[1:]):
+        junk = "".join(rng.choice(JUNK) for _ in range(rng.randrange(4, 13)))
+        if hidden_class and i == 0:
+            out += f'<br />\r\n<span class="zz">{junk}</span>' + line
+        elif i % 2:
+            out += f'<font class="jammer">{junk}</font><br />\r\n' + line
+        else:
+            out += f'<br />\r\n<span style="display:none">{junk}</span>' + line
+    return out
+
+
+def RewrittenPage(thread, number, posts, style, host, rng, last_number, next_number):
+    head, anchor = REWRITTEN_STYLES[style % len(REWRITTEN_STYLES)] if next_number else ("", "")
+    href = f"t/{thread}-{next_number}.html"
+    base = "/bbs/" if number % 2 else f"http://{host}/bbs/"
+    body = ""
+    for i, post in enumerate(posts):
+        text = Jammed(post, rng, hidden_class=number == 1 and i == 0)
+        if number == 3 and i == 0:
+            text = f'<div class="spoiler" style="display:none">{text}</div>'
+        body += (f'<table><tr><td class="t_f" id="postmessage_{number}{i}">{text}</td></tr>'
+                 "</table><p>楼主辛苦了！</p>")
+    pages = (f'<div class="pg"><a href="t/{thread}-1.html">1</a> '
+             f'<a href="t/{thread}-{last_number}.html">&raquo;</a> '
+             f'<a href="t/{thread}-{last_number}.html">&rsaquo;</a> '
+             f'<a href="t/{thread}-{last_number}.html">&gt;</a> '
+             + anchor.format(href=href) + "</div>")
+    return (f'<!DOCTYPE html><html><head><base href="{base}"><base href="/elsewhere/">'
+            f"<title>帖子 {thread}</title>"
+            "<style>.zz { display: none } .jammer { color: #fff }</style>"
+            + head.format(href=href) + "</head><body>" + body + pages + "</body></html>")
+
+
+def DropConnection(handler):
+    handler.close_connection = True
+    handler.connection.shutdown(socket.SHUT_RDWR)
+
+
+def RewrittenRoute(handler, forum, path):
+    """Serves /bbs/t/{thread}-{page}.html."""
+    name = path[len("/bbs/t/"):] if path.startswith("/bbs/t/") else ""
+    thread, _, rest = name.partition("-")
+    number = rest[:-len(".html")] if rest.endswith(".html") else ""
+    if thread not in ("1", "2", "3") or not number.isdigit():
+        return handler.Send(404, b"no such page")
+    number = int(number)
+    dropped = forum.__dict__.setdefault("rewritten_dropped", set())
+    rng = random.Random(number)
+    host = handler.headers.get("Host", "")
+    headers = [("Content-Type", "text/html; charset=utf-8")]
+    if thread == "1" and 1 <= number <= PAGES:
+        if number == 4 and number not in dropped:
+            dropped.add(number)
+            return DropConnection(handler)
+        if number == 7 and number not in dropped:
+            dropped.add(number)
+            return handler.Send(503, b"busy", [("Retry-After", "1")])
+        # The first two pages' posts change places: the first page, read from the live
+        # document, has junk the browser's style sheet hides.
+        posts = forum.posts[{1: 1, 2: 0}.get(number, number - 1)]
+        page = RewrittenPage(1, number, posts, number - 1, host, rng, PAGES, number % PAGES + 1)
+        if number == 12:
+            page = page.replace("<head>", '<head><meta charset="gbk">')
+            return handler.Send(200, page.encode("gbk"), [("Content-Type", "text/html")])
+        return handler.Send(200, page.encode(), headers)
+    if thread in ("2", "3") and 1 <= number <= len(forum.early):
+        if thread == "2" and number == 4:
+            return DropConnection(handler)
+        if thread == "3":
+            headers.append(("Content-Security-Policy", "connect-src 'none'"))
+        page = RewrittenPage(thread, number, forum.early[number - 1], 2, host, rng,
+                             len(forum.early), number + 1 if number < len(forum.early) else 0)
+        return handler.Send(200, page.encode(), headers)
+    return handler.Send(404, b"no such page")
+
+
 def Handler(forum):
     class THandler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -285,6 +394,8 @@ def Handler(forum):
                 return self.Send(200, page.encode(), [("Content-Type", html)])
             if COOKIE not in self.headers.get("Cookie", ""):
                 return self.Send(403, "请先登录".encode())
+            if path.startswith("/bbs/"):
+                return RewrittenRoute(self, forum, path)
             if path == "/t/1":
                 if number in forum.busy_once:
                     forum.busy_once.discard(number)

@@ -717,6 +717,50 @@ try {
   }
   await phone.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
 
+  // A phone has no bookmarks bar: the page says how a phone runs the bookmarklet, and its
+  // button copies the code by the clipboard, from the selected text area where there is no
+  // clipboard, and where nothing copies leaves it selected there to be copied by hand.
+  const handheld = await browser.newPage();
+  handheld.on("pageerror", (error) => Check(false, "page error " + error));
+  await handheld.setViewport({ width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  for (const [what, stub, copies] of [
+    ["by the clipboard", () => {
+      Object.defineProperty(navigator.clipboard, "writeText", { configurable: true,
+        value: (text) => { window.codeGot = text; return Promise.resolve(); } });
+    }, true],
+    ["from the text area", () => {
+      Object.defineProperty(navigator, "clipboard", { configurable: true, value: undefined });
+      document.execCommand = (command) => {
+        const area = document.activeElement;
+        window.codeGot = command === "copy" ? area.value.slice(area.selectionStart, area.selectionEnd) : null;
+        return true;
+      };
+    }, true],
+    ["by hand", () => {
+      Object.defineProperty(navigator, "clipboard", { configurable: true, value: undefined });
+      document.execCommand = () => false;
+    }, false],
+  ]) {
+    await handheld.goto(pageUrl);
+    await handheld.evaluate(stub);
+    const steps = await handheld.evaluate(() => ({
+      steps: document.getElementById("phoneBookmarklet").getClientRects().length > 0,
+      drag: document.getElementById("bookmarklet").getClientRects().length > 0,
+      code: document.getElementById("bookmarklet").getAttribute("href") }));
+    await handheld.click("#copyBookmarklet");
+    const state = await handheld.evaluate(() => {
+      const area = document.getElementById("bookmarkletCode");
+      return { got: window.codeGot, status: document.getElementById("bookmarkletStatus").textContent,
+               area: !area.hidden && document.activeElement === area,
+               selected: area.value.slice(area.selectionStart, area.selectionEnd) };
+    });
+    Check(steps.steps && !steps.drag && steps.code.startsWith("javascript:") &&
+          (copies ? state.got === steps.code && state.status.startsWith("书签代码已复制")
+                  : !state.got && state.area && state.selected === steps.code && state.status.includes("长按")),
+          `on a phone, the bookmarklet's steps shown and its code copied ${what}: "${state.status}"`);
+  }
+  await handheld.close();
+
   // axe's rules on every tab, at desktop and phone sizes, light and dark: no serious or
   // critical finding.
   const desktop = await browser.newPage();
@@ -750,6 +794,8 @@ try {
         /书签栏/.test(await desktop.$eval("#bookmarkletStatus", (p) => p.textContent)),
         "the 整帖复制 link clicked on the page runs nothing and says where it goes");
   await desktop.$eval("#bookmarkletStatus", (p) => (p.textContent = ""));
+  Check(await desktop.evaluate(() => document.getElementById("phoneBookmarklet").getClientRects().length === 0),
+        "on a desktop the phone's steps for the bookmarklet stay hidden");
   const dark = await desktop.evaluate(() => getComputedStyle(document.body).backgroundColor);
   await desktop.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   const darkened = await desktop.evaluate(() => getComputedStyle(document.body).backgroundColor);
