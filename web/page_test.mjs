@@ -284,10 +284,24 @@ try {
   };
   const reply = "只是一段普通的回复，没有页。";
   const outsideFirst = outsidePages[0].toString("utf8");
+  // A forum page with anti-copy junk as a browser copies it: letters, digits, "+", "/" and
+  // blanks that a person does not see, before every line break.
+  const junkCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/ ";
+  let junkState = 1;
+  const junked = thread.replace(/\r\n/g, () => {
+    let junk = "";
+    for (let length = 4 + (junkState >>> 20) % 12; length > 0; length--) {
+      junkState = (Math.imul(junkState, 1103515245) + 12345) >>> 0;
+      junk += junkCharacters[(junkState >>> 16) % junkCharacters.length];
+    }
+    return junk + "\r\n";
+  });
   for (const [what, text, Expect] of [
     ["a thread", thread, (r) => r.found.length === 1 && r.found[0].includes("plain.bin") &&
                                 r.found[0].includes("14.6 KB") && r.found[0].includes("下载") &&
                                 r.status.startsWith("发现 1 个文件")],
+    ["a thread with anti-copy junk at every line break", junked,
+     (r) => r.found.length === 1 && r.found[0].includes("plain.bin") && r.status.startsWith("发现 1 个文件")],
     ["a reply with no page", reply, (r) => r.found.length === 0 &&
                                            r.status.startsWith(`读了粘贴的 ${reply.length} 个字符，里面没有 ZOLK 页`) &&
                                            r.status.includes("请粘贴帖子的全部文字") &&
