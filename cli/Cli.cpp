@@ -432,18 +432,14 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
                 CheckWritten(out);
             },
             watch);
-        for (const std::string& block : encoded.RecoveryBlocks) {
+        for (std::string_view block : encoded.Pages(encoded.DataPageCount() + 1)) {
             out << PageText(block);
             CheckWritten(out);
         }
         return kExitFound;
     }
     TEncodedFile encoded = EncodeAsSettings(*source, setting, options, nullptr, watch);
-    // The recovery pages are numbered on after the data pages.
-    std::vector<std::string_view> pages(encoded.Record->FBlocks.begin(),
-                                        encoded.Record->FBlocks.end());
-    pages.insert(pages.end(), encoded.RecoveryBlocks.begin(), encoded.RecoveryBlocks.end());
-    return WritePageFiles(pages, folder, BareName(file), out, err);
+    return WritePageFiles(encoded.Pages(), folder, BareName(file), out, err);
 }
 
 void ReportIncomplete(const TReadingReport& report, std::ostream& err) {

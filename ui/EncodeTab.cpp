@@ -131,25 +131,14 @@ void TForm1::bEncodeClick() {
     } catch (const TCancelled&) {
         return;
     }
-    FEncoded = std::move(encoded.Record);
-    FRecoveryBlocks = std::move(encoded.RecoveryBlocks);
-    FCopied.assign(static_cast<std::size_t>(PageCount()), false);
+    FEncoded = std::move(encoded);
+    FCopied.assign(static_cast<std::size_t>(FEncoded.PageCount()), false);
     ShowPage(1);
 }
 
-std::int32_t TForm1::PageCount() const {
-    return FEncoded->BlockCount() + static_cast<std::int32_t>(FRecoveryBlocks.size());
-}
-
-std::string_view TForm1::BlockOfPage(std::int32_t page) const {
-    std::int32_t data = FEncoded->BlockCount();
-    return page <= data ? FEncoded->GetBlock(page - 1)
-                        : std::string_view(FRecoveryBlocks.at(page - 1 - data));
-}
-
 void TForm1::ShowPage(std::int32_t page) {
-    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(PageCount()).arg(page));
-    QString text = ToDisplay(PageText(BlockOfPage(page)));
+    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded.PageCount()).arg(page));
+    QString text = ToDisplay(PageText(FEncoded.BlockOfPage(page)));
     {
         TUpdateGuard quiet(mText);
         mText->setPlainText(text);
@@ -161,7 +150,7 @@ void TForm1::ShowPage(std::int32_t page) {
 void TForm1::ShowCopied() {
     bool copied = FCurrentPage > 0 && FCopied[static_cast<std::size_t>(FCurrentPage - 1)];
     bCopy->setText(copied ? QStringLiteral("已拷贝") : QStringLiteral("拷贝"));
-    bCopyAndNext->setText(FCurrentPage > 0 && FCurrentPage == PageCount()
+    bCopyAndNext->setText(FCurrentPage > 0 && FCurrentPage == FEncoded.PageCount()
                               ? QStringLiteral("拷贝（最后一页）")
                               : QStringLiteral("拷贝并转下一页"));
     std::vector<std::int32_t> pages;
@@ -175,7 +164,7 @@ void TForm1::ShowCopied() {
 }
 
 void TForm1::bFirstClick() {
-    if (PageCount() > 0)
+    if (FEncoded.PageCount() > 0)
         ShowPage(1);
 }
 
@@ -185,13 +174,13 @@ void TForm1::bPrevClick() {
 }
 
 void TForm1::bNextClick() {
-    if (FCurrentPage < PageCount())
+    if (FCurrentPage < FEncoded.PageCount())
         ShowPage(FCurrentPage + 1);
 }
 
 void TForm1::bLastClick() {
-    if (PageCount() > 0)
-        ShowPage(PageCount());
+    if (FEncoded.PageCount() > 0)
+        ShowPage(FEncoded.PageCount());
 }
 
 void TForm1::bCopyClick() {

@@ -163,8 +163,8 @@ std::string WarmUpPages(const std::string& name, const std::string& bytes, int c
     TEncodedFile encoded =
         EncodeAsSettings(source, TSetting(), {compress, 7600, ReadRecoveryPages(recovery)});
     std::string pages;
-    for (std::int32_t page = 1; page <= encoded.PageCount(); ++page)
-        pages += PageText(encoded.BlockOfPage(page));
+    for (std::string_view block : encoded.Pages())
+        pages += PageText(block);
     return pages;
 }
 
@@ -388,22 +388,18 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             options.Made.FileId = DigestToHex(digest);
         }
         TEncodedFile encoded = EncodeAsSettings(source, TSetting(), options, nullptr, watch);
-        // The recovery pages are numbered on after the data pages.
-        std::vector<TChunk> blocks = std::move(encoded.Record->FBlocks);
-        const std::size_t dataPages = blocks.size();
-        for (std::string& block : encoded.RecoveryBlocks)
-            blocks.emplace_back(std::move(block));
+        const std::int32_t dataPages = encoded.DataPageCount();
         ZolkFreePages();
-        // Room for all the pages at once: growing 140 MB step by step copied it twice over.
+        // Room for all the pages at once: growing the text step by step copies it over.
         std::size_t total = 0;
-        for (const TChunk& block : blocks)
+        for (std::string_view block : encoded.Pages())
             total += PageTextSize(block);
         gPages.reserve(total);
-        for (TChunk& block : blocks) {
+        // Each block is given back as its page is made.
+        encoded.GiveUpPages([](std::string_view block) {
             AppendPageText(block, gPages);
             gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
-            block.clear(); // given back as the pages are made
-        }
+        });
         gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
                   ",\"dataPages\":" + std::to_string(dataPages) + "}";
     });
