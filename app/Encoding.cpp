@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TError.h"
+#include "TypedSettings.h"
 
 std::int32_t TEncodedFile::DataPageCount() const {
     return Record ? Record->BlockCount() : 0;
@@ -60,13 +61,13 @@ TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
                               const TEncodeWatch& watch) {
     const std::string& path = source.Name();
     const TRecoveryPages recovery =
-        options.Recovery ? *options.Recovery : setting.RecoveryPagesInForce();
+        options.Recovery ? *options.Recovery : RecoveryPagesInForce(setting);
+    const std::int32_t pageSize = options.PageSize ? *options.PageSize : PageSizeInForce(setting);
     TEncodedFile encoded;
     encoded.Record = std::make_unique<TFileFormat>();
     encoded.Record->FFileName = path;
     encoded.Record->SetCompressed(CompressesAsSettings(path, setting, options));
-    EncodeSource(*encoded.Record, source, options.PageSize.value_or(setting.FPageSize), sealed,
-                 watch, options.Made);
+    EncodeSource(*encoded.Record, source, pageSize, sealed, watch, options.Made);
     encoded.RecoveryBlocks =
         RecoveryBlocksOf(*encoded.Record, recovery.For(encoded.Record->BlockCount()));
     return encoded;

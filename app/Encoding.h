@@ -52,8 +52,9 @@ bool CompressesAsSettings(const std::string& path, const TSetting& setting,
 // data block goes to sealed as soon as it is final (when sealed is given), so that its page
 // can go out while later blocks are still being sealed; the recovery blocks follow once the
 // data blocks are done. Throws what EncodeRecord and RecoveryBlocksOf throw, and for a
-// stored number of recovery pages that does not read (when options give none), the
-// settings' message naming the store and its line.
+// stored page size or number of recovery pages that does not read or lies outside the
+// typed settings' ranges (when options give none), the message naming the store and its
+// line (PageSizeInForce, RecoveryPagesInForce).
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
                               const TEncodeWatch& watch = {});

@@ -21,6 +21,7 @@
 #include "ReadingSession.h"
 #include "TError.h"
 #include "ThreadWalk.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
@@ -216,21 +217,22 @@ int PagesOption(const std::string& text) {
     return pages;
 }
 
-// The page size given for -s, read as the settings read it. A value that reads but is no
-// page size (0, -1) is left to the encoder to refuse.
-std::int32_t PageSizeOption(const std::string& text) {
-    std::optional<std::int32_t> value = ReadPageSize(text);
-    if (!value)
-        throw TUsageError("invalid page size: " + text);
-    return *value;
+// What a typed setting's reader gives, its refusal made a wrong command line.
+template <typename TRead>
+auto Typed(TRead read) {
+    try {
+        return read();
+    } catch (const TError& error) {
+        throw TUsageError(error.what());
+    }
 }
 
-// The recovery pages -r asks for.
+std::int32_t PageSizeOption(const std::string& text) {
+    return Typed([&] { return TypedEncodingPageSize(text); });
+}
+
 TRecoveryPages RecoveryOption(const std::string& text) {
-    std::optional<TRecoveryPages> pages = ReadRecoveryPages(text);
-    if (!pages)
-        throw TUsageError("invalid number of recovery pages: " + text);
-    return *pages;
+    return Typed([&] { return TypedRecoveryPages(text); });
 }
 
 // The zip mode the -c mode stands for; none leaves it to the stored setting.
@@ -606,52 +608,34 @@ void PrintSettings(const TSetting& setting, std::ostream& out) {
 }
 
 // Shows the settings in force; saves only the settings given, so that another program
-// changing a different one at the same moment keeps its change. A page size that does not
-// read is refused before anything changes.
+// changing a different one at the same moment keeps its change. A value that is not valid
+// is refused before anything changes.
 int Settings(TArgs& args, std::ostream& out) {
-    std::optional<std::int32_t> zipMode, pageSize;
-    std::optional<std::string> noZipExts, recovery;
+    TTypedSettings typed;
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "--zip-mode")
-            zipMode = ParseNumber(args.ValueOf(arg), "zip mode");
+            typed.ZipMode = args.ValueOf(arg);
         else if (arg == "--no-zip-exts")
-            noZipExts = args.ValueOf(arg);
+            typed.NoZipExts = args.ValueOf(arg);
         else if (arg == "--page-size")
-            pageSize = PageSizeFromText(args.ValueOf(arg));
+            typed.PageSize = args.ValueOf(arg);
         else if (arg == "--recovery")
-            recovery = args.ValueOf(arg);
+            typed.RecoveryPages = args.ValueOf(arg);
         else
             throw TUsageError(args.IsOption(arg) ? "unknown option " + arg
                                                  : "settings takes no FILE");
     }
-    if (recovery)
-        RecoveryOption(*recovery); // refused before anything changes
     TSetting setting;
     setting.Load();
-    if (pageSize == -1)
-        throw TError("分页大小设置错误");
-    // A stored number of recovery pages that does not read is shown as a fault, never as a
-    // setting in force; giving --recovery is the way to mend it.
-    if (!recovery)
-        setting.RecoveryPagesInForce();
-    std::vector<std::string> changed;
-    if (zipMode) {
-        setting.FZipMode = *zipMode;
-        changed.push_back("ZipMode");
-    }
-    if (noZipExts) {
-        setting.FNoZipExts = *noZipExts;
-        changed.push_back("NoZipExts");
-    }
-    if (pageSize) {
-        setting.FPageSize = *pageSize;
-        changed.push_back("PageSize");
-    }
-    if (recovery) {
-        setting.FRecoveryPages = *recovery;
-        changed.push_back("RecoveryPages");
-    }
+    const std::vector<std::string> changed =
+        Typed([&] { return ApplyTypedSettings(typed, setting); });
+    // A stored page size or number of recovery pages that an encoding would refuse is shown
+    // as a fault, never as a setting in force; giving it is the way to mend it.
+    if (!typed.PageSize)
+        PageSizeInForce(setting);
+    if (!typed.RecoveryPages)
+        RecoveryPagesInForce(setting);
     if (!changed.empty())
         setting.SaveOnly(changed);
     PrintSettings(setting, out);

@@ -62,6 +62,14 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"encode", "-s", "12x", file},
         {"encode", "-s", "abc", file},
         {"encode", "-s", "0x", file},
+        {"encode", "-s", "0", file},
+        {"encode", "-s", "-1", file},
+        {"encode", "-s", "1000001", file},
+        {"encode", "-r", "10001", file},
+        {"encode", "-r", "101%", file},
+        {"settings", "--page-size", "99"},
+        {"settings", "--zip-mode", "3"},
+        {"settings", "--recovery", "101%"},
         {"encode", "--page-size=", file},
         {"encode", "-c", "sometimes", file},
         {"encode", "--bogus", file},
@@ -230,8 +238,6 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
          "zolkattach: Cannot create folder \"" + FFolder.Path("plain/pages") +
              "\". Not a directory\n"},
         {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
-        {{"encode", "-s", "0", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
-        {{"encode", "-s", "-1", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
         {{"decode", FFolder.Path("missing")},
          "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
              "\". No such file or directory\n"},
@@ -272,24 +278,44 @@ TEST_F(CliTest, ChangedSettingsAreStoredAndUsedByEncode) {
     EXPECT_EQ(encode.Out.substr(encode.Out.find("ZOLKAttM") + 66, 2), "01");
 }
 
+// A page size that does not read, or lies outside what a post carries and sensible page
+// counts, is a wrong command line that says what is valid, and changes nothing.
 TEST_F(CliTest, PageSizeThatDoesNotReadChangesNothing) {
     RunProgram({"settings", "--page-size", "8000"});
     std::string before = ReadTestFile(StorePath());
-    for (const std::string text : {"abc", "-1", "7600 ", "", "2147483648"}) {
+    for (const std::string text :
+         {"abc", "-1", "7600 ", "", "2147483648", "0", "1", "99", "1000001"}) {
         TRun run = RunProgram({"settings", "--zip-mode", "2", "--page-size", text});
-        EXPECT_EQ(run.Status, kExitFailed) << text;
-        EXPECT_EQ(run.Err, "zolkattach: 分页大小设置错误\n");
+        EXPECT_EQ(run.Status, kExitUsage) << text;
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
+                  "zolkattach: invalid page size: " + text +
+                      " (a whole number from 100 to 1000000 (decimal, or hex after $ or 0x))\n");
     }
     EXPECT_EQ(RunProgram({"settings", "--zip-mode", "two"}).Status, kExitUsage);
     EXPECT_EQ(ReadTestFile(StorePath()), before);
 }
 
-TEST_F(CliTest, StoredPageSizeBelowOneIsRefusedByTheEncoder) {
-    for (const std::string pageSize : {"0", "-5"}) {
-        ASSERT_EQ(RunProgram({"settings", "--page-size", pageSize}).Status, 0);
-        TRun encode = RunProgram({"encode", MakeFile("a.txt", "abc")});
-        EXPECT_EQ(encode.Status, kExitFailed);
-        EXPECT_EQ(encode.Err, "zolkattach: 分页大小设置错误\n");
+// A stored page size outside the range (a store of an earlier version) still loads, and is
+// reported with the store and its line wherever it would be used; the command line's own
+// page size, or a new setting, goes around it.
+TEST_F(CliTest, StoredPageSizeOutsideTheRangeIsReportedWhereUsed) {
+    for (const std::int32_t pageSize : {0, -5, 1}) {
+        WriteStore(kSettingKey, {TRegValue{"PageSize", TRegDataType::Dword,
+                                           static_cast<std::uint32_t>(pageSize), ""}});
+        const std::string message =
+            "zolkattach: Invalid value '" + std::to_string(pageSize) +
+            "' for 'PageSize' in the settings store \"" + StorePath() + "\", line " +
+            std::to_string(StoredValues(kSettingKey)[0].Line) +
+            ": a whole number from 100 to 1000000 (decimal, or hex after $ or 0x) is expected\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"settings"}, {"encode", MakeFile("a.txt", "abc")}}) {
+            TRun run = RunProgram(args);
+            EXPECT_EQ(run.Status, kExitFailed) << args[0];
+            EXPECT_EQ(run.Err, message);
+        }
+        EXPECT_EQ(RunProgram({"encode", "-s", "7600", MakeFile("a.txt", "abc")}).Status,
+                  kExitFound);
+        EXPECT_EQ(RunProgram({"settings", "--page-size", "7600"}).Status, kExitFound);
     }
 }
 

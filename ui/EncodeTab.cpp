@@ -13,6 +13,7 @@
 #include "Encoding.h"
 #include "FormParts.h"
 #include "TError.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uMain.h"
 #include "uSetting.h"
@@ -106,13 +107,10 @@ void TForm1::bEncodeClick() {
     std::string path = fileName.toStdString();
     try {
         CheckSourceFile(path);
+        PageSizeInForce(*FSetting);
+        RecoveryPagesInForce(*FSetting);
     } catch (const TError& error) {
         ShowError(QString::fromStdString(error.Chinese()));
-        return;
-    }
-    std::optional<TRecoveryPages> recovery = ReadRecoveryPages(FSetting->FRecoveryPages);
-    if (!recovery) {
-        ShowError(QStringLiteral("恢复页设置错误"));
         return;
     }
     // Encoded aside: the pages shown stay until the new ones are complete, and stay when
@@ -124,10 +122,8 @@ void TForm1::bEncodeClick() {
     try {
         RunLong(
             QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
-            [&] {
-                encoded = EncodeAsSettings(path, *FSetting, {{}, {}, recovery}, nullptr, watch);
-            },
-            &cancel, &percent);
+            [&] { encoded = EncodeAsSettings(path, *FSetting, {}, nullptr, watch); }, &cancel,
+            &percent);
     } catch (const TCancelled&) {
         return;
     }
