@@ -497,6 +497,7 @@ try {
     await Show(page, "showSettings");
     await page.$eval("#" + id, (input) => input.select());
     await page.type("#" + id, text);
+    await page.evaluate(() => window.zolk.settingsChecked);
   };
   const EncodePlain = async () => {
     await Show(page, "showEncode");
@@ -534,6 +535,20 @@ try {
   Check(wrong.invalid === "true" && wrong.status.startsWith("分页大小设置错误") &&
         refusedByWrong.status.startsWith("不能编码：分页大小设置错误") && refusedByWrong.pages.length === 4,
         `a wrong page size typed is marked and stops encoding: "${refusedByWrong.status}"`);
+  // The page reads its settings as the window and the command line do: the same range, the
+  // same message, hex after "$".
+  const Status = () => page.evaluate(() => document.getElementById("settingsStatus").textContent);
+  for (const [field, text] of [["pageSize", "1"], ["pageSize", "1000001"], ["recoveryPages", "101%"]]) {
+    if (field === "recoveryPages")
+      await Type("pageSize", "7600");
+    await Type(field, text);
+    const said = await Status();
+    Check(said.includes("设置错误：“" + text + "”不行，应为"), `${field} ${text} is refused with what is valid: "${said}"`);
+  }
+  await Type("recoveryPages", "0");
+  await Type("pageSize", "$64");
+  const hex = await page.evaluate(() => JSON.parse(localStorage.getItem("zolkattach.settings")).pageSize);
+  Check((await Status()).startsWith("已保存") && hex === 100, `a page size in hex is read as the settings tab reads it (${hex})`);
   await Type("pageSize", "7000");
   await Type("recoveryPages", "0");
   await page.reload();
