@@ -197,7 +197,8 @@ void CheckWritten(std::ostream& out) {
     if (out.good())
         return;
     int error = errno != 0 ? errno : EIO;
-    throw TOutputError("Cannot write standard output. " + SystemReason(error));
+    throw TOutputError("Cannot write standard output. " + SystemReason(error),
+                       "不能写入标准输出：" + SystemReason(error));
 }
 
 // A decimal number given for the option; what is called for is named in the error.
@@ -312,7 +313,7 @@ void MakeFolder(const std::string& folder) {
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
     if (failed)
-        throw TError("Cannot create folder \"" + folder + "\". " + failed.message());
+        throw FileError(kCreateFolder, folder, failed.message());
 }
 
 // Whether name is that of a page file with the stem: the stem, ".page-", three or more

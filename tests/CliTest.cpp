@@ -231,13 +231,16 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
     bad.Count = 2;
     bad.Index = 7;
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"encode", FFolder.Path("missing")}, "zolkattach: 文件未找到\n"},
-        {{"encode", FFolder.Path()}, "zolkattach: 文件未找到\n"},
-        {{"encode", "/dev/null"}, "zolkattach: “null”不是普通文件，不能编码\n"},
+        {{"encode", FFolder.Path("missing")},
+         "zolkattach: File not found: \"" + FFolder.Path("missing") + "\"\n"},
+        {{"encode", FFolder.Path()}, "zolkattach: File not found: \"" + FFolder.Path() + "\"\n"},
+        {{"encode", "/dev/null"},
+         "zolkattach: \"null\" is not a regular file and cannot be encoded\n"},
         {{"encode", "-o", MakeFile("plain", "x") + "/pages", MakeFile("f", "x")},
          "zolkattach: Cannot create folder \"" + FFolder.Path("plain/pages") +
              "\". Not a directory\n"},
-        {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
+        {{"encode", MakeFile("empty", "")},
+         "zolkattach: The file is empty: there is nothing to carry\n"},
         {{"decode", FFolder.Path("missing")},
          "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
              "\". No such file or directory\n"},
@@ -850,7 +853,7 @@ TEST_F(CliTest, EncodeOfStandardInputWritesNoFile) {
 
     TZeroInput tooLarge(kMaxFileSize + 1);
     run = RunOnInput({"encode", "-"}, tooLarge);
-    EXPECT_EQ(run.Err, "zolkattach: 文件太大了，不能超过100M\n");
+    EXPECT_EQ(run.Err, "zolkattach: File too large: more than 100 MiB (104857600 bytes)\n");
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 
     // No room on the disk: a file size limit makes a write fail as a full disk would.
