@@ -422,6 +422,16 @@ try {
     Check(rounds === 2 && value === "", `${path.basename(file)} picked twice in ${input} is read twice`);
   }
 
+  // The module's errors come in the page's language (the command line has them in English).
+  const emptyFile = path.join(work, "empty.bin");
+  fs.writeFileSync(emptyFile, "");
+  await Show(page, "showEncode");
+  await Blank(page, "encodeStatus");
+  await (await page.$("#encodeFile")).uploadFile(emptyFile);
+  await WaitFor(page, "encodeStatus", /没有编码/);
+  const emptySaid = await TextOf(page, "encodeStatus");
+  Check(emptySaid === "“empty.bin”没有编码：文件不能为空！", `an empty file is refused in Chinese: "${emptySaid}"`);
+
   // Folders, and files that cannot be read: said by name, nothing left running. A folder
   // dropped (a drop whose item's entry is a directory, as the browser gives it), and a file
   // whose reading fails as a picked folder's does (NotFoundError).
