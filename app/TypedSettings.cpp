@@ -5,7 +5,6 @@
 
 namespace {
 
-const std::string kLeast = std::to_string(kLeastPageSize);
 const std::string kMost = std::to_string(kMostPageSize);
 const std::string kMostPages = std::to_string(kMostRecoveryPages);
 const std::string kMostShare = std::to_string(kMostRecoveryShare);
@@ -13,7 +12,7 @@ const std::string kMostShare = std::to_string(kMostRecoveryShare);
 // What a page size from least on may be, in each language.
 std::string PageSizeRange(std::int32_t least) {
     return "a whole number from " + std::to_string(least) + " to " + kMost +
-           " (decimal, or hex after $ or 0x)";
+           ", decimal or hex after $ or 0x";
 }
 std::string ChinesePageSizeRange(std::int32_t least) {
     return "应为 " + std::to_string(least) + " 到 " + kMost +
@@ -35,7 +34,7 @@ std::int32_t PageSizeFrom(const std::string& text, std::int32_t least) {
         return *value;
     const std::string shown = ShownText(text);
     throw TError("invalid page size: " + shown + " (" + PageSizeRange(least) + ")",
-                 "分页大小设置错误：“" + shown + "”不行，" + ChinesePageSizeRange(least));
+                 "分页大小设置错误：“" + shown + "”无效，" + ChinesePageSizeRange(least));
 }
 
 bool RecoveryInRange(const TRecoveryPages& pages) {
@@ -58,7 +57,7 @@ TRecoveryPages TypedRecoveryPages(const std::string& text) {
         return *pages;
     const std::string shown = ShownText(text);
     throw TError("invalid number of recovery pages: " + shown + " (" + kRecoveryRange + ")",
-                 "恢复页设置错误：“" + shown + "”不行，" + kChineseRecoveryRange);
+                 "恢复页设置错误：“" + shown + "”无效，" + kChineseRecoveryRange);
 }
 
 std::int32_t TypedZipMode(const std::string& text) {

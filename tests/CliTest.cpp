@@ -292,7 +292,7 @@ TEST_F(CliTest, PageSizeThatDoesNotReadChangesNothing) {
         EXPECT_EQ(run.Status, kExitUsage) << text;
         EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
                   "zolkattach: invalid page size: " + text +
-                      " (a whole number from 100 to 1000000 (decimal, or hex after $ or 0x))\n");
+                      " (a whole number from 100 to 1000000, decimal or hex after $ or 0x)\n");
     }
     EXPECT_EQ(RunProgram({"settings", "--zip-mode", "two"}).Status, kExitUsage);
     EXPECT_EQ(ReadTestFile(StorePath()), before);
@@ -309,7 +309,7 @@ TEST_F(CliTest, StoredPageSizeOutsideTheRangeIsReportedWhereUsed) {
             "zolkattach: Invalid value '" + std::to_string(pageSize) +
             "' for 'PageSize' in the settings store \"" + StorePath() + "\", line " +
             std::to_string(StoredValues(kSettingKey)[0].Line) +
-            ": a whole number from 100 to 1000000 (decimal, or hex after $ or 0x) is expected\n";
+            ": a whole number from 100 to 1000000, decimal or hex after $ or 0x is expected\n";
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"settings"}, {"encode", MakeFile("a.txt", "abc")}}) {
             TRun run = RunProgram(args);

@@ -22,9 +22,9 @@ TEST(TypedSettings, PageSizesAreReadWithinWhatAPostCarries) {
         } catch (const TError& error) {
             EXPECT_EQ(std::string(error.what()),
                       "invalid page size: " + text +
-                          " (a whole number from 100 to 1000000 (decimal, or hex after $ or 0x))");
+                          " (a whole number from 100 to 1000000, decimal or hex after $ or 0x)");
             EXPECT_EQ(error.Chinese().rfind(
-                          "分页大小设置错误：“" + text + "”不行，应为 100 到 1000000 的整数", 0),
+                          "分页大小设置错误：“" + text + "”无效，应为 100 到 1000000 的整数", 0),
                       0u)
                 << error.Chinese();
         }
@@ -68,8 +68,8 @@ TEST(TypedSettings, StoredValuesOutsideTheRangesAreRefusedWhenUsed) {
         ADD_FAILURE() << "taken";
     } catch (const TError& error) {
         EXPECT_EQ(std::string(error.what()), "Invalid value '1' for 'PageSize': a whole number "
-                                             "from 100 to 1000000 (decimal, or hex after $ or "
-                                             "0x) is expected");
+                                             "from 100 to 1000000, decimal or hex after $ or "
+                                             "0x is expected");
         EXPECT_EQ(error.Chinese().rfind("分页大小设置“1”无效：应为 100 到 1000000", 0), 0u)
             << error.Chinese();
     }

@@ -553,7 +553,7 @@ try {
       await Type("pageSize", "7600");
     await Type(field, text);
     const said = await Status();
-    Check(said.includes("设置错误：“" + text + "”不行，应为"), `${field} ${text} is refused with what is valid: "${said}"`);
+    Check(said.includes("设置错误：“" + text + "”无效，应为"), `${field} ${text} is refused with what is valid: "${said}"`);
   }
   await Type("recoveryPages", "0");
   await Type("pageSize", "$64");
