@@ -53,7 +53,8 @@ TEST(EncodeAsSettings, OptionsTakeThePlaceOfTheStoredSettings) {
 // takes them: as views, or given up one by one.
 TEST(EncodedFile, GivesItsPagesDataPagesFirst) {
     TSetting stored;
-    TMemorySource source("a.txt", RandomBytes(3000, 7));
+    const std::string bytes = RandomBytes(3000, 7);
+    TMemorySource source("a.txt", bytes); // a view of the bytes
     TEncodedFile encoded = EncodeAsSettings(source, stored, {0, 1000, TRecoveryPages{2, false}});
     ASSERT_EQ(encoded.DataPageCount(), 4);
     std::vector<std::string> expected = ChunkTexts(encoded.Record->FBlocks);
