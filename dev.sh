@@ -19,7 +19,7 @@ PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchm
           scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
           emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
-              EncodeFuzz RecoveryFuzz NextLinkFuzz)
+              EncodeFuzz RecoveryFuzz NextLinkFuzz TypedSettingsFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 BUILD_DIR=build
 

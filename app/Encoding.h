@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,13 +25,23 @@ struct TEncodeOptions {
 };
 
 // A file's pages: the data blocks in its record, the recovery blocks numbered on after them.
+// Every front end takes the pages from here in page order.
 struct TEncodedFile {
     std::unique_ptr<TFileFormat> Record;
     std::vector<std::string> RecoveryBlocks;
 
+    // The pages, data and recovery; 0 before anything was encoded (no record).
     std::int32_t PageCount() const;
+    std::int32_t DataPageCount() const;
     // The block of a page, counted from 1.
     std::string_view BlockOfPage(std::int32_t page) const;
+    // The blocks of the pages from page first on (counted from 1), in page order, as views
+    // into the record and the recovery blocks.
+    std::vector<std::string_view> Pages(std::int32_t first = 1) const;
+    // Hands the block of each page to take in page order, and gives each block's memory back
+    // once take has returned, so that the pages' text can be made without the blocks staying
+    // beside it. The encoded file holds no pages afterwards.
+    void GiveUpPages(const std::function<void(std::string_view block)>& take);
 };
 
 // Whether the file called path is compressed when it is encoded as setting and options say.
@@ -41,8 +52,9 @@ bool CompressesAsSettings(const std::string& path, const TSetting& setting,
 // data block goes to sealed as soon as it is final (when sealed is given), so that its page
 // can go out while later blocks are still being sealed; the recovery blocks follow once the
 // data blocks are done. Throws what EncodeRecord and RecoveryBlocksOf throw, and for a
-// stored number of recovery pages that does not read (when options give none), the
-// settings' message naming the store and its line.
+// stored page size or number of recovery pages that does not read or lies outside the
+// typed settings' ranges (when options give none), the message naming the store and its
+// line (PageSizeInForce, RecoveryPagesInForce).
 TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
                               const TEncodeWatch& watch = {});

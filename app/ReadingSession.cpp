@@ -24,7 +24,8 @@ std::size_t ReadStream(const TThreadInput& input, char* into, std::size_t size) 
     errno = 0;
     input.In->read(into, static_cast<std::streamsize>(size));
     if (input.In->bad())
-        throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO));
+        throw TError("Cannot read standard input. " + SystemReason(errno != 0 ? errno : EIO),
+                     "不能读取标准输入：" + SystemReason(errno != 0 ? errno : EIO));
     return static_cast<std::size_t>(input.In->gcount());
 }
 
@@ -74,10 +75,12 @@ std::size_t ExpectedText(const std::vector<TThreadInput>& inputs) {
     return expected;
 }
 
-std::string OutOfMemoryReading(const TThreadInput& input) {
-    return "Out of memory while reading " + (input.Kind == TThreadInput::TKind::Stream
-                                                 ? std::string("standard input")
-                                                 : "\"" + input.Name + "\"");
+TError OutOfMemoryReading(const TThreadInput& input) {
+    const bool stream = input.Kind == TThreadInput::TKind::Stream;
+    return TError("Out of memory while reading " +
+                      (stream ? std::string("standard input") : "\"" + input.Name + "\""),
+                  "读取" + (stream ? std::string("标准输入") : "“" + input.Name + "”") +
+                      "时内存不足");
 }
 
 // Feeds the inputs to the reader in their order, each a text of its own. Given bytes are
@@ -106,7 +109,7 @@ public:
             FOptions.Unreadable(error.what());
             outcome.AllRead = false;
         } catch (const std::bad_alloc&) {
-            throw TError(OutOfMemoryReading(input));
+            throw OutOfMemoryReading(input);
         }
     }
 
@@ -263,8 +266,9 @@ auto TReadingSession::Noting(std::size_t file, TWork work) {
         NoteFailure(file, error);
         throw;
     } catch (const std::bad_alloc&) {
-        NoteFailure(file, "Out of memory");
-        throw TError("Out of memory");
+        const TError outOfMemory("Out of memory", "内存不足");
+        NoteFailure(file, outOfMemory);
+        throw outOfMemory;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "ReadingSession.h"
 #include "TError.h"
 #include "ThreadWalk.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
@@ -44,13 +45,14 @@ const char kHelp[] =
     "        with -o each page is written to a file in DIR (made when missing), and the\n"
     "        page files of an earlier encoding of the same name there are removed: one\n"
     "        encoding per name in the folder.\n"
-    "        -s, --page-size N   payload characters per page (default: the setting)\n"
+    "        -s, --page-size N   payload characters per page, 1 to 1000000 (default: the\n"
+    "                            setting)\n"
     "        -c, --compress MODE auto (by extension), never or always (default: the\n"
     "                            setting)\n"
-    "        -r, --recovery N    N recovery pages after the data pages (N% of them with\n"
-    "                            %), from which a reader rebuilds lost pages; rounded up\n"
-    "                            so that every recovery group has as many (default: the\n"
-    "                            setting)\n"
+    "        -r, --recovery N    N recovery pages after the data pages, up to 10000 (N%\n"
+    "                            of them with %, up to 100%), from which a reader\n"
+    "                            rebuilds lost pages; rounded up so that every recovery\n"
+    "                            group has as many (default: the setting)\n"
     "decode  Finds the pages in the text of the FILEs (standard input when none is\n"
     "        given, or for -) and saves every complete file into DIR (default: the\n"
     "        current folder; made when missing), printing each path written. Files that\n"
@@ -85,9 +87,10 @@ const char kHelp[] =
     "settings  Prints the settings in force; with options, changes and saves them:\n"
     "        --zip-mode N        0 never compress, 1 by extension, 2 always\n"
     "        --no-zip-exts LIST  extensions never compressed by extension, e.g. zip|rar\n"
-    "        --page-size TEXT    payload characters per page (decimal, or hex after $ or 0x)\n"
-    "        --recovery N        recovery pages encode writes when -r is not given: N, or\n"
-    "                            N% of the data pages (default 0)\n"
+    "        --page-size TEXT    payload characters per page, 100 to 1000000 (decimal, or\n"
+    "                            hex after $ or 0x)\n"
+    "        --recovery N        recovery pages encode writes when -r is not given: N up\n"
+    "                            to 10000, or N% of the data pages up to 100% (default 0)\n"
     "        The settings live in $XDG_CONFIG_HOME/zolkattach/user.reg (~/.config when\n"
     "        XDG_CONFIG_HOME is not set).\n"
     "\n"
@@ -196,7 +199,8 @@ void CheckWritten(std::ostream& out) {
     if (out.good())
         return;
     int error = errno != 0 ? errno : EIO;
-    throw TOutputError("Cannot write standard output. " + SystemReason(error));
+    throw TOutputError("Cannot write standard output. " + SystemReason(error),
+                       "不能写入标准输出：" + SystemReason(error));
 }
 
 // A decimal number given for the option; what is called for is named in the error.
@@ -216,21 +220,22 @@ int PagesOption(const std::string& text) {
     return pages;
 }
 
-// The page size given for -s, read as the settings read it. A value that reads but is no
-// page size (0, -1) is left to the encoder to refuse.
-std::int32_t PageSizeOption(const std::string& text) {
-    std::optional<std::int32_t> value = ReadPageSize(text);
-    if (!value)
-        throw TUsageError("invalid page size: " + text);
-    return *value;
+// What a typed setting's reader gives, its refusal made a wrong command line.
+template <typename TRead>
+auto Typed(TRead read) {
+    try {
+        return read();
+    } catch (const TError& error) {
+        throw TUsageError(error.what());
+    }
 }
 
-// The recovery pages -r asks for.
+std::int32_t PageSizeOption(const std::string& text) {
+    return Typed([&] { return TypedEncodingPageSize(text); });
+}
+
 TRecoveryPages RecoveryOption(const std::string& text) {
-    std::optional<TRecoveryPages> pages = ReadRecoveryPages(text);
-    if (!pages)
-        throw TUsageError("invalid number of recovery pages: " + text);
-    return *pages;
+    return Typed([&] { return TypedRecoveryPages(text); });
 }
 
 // The zip mode the -c mode stands for; none leaves it to the stored setting.
@@ -310,7 +315,7 @@ void MakeFolder(const std::string& folder) {
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
     if (failed)
-        throw TError("Cannot create folder \"" + folder + "\". " + failed.message());
+        throw FileError(kCreateFolder, folder, failed.message());
 }
 
 // Whether name is that of a page file with the stem: the stem, ".page-", three or more
@@ -432,18 +437,14 @@ int Encode(TArgs& args, std::istream& in, std::ostream& out, std::ostream& err, 
                 CheckWritten(out);
             },
             watch);
-        for (const std::string& block : encoded.RecoveryBlocks) {
+        for (std::string_view block : encoded.Pages(encoded.DataPageCount() + 1)) {
             out << PageText(block);
             CheckWritten(out);
         }
         return kExitFound;
     }
     TEncodedFile encoded = EncodeAsSettings(*source, setting, options, nullptr, watch);
-    // The recovery pages are numbered on after the data pages.
-    std::vector<std::string_view> pages(encoded.Record->FBlocks.begin(),
-                                        encoded.Record->FBlocks.end());
-    pages.insert(pages.end(), encoded.RecoveryBlocks.begin(), encoded.RecoveryBlocks.end());
-    return WritePageFiles(pages, folder, BareName(file), out, err);
+    return WritePageFiles(encoded.Pages(), folder, BareName(file), out, err);
 }
 
 void ReportIncomplete(const TReadingReport& report, std::ostream& err) {
@@ -610,52 +611,34 @@ void PrintSettings(const TSetting& setting, std::ostream& out) {
 }
 
 // Shows the settings in force; saves only the settings given, so that another program
-// changing a different one at the same moment keeps its change. A page size that does not
-// read is refused before anything changes.
+// changing a different one at the same moment keeps its change. A value that is not valid
+// is refused before anything changes.
 int Settings(TArgs& args, std::ostream& out) {
-    std::optional<std::int32_t> zipMode, pageSize;
-    std::optional<std::string> noZipExts, recovery;
+    TTypedSettings typed;
     while (!args.Done()) {
         std::string arg = args.Take();
         if (arg == "--zip-mode")
-            zipMode = ParseNumber(args.ValueOf(arg), "zip mode");
+            typed.ZipMode = args.ValueOf(arg);
         else if (arg == "--no-zip-exts")
-            noZipExts = args.ValueOf(arg);
+            typed.NoZipExts = args.ValueOf(arg);
         else if (arg == "--page-size")
-            pageSize = PageSizeFromText(args.ValueOf(arg));
+            typed.PageSize = args.ValueOf(arg);
         else if (arg == "--recovery")
-            recovery = args.ValueOf(arg);
+            typed.RecoveryPages = args.ValueOf(arg);
         else
             throw TUsageError(args.IsOption(arg) ? "unknown option " + arg
                                                  : "settings takes no FILE");
     }
-    if (recovery)
-        RecoveryOption(*recovery); // refused before anything changes
     TSetting setting;
     setting.Load();
-    if (pageSize == -1)
-        throw TError("分页大小设置错误");
-    // A stored number of recovery pages that does not read is shown as a fault, never as a
-    // setting in force; giving --recovery is the way to mend it.
-    if (!recovery)
-        setting.RecoveryPagesInForce();
-    std::vector<std::string> changed;
-    if (zipMode) {
-        setting.FZipMode = *zipMode;
-        changed.push_back("ZipMode");
-    }
-    if (noZipExts) {
-        setting.FNoZipExts = *noZipExts;
-        changed.push_back("NoZipExts");
-    }
-    if (pageSize) {
-        setting.FPageSize = *pageSize;
-        changed.push_back("PageSize");
-    }
-    if (recovery) {
-        setting.FRecoveryPages = *recovery;
-        changed.push_back("RecoveryPages");
-    }
+    const std::vector<std::string> changed =
+        Typed([&] { return ApplyTypedSettings(typed, setting); });
+    // A stored page size or number of recovery pages that an encoding would refuse is shown
+    // as a fault, never as a setting in force; giving it is the way to mend it.
+    if (!typed.PageSize)
+        PageSizeInForce(setting);
+    if (!typed.RecoveryPages)
+        RecoveryPagesInForce(setting);
     if (!changed.empty())
         setting.SaveOnly(changed);
     PrintSettings(setting, out);

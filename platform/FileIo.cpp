@@ -28,8 +28,8 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& path, int errorNumber) {
-    throw TError(std::string(what) + " \"" + path + "\". " + SystemReason(errorNumber));
+[[noreturn]] void Fail(const TFileAction& action, const std::string& path, int errorNumber) {
+    throw FileError(action, path, errorNumber);
 }
 
 // Makes a new file under a hidden name of its own in the folder, by make(name), which
@@ -174,13 +174,24 @@ std::string SystemReason(int errorNumber) {
     return std::strerror(errorNumber);
 }
 
+TError FileError(const TFileAction& action, const std::string& path, const std::string& reason,
+                 const std::string& chineseReason) {
+    return TError(std::string(action.English) + " \"" + path + "\". " + reason,
+                  std::string(action.Chinese) + "“" + path + "”：" +
+                      (chineseReason.empty() ? reason : chineseReason));
+}
+
+TError FileError(const TFileAction& action, const std::string& path, int errorNumber) {
+    return FileError(action, path, SystemReason(errorNumber));
+}
+
 namespace {
 
 // Opens a file for reading, or throws the reading error.
 int OpenToRead(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        Fail("Cannot open file", path, errno);
+        Fail(kOpenFile, path, errno);
     return fd;
 }
 
@@ -191,7 +202,7 @@ size_t ReadSome(int fd, char* into, size_t size, const std::string& path) {
         if (got >= 0)
             return static_cast<size_t>(got);
         if (errno != EINTR)
-            Fail("Cannot open file", path, errno);
+            Fail(kOpenFile, path, errno);
     }
 }
 
@@ -229,16 +240,16 @@ void ReadFilePieces(const std::string& path, size_t pieceSize,
 namespace {
 
 [[noreturn]] void FailNotText(const std::string& path) {
-    throw TError("Cannot open file \"" + path + "\". Not a regular file or a pipe");
+    throw FileError(kOpenFile, path, "Not a regular file or a pipe", "不是普通文件或管道");
 }
 
 // Looks before it opens: opening a device may wait or act (a tape, a terminal).
 int OpenTextInput(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        Fail("Cannot open file", path, errno);
+        Fail(kOpenFile, path, errno);
     if (S_ISDIR(info.st_mode))
-        Fail("Cannot open file", path, EISDIR);
+        Fail(kOpenFile, path, EISDIR);
     if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))
         FailNotText(path);
     return OpenToRead(path);
@@ -250,7 +261,7 @@ TTextInput::TTextInput(const std::string& path) : FPath(path), FHandle(OpenTextI
     // What was opened is looked at again: the name may have changed hands in between.
     struct stat info;
     if (fstat(FHandle.Fd(), &info) != 0)
-        Fail("Cannot open file", path, errno);
+        Fail(kOpenFile, path, errno);
     if (S_ISREG(info.st_mode))
         FSize = static_cast<std::uint64_t>(info.st_size);
     else if (!S_ISFIFO(info.st_mode))
@@ -264,13 +275,13 @@ size_t TTextInput::Read(char* into, size_t size) {
 TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSync(sync) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        Fail("Cannot create file", path, EISDIR);
+        Fail(kCreateFile, path, EISDIR);
     // A file without a name goes with the program, however it ends: nothing to put on
     // record for a signal.
     FFd = CreateUnnamedFile(FolderOf(path));
     if (FFd >= 0 || errno != EOPNOTSUPP) {
         if (FFd < 0)
-            Fail("Cannot create file", path, errno);
+            Fail(kCreateFile, path, errno);
         return;
     }
     int error = 0;
@@ -285,7 +296,7 @@ TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSy
             FTempPath.clear();
     }
     if (FFd < 0)
-        Fail("Cannot create file", path, error);
+        Fail(kCreateFile, path, error);
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -298,7 +309,7 @@ TAtomicFile::~TAtomicFile() {
 
 void TAtomicFile::Write(std::string_view data) {
     if (int error = WriteAll(FFd, data))
-        Fail("Cannot write file", FPath, error);
+        Fail(kWriteFile, FPath, error);
 #ifndef __EMSCRIPTEN__ // the web's C library declares it but has none
     // Only a request to start the writing; where it is not supported, Sync does it all.
     if (FSync == TSync::Now)
@@ -310,7 +321,7 @@ void TAtomicFile::Write(std::string_view data) {
 
 void TAtomicFile::Sync() {
     if (fsync(FFd) != 0)
-        Fail("Cannot write file", FPath, errno);
+        Fail(kWriteFile, FPath, errno);
     FSynced = true;
 }
 
@@ -386,12 +397,12 @@ void TAtomicFile::Commit(bool replace) {
     int closed = close(FFd);
     FFd = -1;
     if (closed != 0)
-        Fail("Cannot write file", FPath, errno);
+        Fail(kWriteFile, FPath, errno);
     if (replace ? rename(FTempPath.c_str(), FPath.c_str()) != 0 : !RenameNew(FTempPath, FPath)) {
         int error = errno;
         TFileHandle made(open(FTempPath.c_str(), O_RDONLY | O_CLOEXEC));
         if (replace || error != EEXIST || made.Fd() < 0 || !SameContent(FPath, made.Fd()))
-            Fail("Cannot create file", FPath, error);
+            Fail(kCreateFile, FPath, error);
         unlink(FTempPath.c_str()); // the target holds this content already
     }
     FTempPath.clear();
@@ -400,11 +411,11 @@ void TAtomicFile::Commit(bool replace) {
 void TAtomicFile::CommitUnnamed() {
     struct stat made;
     if (fstat(FFd, &made) != 0)
-        Fail("Cannot write file", FPath, errno);
+        Fail(kWriteFile, FPath, errno);
     if (!LinkAs(FFd, FPath)) {
         int error = errno;
         if (error != EEXIST || !SameContent(FPath, FFd))
-            Fail("Cannot create file", FPath, error);
+            Fail(kCreateFile, FPath, error);
         return; // the target holds this content already; the new file goes with the object
     }
     int closed = close(FFd);
@@ -418,7 +429,7 @@ void TAtomicFile::CommitUnnamed() {
     if (lstat(FPath.c_str(), &there) == 0 && there.st_dev == made.st_dev &&
         there.st_ino == made.st_ino)
         unlink(FPath.c_str());
-    Fail("Cannot write file", FPath, error);
+    Fail(kWriteFile, FPath, error);
 }
 
 void TAtomicFile::NameNewFile() {
@@ -430,7 +441,7 @@ void TAtomicFile::NameNewFile() {
     if (linked < 0) {
         int error = errno;
         FTempPath.clear();
-        Fail("Cannot create file", FPath, error);
+        Fail(kCreateFile, FPath, error);
     }
     FSlot = HoldNewFile(FTempPath);
 }
@@ -441,7 +452,8 @@ bool TAtomicFile::InFolderOf(const std::string& path) const {
 
 void TAtomicFile::SetTarget(const std::string& path) {
     if (!InFolderOf(path))
-        throw TError("Cannot create file \"" + path + "\". Not in the folder it was written in");
+        throw FileError(kCreateFile, path, "Not in the folder it was written in",
+                        "不在写它的文件夹里");
     FPath = path;
 }
 
@@ -468,7 +480,7 @@ void WriteFileAtomically(const std::string& path, std::string_view data, TSync s
 TFolderSync::TFolderSync(const std::string& folder)
     : FFolder(folder), FHandle(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (FHandle.Fd() < 0)
-        Fail("Cannot open folder", folder, errno);
+        Fail(kOpenFolder, folder, errno);
 }
 
 void TFolderSync::Finish() {
@@ -478,7 +490,7 @@ void TFolderSync::Finish() {
     int result = syncfs(FHandle.Fd());
 #endif
     if (result != 0)
-        Fail("Cannot write folder", FFolder, errno);
+        Fail(kWriteFolder, FFolder, errno);
 }
 
 bool MakeFolders(const std::string& folder, unsigned mode) {

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "TError.h"
+
 // Closes a file descriptor on every path.
 class TFileHandle {
 public:
@@ -158,3 +160,27 @@ bool MakeFolders(const std::string& folder, unsigned mode);
 
 // The text the system gives for the error number, as in the messages above.
 std::string SystemReason(int errorNumber);
+
+// What could not be done to a file or folder, in both languages.
+struct TFileAction {
+    const char* English;
+    const char* Chinese;
+};
+inline constexpr TFileAction kOpenFile{"Cannot open file", "不能打开文件"};
+inline constexpr TFileAction kCreateFile{"Cannot create file", "不能创建文件"};
+inline constexpr TFileAction kWriteFile{"Cannot write file", "不能写入文件"};
+inline constexpr TFileAction kRemoveFile{"Cannot remove file", "不能删除文件"};
+inline constexpr TFileAction kOpenFolder{"Cannot open folder", "不能打开文件夹"};
+inline constexpr TFileAction kWriteFolder{"Cannot write folder", "不能写入文件夹"};
+inline constexpr TFileAction kCreateFolder{"Cannot create folder", "不能创建文件夹"};
+inline constexpr TFileAction kTempFolderIn{"Cannot create a temporary folder in",
+                                           "不能创建临时文件夹，所在的文件夹"};
+
+// The error of an action on the file or folder at path that failed for reason (the
+// system's text, or the program's own): "Cannot open file "<path>". <reason>", and in
+// Chinese the action leading, then the reason (its Chinese form where the program words it):
+// "不能打开文件“<path>”：<reason>".
+TError FileError(const TFileAction& action, const std::string& path, const std::string& reason,
+                 const std::string& chineseReason = {});
+// The same for the system's error number.
+TError FileError(const TFileAction& action, const std::string& path, int errorNumber);

@@ -1,7 +1,8 @@
 // The one error type of the program: a routine that cannot go on throws it with the
 // message text that the person will read. A message the program words itself carries its
 // Chinese form beside it, for the window and the web page; the command line speaks the
-// first. Messages of the system (the file errors) have one form.
+// first. A text of the system (a file error's reason, libcurl's) stands in both, after a lead
+// in each language that says what failed (FileError).
 #pragma once
 
 #include <stdexcept>
@@ -24,5 +25,5 @@ private:
 // leaves what it showed before as it was.
 class TCancelled : public TError {
 public:
-    TCancelled() : TError("已取消") {}
+    TCancelled() : TError("Cancelled", "已取消") {}
 };

@@ -20,7 +20,8 @@ const TClassInfo& TPersistent::ClassType() const {
 
 void TPersistent::Assign(const TPersistent& source) {
     throw TError("Cannot assign a " + source.ClassType().ClassName + " to a " +
-                 ClassType().ClassName);
+                     ClassType().ClassName,
+                 "不能把 " + source.ClassType().ClassName + " 赋给 " + ClassType().ClassName);
 }
 
 const TClassInfo& TComponent::StaticClassInfo() {

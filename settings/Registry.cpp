@@ -242,14 +242,13 @@ public:
         std::string lockPath = storePath + ".lock";
         // The store's folder and any missing parents, private to the user.
         if (exclusive && !MakeFolders(FolderOf(storePath), 0700))
-            throw TError("Cannot create folder \"" + FolderOf(storePath) + "\". " +
-                         SystemReason(errno));
+            throw FileError(kCreateFolder, FolderOf(storePath), errno);
         FFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (FFd < 0) {
             // Without a lock file nobody can write the store either; reading goes on.
             if (!exclusive)
                 return;
-            throw TError("Cannot create file \"" + lockPath + "\". " + SystemReason(errno));
+            throw FileError(kCreateFile, lockPath, errno);
         }
         while (flock(FFd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }
@@ -279,7 +278,7 @@ constexpr int kMaxLinkHops = 40;
 }
 
 [[noreturn]] void FailOpen(const std::string& path, int errorNumber) {
-    throw TError("Cannot open file \"" + path + "\". " + SystemReason(errorNumber));
+    throw FileError(kOpenFile, path, errorNumber);
 }
 
 // Reads the open store up to the end, refusing more than kMaxStoreSize bytes.
@@ -330,12 +329,11 @@ std::string FinalPathOf(std::string path) {
         if (length < 0 && (errno == EINVAL || errno == ENOENT))
             return path; // not a link, or nothing there yet
         if (length < 0 || static_cast<size_t>(length) == sizeof target)
-            throw TError("Cannot create file \"" + path + "\". " +
-                         SystemReason(length < 0 ? errno : ENAMETOOLONG));
+            throw FileError(kCreateFile, path, length < 0 ? errno : ENAMETOOLONG);
         std::string next(target, static_cast<size_t>(length));
         path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
     }
-    throw TError("Cannot create file \"" + path + "\". " + SystemReason(ELOOP));
+    throw FileError(kCreateFile, path, ELOOP);
 }
 
 // Replaces the store file with the store. Gives back the key as the new file holds it, with
@@ -450,16 +448,19 @@ bool TRegistry::ValueExists(const std::string& name) const {
 }
 
 const TRegValue& TRegistry::ReadValue(const std::string& name, TRegDataType type) const {
-    std::string fault = "Invalid data type for '" + name + "'";
+    const std::string fault = "Invalid data type for '" + name + "'";
+    const std::string chineseFault = "设置“" + name + "”的数据类型不对";
     for (const TRegValue& value : FSnapshot.Values) {
         if (!SameText(value.Name, name))
             continue;
         if (value.Type == type)
             return value;
         throw TError(fault + " in the settings store \"" + FStorePath + "\", line " +
-                     std::to_string(value.Line));
+                         std::to_string(value.Line),
+                     chineseFault + "（设置文件“" + FStorePath + "”第 " +
+                         std::to_string(value.Line) + " 行）");
     }
-    throw TError(fault);
+    throw TError(fault, chineseFault);
 }
 
 std::int32_t TRegistry::ReadInteger(const std::string& name) const {
@@ -512,7 +513,7 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
     std::string name = values.front().Name;
     try {
         if (FCurrentKey.empty())
-            throw TError("no key is open");
+            throw TError("no key is open", "没有打开的键");
         TStoreLock lock(FStorePath, true);
         TRegStore store = ReadStore(FStorePath);
         TRegKey& key = store.AddKey(FCurrentKey);
@@ -520,6 +521,7 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
             SetValue(key, std::move(value));
         FSnapshot = ReplaceStore(FStorePath, store, FCurrentKey);
     } catch (const TError& error) {
-        throw TError("Failed to set data for '" + name + "': " + error.what());
+        throw TError("Failed to set data for '" + name + "': " + error.what(),
+                     "不能保存设置“" + name + "”：" + error.Chinese());
     }
 }

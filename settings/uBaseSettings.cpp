@@ -23,7 +23,8 @@ double StrToFloat(const std::string& text) {
     errno = 0;
     double value = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
-        throw TError("'" + text + "' is not a valid floating point value");
+        throw TError("'" + text + "' is not a valid floating point value",
+                     "“" + text + "”不是有效的小数");
     return value;
 }
 
@@ -32,7 +33,7 @@ std::int64_t StrToInt64(const std::string& text) {
     errno = 0;
     long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE)
-        throw TError("'" + text + "' is not a valid integer value");
+        throw TError("'" + text + "' is not a valid integer value", "“" + text + "”不是有效的整数");
     return value;
 }
 
@@ -159,7 +160,8 @@ void TBaseSettings::SaveOnly(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         const TPropInfo* info = FindProp(*this, name);
         if (info == nullptr)
-            throw TError("There is no setting '" + name + "' to save");
+            throw TError("There is no setting '" + name + "' to save",
+                         "没有要保存的设置“" + name + "”");
         if (FSkipProps.ContainsText(info->Name))
             continue;
         if (std::optional<TRegValue> value = ValueOfProp(*info, *this))

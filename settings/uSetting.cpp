@@ -103,14 +103,20 @@ bool TSetting::ShouldCompress(const std::string& fileName) const {
 TRecoveryPages TSetting::RecoveryPagesInForce() const {
     if (std::optional<TRecoveryPages> pages = ReadRecoveryPages(FRecoveryPages))
         return *pages;
-    std::string where = StoredAt("RecoveryPages");
-    std::string chineseWhere = StoredAt("RecoveryPages", true);
-    throw TError("Invalid value '" + FRecoveryPages + "' for 'RecoveryPages'" +
-                     (where.empty() ? "" : " in " + where) +
-                     ": a number of pages N or a share N% is expected",
-                 "恢复页设置“" + FRecoveryPages + "”无效" +
-                     (chineseWhere.empty() ? "" : "（" + chineseWhere + "）") +
-                     "：应为页数（如 2）或数据页的百分比（如 10%）。请在设置页改正后保存");
+    throw InvalidStored("RecoveryPages", FRecoveryPages, "a number of pages N or a share N%",
+                        "恢复页", "应为页数（如 2）或数据页的百分比（如 10%）");
+}
+
+TError TSetting::InvalidStored(const std::string& name, const std::string& value,
+                               const std::string& expected, const std::string& chineseName,
+                               const std::string& chineseExpected) const {
+    std::string where = StoredAt(name);
+    std::string chineseWhere = StoredAt(name, true);
+    return TError("Invalid value '" + value + "' for '" + name + "'" +
+                      (where.empty() ? "" : " in " + where) + ": " + expected + " is expected",
+                  chineseName + "设置“" + value + "”无效" +
+                      (chineseWhere.empty() ? "" : "（" + chineseWhere + "）") + "：" +
+                      chineseExpected + "。请在设置页改正后保存");
 }
 
 std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text) {

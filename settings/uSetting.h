@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "TError.h"
 #include "uBaseSettings.h"
 
 inline constexpr char kSettingKey[] = "Software\\ZOLK attachment\\setting";
@@ -57,6 +58,13 @@ public:
     // for 'RecoveryPages' in the settings store "<path>", line <n>: ..." when the text
     // does not read (a store edited by hand), naming the store where it came from one.
     TRecoveryPages RecoveryPagesInForce() const;
+    // The error for a stored value that an encoding cannot use: "Invalid value '<value>' for
+    // '<name>' in the settings store ...: <expected> is expected", and its Chinese form
+    // "<chineseName>设置“<value>”无效（设置文件 ...）：<chineseExpected>。请在设置页改正后保存",
+    // naming the store where the value came from one.
+    TError InvalidStored(const std::string& name, const std::string& value,
+                         const std::string& expected, const std::string& chineseName,
+                         const std::string& chineseExpected) const;
 
     std::int32_t FZipMode = 0;  // 0 never, 1 by extension, 2 always
     std::int32_t FPageSize = 0; // Base64 payload characters per page

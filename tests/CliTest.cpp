@@ -62,6 +62,14 @@ TEST_F(CliTest, WrongCommandLinesAreUsageErrors) {
         {"encode", "-s", "12x", file},
         {"encode", "-s", "abc", file},
         {"encode", "-s", "0x", file},
+        {"encode", "-s", "0", file},
+        {"encode", "-s", "-1", file},
+        {"encode", "-s", "1000001", file},
+        {"encode", "-r", "10001", file},
+        {"encode", "-r", "101%", file},
+        {"settings", "--page-size", "99"},
+        {"settings", "--zip-mode", "3"},
+        {"settings", "--recovery", "101%"},
         {"encode", "--page-size=", file},
         {"encode", "-c", "sometimes", file},
         {"encode", "--bogus", file},
@@ -223,15 +231,16 @@ TEST_F(CliTest, ErrorsCarryTheProgramsMessages) {
     bad.Count = 2;
     bad.Index = 7;
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"encode", FFolder.Path("missing")}, "zolkattach: 文件未找到\n"},
-        {{"encode", FFolder.Path()}, "zolkattach: 文件未找到\n"},
-        {{"encode", "/dev/null"}, "zolkattach: “null”不是普通文件，不能编码\n"},
+        {{"encode", FFolder.Path("missing")},
+         "zolkattach: File not found: \"" + FFolder.Path("missing") + "\"\n"},
+        {{"encode", FFolder.Path()}, "zolkattach: File not found: \"" + FFolder.Path() + "\"\n"},
+        {{"encode", "/dev/null"},
+         "zolkattach: \"null\" is not a regular file and cannot be encoded\n"},
         {{"encode", "-o", MakeFile("plain", "x") + "/pages", MakeFile("f", "x")},
          "zolkattach: Cannot create folder \"" + FFolder.Path("plain/pages") +
              "\". Not a directory\n"},
-        {{"encode", MakeFile("empty", "")}, "zolkattach: 文件不能为空！\n"},
-        {{"encode", "-s", "0", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
-        {{"encode", "-s", "-1", MakeFile("f", "x")}, "zolkattach: 分页大小设置错误\n"},
+        {{"encode", MakeFile("empty", "")},
+         "zolkattach: The file is empty: there is nothing to carry\n"},
         {{"decode", FFolder.Path("missing")},
          "zolkattach: Cannot open file \"" + FFolder.Path("missing") +
              "\". No such file or directory\n"},
@@ -272,24 +281,44 @@ TEST_F(CliTest, ChangedSettingsAreStoredAndUsedByEncode) {
     EXPECT_EQ(encode.Out.substr(encode.Out.find("ZOLKAttM") + 66, 2), "01");
 }
 
+// A page size that does not read, or lies outside what a post carries and sensible page
+// counts, is a wrong command line that says what is valid, and changes nothing.
 TEST_F(CliTest, PageSizeThatDoesNotReadChangesNothing) {
     RunProgram({"settings", "--page-size", "8000"});
     std::string before = ReadTestFile(StorePath());
-    for (const std::string text : {"abc", "-1", "7600 ", "", "2147483648"}) {
+    for (const std::string text :
+         {"abc", "-1", "7600 ", "", "2147483648", "0", "1", "99", "1000001"}) {
         TRun run = RunProgram({"settings", "--zip-mode", "2", "--page-size", text});
-        EXPECT_EQ(run.Status, kExitFailed) << text;
-        EXPECT_EQ(run.Err, "zolkattach: 分页大小设置错误\n");
+        EXPECT_EQ(run.Status, kExitUsage) << text;
+        EXPECT_EQ(run.Err.substr(0, run.Err.find('\n') + 1),
+                  "zolkattach: invalid page size: " + text +
+                      " (a whole number from 100 to 1000000, decimal or hex after $ or 0x)\n");
     }
     EXPECT_EQ(RunProgram({"settings", "--zip-mode", "two"}).Status, kExitUsage);
     EXPECT_EQ(ReadTestFile(StorePath()), before);
 }
 
-TEST_F(CliTest, StoredPageSizeBelowOneIsRefusedByTheEncoder) {
-    for (const std::string pageSize : {"0", "-5"}) {
-        ASSERT_EQ(RunProgram({"settings", "--page-size", pageSize}).Status, 0);
-        TRun encode = RunProgram({"encode", MakeFile("a.txt", "abc")});
-        EXPECT_EQ(encode.Status, kExitFailed);
-        EXPECT_EQ(encode.Err, "zolkattach: 分页大小设置错误\n");
+// A stored page size outside the range (a store of an earlier version) still loads, and is
+// reported with the store and its line wherever it would be used; the command line's own
+// page size, or a new setting, goes around it.
+TEST_F(CliTest, StoredPageSizeOutsideTheRangeIsReportedWhereUsed) {
+    for (const std::int32_t pageSize : {0, -5, 1}) {
+        WriteStore(kSettingKey, {TRegValue{"PageSize", TRegDataType::Dword,
+                                           static_cast<std::uint32_t>(pageSize), ""}});
+        const std::string message =
+            "zolkattach: Invalid value '" + std::to_string(pageSize) +
+            "' for 'PageSize' in the settings store \"" + StorePath() + "\", line " +
+            std::to_string(StoredValues(kSettingKey)[0].Line) +
+            ": a whole number from 100 to 1000000, decimal or hex after $ or 0x is expected\n";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"settings"}, {"encode", MakeFile("a.txt", "abc")}}) {
+            TRun run = RunProgram(args);
+            EXPECT_EQ(run.Status, kExitFailed) << args[0];
+            EXPECT_EQ(run.Err, message);
+        }
+        EXPECT_EQ(RunProgram({"encode", "-s", "7600", MakeFile("a.txt", "abc")}).Status,
+                  kExitFound);
+        EXPECT_EQ(RunProgram({"settings", "--page-size", "7600"}).Status, kExitFound);
     }
 }
 
@@ -824,7 +853,7 @@ TEST_F(CliTest, EncodeOfStandardInputWritesNoFile) {
 
     TZeroInput tooLarge(kMaxFileSize + 1);
     run = RunOnInput({"encode", "-"}, tooLarge);
-    EXPECT_EQ(run.Err, "zolkattach: 文件太大了，不能超过100M\n");
+    EXPECT_EQ(run.Err, "zolkattach: File too large: more than 100 MiB (104857600 bytes)\n");
     EXPECT_TRUE(std::filesystem::is_empty(tmp));
 
     // No room on the disk: a file size limit makes a write fail as a full disk would.

@@ -86,7 +86,8 @@ TEST(Compression, OriginalSizeAbove100MiBIsRefusedBeforeAllocating) {
             TFileFormat::DecompressText(stream, size);
             ADD_FAILURE() << size;
         } catch (const TError& error) {
-            EXPECT_STREQ(error.what(), "文件太大了，不能超过100M");
+            EXPECT_EQ(error.Chinese(), "文件太大了，不能超过100M");
+            EXPECT_STREQ(error.what(), "File too large: more than 100 MiB (104857600 bytes)");
         }
     }
 }

@@ -30,7 +30,8 @@ protected:
         try {
             FRecord.EncodeFile(pageSize);
         } catch (const TError& error) {
-            return error.what();
+            EXPECT_NE(std::string(error.what()), error.Chinese()); // both languages
+            return error.Chinese();
         }
         return "no error";
     }
@@ -130,8 +131,8 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
         {FFolder.Path("empty"), "文件不能为空！"},
         {tooLarge, "文件太大了，不能超过100M"},
         {FFolder.Path("missing"),
-         "Cannot open file \"" + FFolder.Path("missing") + "\". No such file or directory"},
-        {FFolder.Path(), "Cannot open file \"" + FFolder.Path() + "\". Is a directory"},
+         "不能打开文件“" + FFolder.Path("missing") + "”：No such file or directory"},
+        {FFolder.Path(), "不能打开文件“" + FFolder.Path() + "”：Is a directory"},
     };
     for (const auto& [path, message] : cases) {
         EXPECT_EQ(ErrorOf(path), message);
@@ -204,7 +205,8 @@ TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
         try {
             CheckSourceFile(path);
         } catch (const TError& refused) {
-            error = refused.what();
+            error = refused.Chinese();
+            EXPECT_NE(std::string(refused.what()), error) << path; // both languages
         }
         EXPECT_EQ(error, message) << path;
     }
@@ -227,7 +229,8 @@ TEST_F(EncoderTest, GetBlockRefusesIndexesOutsideTheList) {
             FRecord.GetBlock(index);
             ADD_FAILURE() << index;
         } catch (const TError& error) {
-            EXPECT_STREQ(error.what(), "错误的请求块");
+            EXPECT_EQ(error.Chinese(), "错误的请求块");
+            EXPECT_EQ(std::string(error.what()).rfind("No block ", 0), 0u);
         }
     }
 }
@@ -335,7 +338,8 @@ TEST_F(EncoderTest, EverySourceGivesTheSameBlocks) {
                 EncodeSource(record, *source, 1000, nullptr);
                 ADD_FAILURE() << "no error";
             } catch (const TError& error) {
-                EXPECT_EQ(std::string(error.what()), c.Message);
+                EXPECT_EQ(error.Chinese(), c.Message);
+                EXPECT_NE(std::string(error.what()), c.Message);
             }
             EXPECT_TRUE(record.FBlocks.empty());
         }

@@ -49,6 +49,29 @@ TEST(EncodeAsSettings, OptionsTakeThePlaceOfTheStoredSettings) {
     }
 }
 
+// The pages in page order, the recovery pages after the data pages, as every front end
+// takes them: as views, or given up one by one.
+TEST(EncodedFile, GivesItsPagesDataPagesFirst) {
+    TSetting stored;
+    const std::string bytes = RandomBytes(3000, 7);
+    TMemorySource source("a.txt", bytes); // a view of the bytes
+    TEncodedFile encoded = EncodeAsSettings(source, stored, {0, 1000, TRecoveryPages{2, false}});
+    ASSERT_EQ(encoded.DataPageCount(), 4);
+    std::vector<std::string> expected = ChunkTexts(encoded.Record->FBlocks);
+    expected.insert(expected.end(), encoded.RecoveryBlocks.begin(), encoded.RecoveryBlocks.end());
+    const std::vector<std::string_view> pages = encoded.Pages();
+    EXPECT_EQ(std::vector<std::string>(pages.begin(), pages.end()), expected);
+    const std::vector<std::string_view> recovery = encoded.Pages(5);
+    EXPECT_EQ(std::vector<std::string>(recovery.begin(), recovery.end()),
+              std::vector<std::string>(expected.begin() + 4, expected.end()));
+    EXPECT_TRUE(encoded.Pages(7).empty());
+    std::vector<std::string> given;
+    encoded.GiveUpPages([&](std::string_view block) { given.emplace_back(block); });
+    EXPECT_EQ(given, expected);
+    EXPECT_EQ(encoded.PageCount(), 0);
+    EXPECT_EQ(TEncodedFile().PageCount(), 0);
+}
+
 TEST(EncodeAsSettings, AStoredRecoveryShareThatDoesNotReadIsRefusedUnlessGiven) {
     TTempFolder folder;
     const std::string path = folder.Path("a.bin");

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -109,6 +110,20 @@ protected:
         return names;
     }
 };
+
+// A file error names the action and the path in both languages; the system's text follows
+// a Chinese lead that says what failed.
+TEST(FileError, LeadsTheSystemsTextWithWhatFailedInBothLanguages) {
+    const TError opened = FileError(kOpenFile, "/x/a.txt", ENOENT);
+    EXPECT_STREQ(opened.what(), "Cannot open file \"/x/a.txt\". No such file or directory");
+    EXPECT_EQ(opened.Chinese(), "不能打开文件“/x/a.txt”：No such file or directory");
+    const TError created = FileError(kCreateFolder, "/x", "Not a directory");
+    EXPECT_EQ(created.Chinese(), "不能创建文件夹“/x”：Not a directory");
+    const TError own =
+        FileError(kOpenFile, "/dev/zero", "Not a regular file or a pipe", "不是普通文件或管道");
+    EXPECT_STREQ(own.what(), "Cannot open file \"/dev/zero\". Not a regular file or a pipe");
+    EXPECT_EQ(own.Chinese(), "不能打开文件“/dev/zero”：不是普通文件或管道");
+}
 
 TEST_F(FileIoTest, WritesAndReplacesWholeFiles) {
     std::string path = FFolder.Path("file");

@@ -135,7 +135,7 @@ export TMPDIR="$work/tmp"
 mkdir "$TMPDIR"
 ExpectFailure "zolkattach: Cannot read standard input. Bad file descriptor" "$program" encode - <&-
 head -c 104857601 /dev/zero > over.bin
-ExpectFailure "文件太大了，不能超过100M" "$program" encode - < over.bin
+ExpectFailure "File too large: more than 100 MiB" "$program" encode - < over.bin
 [ -z "$(ls -A "$TMPDIR")" ] || Fail "a refused standard input left $(ls "$TMPDIR")"
 for delay in 0.05 0.2 0.5 1; do
     for signal in INT TERM HUP; do

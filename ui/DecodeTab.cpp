@@ -450,7 +450,7 @@ void TForm1::bOpenClick() {
     QString name = QString::fromStdString(FSession->Name(*file));
     QString folder = QString::fromStdString(PrivateTempFolder());
     if (folder.isEmpty())
-        throw TError("创建临时文件失败");
+        throw TError("Cannot create a temporary folder to open the file in", "创建临时文件失败");
     QString path = AddTrailingBackslash(folder) + name;
     SaveFile(*file, path);
     // A file from a forum post is not run without the person's word.

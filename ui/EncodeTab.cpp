@@ -13,6 +13,7 @@
 #include "Encoding.h"
 #include "FormParts.h"
 #include "TError.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uMain.h"
 #include "uSetting.h"
@@ -106,13 +107,10 @@ void TForm1::bEncodeClick() {
     std::string path = fileName.toStdString();
     try {
         CheckSourceFile(path);
+        PageSizeInForce(*FSetting);
+        RecoveryPagesInForce(*FSetting);
     } catch (const TError& error) {
         ShowError(QString::fromStdString(error.Chinese()));
-        return;
-    }
-    std::optional<TRecoveryPages> recovery = ReadRecoveryPages(FSetting->FRecoveryPages);
-    if (!recovery) {
-        ShowError(QStringLiteral("恢复页设置错误"));
         return;
     }
     // Encoded aside: the pages shown stay until the new ones are complete, and stay when
@@ -124,32 +122,19 @@ void TForm1::bEncodeClick() {
     try {
         RunLong(
             QStringLiteral("正在编码 %1 ...").arg(QFileInfo(fileName).fileName()),
-            [&] {
-                encoded = EncodeAsSettings(path, *FSetting, {{}, {}, recovery}, nullptr, watch);
-            },
-            &cancel, &percent);
+            [&] { encoded = EncodeAsSettings(path, *FSetting, {}, nullptr, watch); }, &cancel,
+            &percent);
     } catch (const TCancelled&) {
         return;
     }
-    FEncoded = std::move(encoded.Record);
-    FRecoveryBlocks = std::move(encoded.RecoveryBlocks);
-    FCopied.assign(static_cast<std::size_t>(PageCount()), false);
+    FEncoded = std::move(encoded);
+    FCopied.assign(static_cast<std::size_t>(FEncoded.PageCount()), false);
     ShowPage(1);
 }
 
-std::int32_t TForm1::PageCount() const {
-    return FEncoded->BlockCount() + static_cast<std::int32_t>(FRecoveryBlocks.size());
-}
-
-std::string_view TForm1::BlockOfPage(std::int32_t page) const {
-    std::int32_t data = FEncoded->BlockCount();
-    return page <= data ? FEncoded->GetBlock(page - 1)
-                        : std::string_view(FRecoveryBlocks.at(page - 1 - data));
-}
-
 void TForm1::ShowPage(std::int32_t page) {
-    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(PageCount()).arg(page));
-    QString text = ToDisplay(PageText(BlockOfPage(page)));
+    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded.PageCount()).arg(page));
+    QString text = ToDisplay(PageText(FEncoded.BlockOfPage(page)));
     {
         TUpdateGuard quiet(mText);
         mText->setPlainText(text);
@@ -161,7 +146,7 @@ void TForm1::ShowPage(std::int32_t page) {
 void TForm1::ShowCopied() {
     bool copied = FCurrentPage > 0 && FCopied[static_cast<std::size_t>(FCurrentPage - 1)];
     bCopy->setText(copied ? QStringLiteral("已拷贝") : QStringLiteral("拷贝"));
-    bCopyAndNext->setText(FCurrentPage > 0 && FCurrentPage == PageCount()
+    bCopyAndNext->setText(FCurrentPage > 0 && FCurrentPage == FEncoded.PageCount()
                               ? QStringLiteral("拷贝（最后一页）")
                               : QStringLiteral("拷贝并转下一页"));
     std::vector<std::int32_t> pages;
@@ -175,7 +160,7 @@ void TForm1::ShowCopied() {
 }
 
 void TForm1::bFirstClick() {
-    if (PageCount() > 0)
+    if (FEncoded.PageCount() > 0)
         ShowPage(1);
 }
 
@@ -185,13 +170,13 @@ void TForm1::bPrevClick() {
 }
 
 void TForm1::bNextClick() {
-    if (FCurrentPage < PageCount())
+    if (FCurrentPage < FEncoded.PageCount())
         ShowPage(FCurrentPage + 1);
 }
 
 void TForm1::bLastClick() {
-    if (PageCount() > 0)
-        ShowPage(PageCount());
+    if (FEncoded.PageCount() > 0)
+        ShowPage(FEncoded.PageCount());
 }
 
 void TForm1::bCopyClick() {

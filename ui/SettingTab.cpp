@@ -8,6 +8,8 @@
 #include <QTabWidget>
 
 #include "FormParts.h"
+#include "TError.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uMain.h"
 #include "uSetting.h"
@@ -57,20 +59,15 @@ void TForm1::PagesChange(int index) {
 }
 
 void TForm1::bSaveSettingClick() {
-    std::int32_t pageSize = PageSizeFromText(ePageSize->text().toStdString());
-    if (pageSize == -1) {
-        ShowError(QStringLiteral("分页大小设置错误"));
+    const TTypedSettings typed{std::to_string(cbZipMode->currentIndex()),
+                               eZipExcept->text().toStdString(), ePageSize->text().toStdString(),
+                               eRecoveryPages->text().toStdString()};
+    try {
+        ApplyTypedSettings(typed, *FSetting);
+    } catch (const TError& error) {
+        ShowError(QString::fromStdString(error.Chinese()));
         return;
     }
-    std::string recovery = eRecoveryPages->text().toStdString();
-    if (!ReadRecoveryPages(recovery)) {
-        ShowError(QStringLiteral("恢复页设置错误"));
-        return;
-    }
-    FSetting->FRecoveryPages = recovery;
-    FSetting->FPageSize = pageSize;
-    FSetting->FZipMode = cbZipMode->currentIndex();
-    FSetting->FNoZipExts = eZipExcept->text().toStdString();
     lSettingSaved->clear();
     FSetting->Save();
     lSettingSaved->setText(QStringLiteral("设置已保存"));

@@ -109,7 +109,7 @@ void TForm1::FormCreate() {
     QString version = QStringLiteral("%1.%2").arg(major).arg(minor);
     TApplication::SetTitle(QStringLiteral("ZOLK 附件工具 ") + version);
     setWindowTitle(TApplication::Title());
-    FEncoded = std::make_unique<TFileFormat>();
+    FEncoded = TEncodedFile();
     FSession = std::make_unique<TReadingSession>();
     FSetting = std::make_unique<TSetting>();
     FFolders = std::make_unique<TFolders>();
@@ -124,7 +124,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormClose() {
-    FEncoded.reset();
+    FEncoded = TEncodedFile();
     FSession.reset();
     FSetting.reset();
     FFolders.reset();

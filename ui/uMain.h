@@ -22,7 +22,9 @@
 // window may also read or write the settings it uses.
 #include "uSetting.h"
 
-class TFileFormat;
+// The encoded file whose pages the encode tab shows.
+#include "Encoding.h"
+
 class TReadingSession;
 struct TReadingReport;
 struct TThreadInput;
@@ -140,9 +142,6 @@ private:
     void ShowPanel(const TReadingReport& report);
     // Shows the whole name of the file whose line the tooltip event is over.
     bool PanelTip(QEvent* event);
-    // Pages of the encoded file: its data pages, then its recovery pages.
-    std::int32_t PageCount() const;
-    std::string_view BlockOfPage(std::int32_t page) const;
     // Marks the page shown as copied or not, the last page as having no next one, and
     // names the pages copied so far (until the next encoding) in the page label's tip.
     void ShowCopied();
@@ -203,8 +202,7 @@ private:
     QLabel* lSettingSaved; // beside the save button: the settings were saved
     QLineEdit* eRecoveryPages;
 
-    std::unique_ptr<TFileFormat> FEncoded;
-    std::vector<std::string> FRecoveryBlocks; // posted after the encoded file's data blocks
+    TEncodedFile FEncoded; // its pages: the data pages, then the recovery pages
     std::int32_t FCurrentPage = 0;
     std::vector<bool> FCopied; // for each page of the encoded file, whether it was copied
     std::unique_ptr<TReadingSession> FSession; // what was read, gathered and found

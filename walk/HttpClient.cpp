@@ -198,7 +198,7 @@ THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     FCurl = curl_easy_init();
     if (FCurl == nullptr)
-        throw TError("Cannot start fetching pages. Out of memory");
+        throw TError("Cannot start fetching pages. Out of memory", "不能开始读取网页：内存不足");
     CURL* curl = static_cast<CURL*>(FCurl);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L); // followed here, within the host

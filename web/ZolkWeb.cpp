@@ -17,6 +17,7 @@
 #include "ReadingSession.h"
 #include "ShownText.h"
 #include "TError.h"
+#include "TypedSettings.h"
 #include "uCodes.h"
 #include "uSetting.h"
 
@@ -163,8 +164,8 @@ std::string WarmUpPages(const std::string& name, const std::string& bytes, int c
     TEncodedFile encoded =
         EncodeAsSettings(source, TSetting(), {compress, 7600, ReadRecoveryPages(recovery)});
     std::string pages;
-    for (std::int32_t page = 1; page <= encoded.PageCount(); ++page)
-        pages += PageText(encoded.BlockOfPage(page));
+    for (std::string_view block : encoded.Pages())
+        pages += PageText(block);
     return pages;
 }
 
@@ -268,6 +269,50 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
     });
 }
 
+// The page's settings as typed: the compression mode, the page size and the recovery
+// pages, each a text; one not given (null) is the default. Returns {"settings": {"zipMode":
+// Z, "pageSize": P, "recoveryPages": R}} when every one holds, else {"problem": the first
+// wrong one's message, "invalid": [the names of the wrong ones]}.
+EMSCRIPTEN_KEEPALIVE const char* ZolkTypedSettings(const char* zipMode, const char* pageSize,
+                                                   const char* recovery) {
+    return Answer([&] {
+        TSetting setting;
+        struct TField {
+            const char* Name;
+            const char* Text;
+            std::optional<std::string> TTypedSettings::*Typed;
+        };
+        const TField fields[] = {{"pageSize", pageSize, &TTypedSettings::PageSize},
+                                 {"recoveryPages", recovery, &TTypedSettings::RecoveryPages},
+                                 {"zipMode", zipMode, &TTypedSettings::ZipMode}};
+        std::string problem, invalid;
+        for (const TField& field : fields) {
+            if (field.Text == nullptr)
+                continue;
+            TTypedSettings typed;
+            typed.*field.Typed = std::string(field.Text);
+            try {
+                ApplyTypedSettings(typed, setting);
+            } catch (const TError& error) {
+                if (problem.empty())
+                    problem = error.Chinese();
+                invalid += invalid.empty() ? "\"" : ",\"";
+                invalid += std::string(field.Name) + "\"";
+            }
+        }
+        if (!problem.empty()) {
+            gResult = "{\"problem\":";
+            AppendJson(gResult, problem);
+            gResult += ",\"invalid\":[" + invalid + "]}";
+            return;
+        }
+        gResult = "{\"settings\":{\"zipMode\":" + std::to_string(setting.FZipMode) +
+                  ",\"pageSize\":" + std::to_string(setting.FPageSize) + ",\"recoveryPages\":";
+        AppendJson(gResult, setting.FRecoveryPages);
+        gResult += "}}";
+    });
+}
+
 // The content of complete file i of the last decoding.
 EMSCRIPTEN_KEEPALIVE const char* ZolkContent(int i) {
     return gContents.at(static_cast<std::size_t>(i)).data();
@@ -362,9 +407,7 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
     // The stream given is taken by this encoding, whatever becomes of it.
     std::string given = std::exchange(gGivenStream, std::string());
     return Answer([&] {
-        std::optional<TRecoveryPages> pages = ReadRecoveryPages(recovery);
-        if (!pages)
-            throw TError("恢复页设置错误");
+        const TRecoveryPages pages = TypedRecoveryPages(recovery);
         // Progress goes to the page while the encoding runs: the worker is inside this call.
         // (Outside a worker, as under Node.js in the tests, there is no one to tell.)
         // clang-format off
@@ -388,22 +431,18 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             options.Made.FileId = DigestToHex(digest);
         }
         TEncodedFile encoded = EncodeAsSettings(source, TSetting(), options, nullptr, watch);
-        // The recovery pages are numbered on after the data pages.
-        std::vector<TChunk> blocks = std::move(encoded.Record->FBlocks);
-        const std::size_t dataPages = blocks.size();
-        for (std::string& block : encoded.RecoveryBlocks)
-            blocks.emplace_back(std::move(block));
+        const std::int32_t dataPages = encoded.DataPageCount();
         ZolkFreePages();
-        // Room for all the pages at once: growing 140 MB step by step copied it twice over.
+        // Room for all the pages at once: growing the text step by step copies it over.
         std::size_t total = 0;
-        for (const TChunk& block : blocks)
+        for (std::string_view block : encoded.Pages())
             total += PageTextSize(block);
         gPages.reserve(total);
-        for (TChunk& block : blocks) {
+        // Each block is given back as its page is made.
+        encoded.GiveUpPages([](std::string_view block) {
             AppendPageText(block, gPages);
             gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
-            block.clear(); // given back as the pages are made
-        }
+        });
         gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
                   ",\"dataPages\":" + std::to_string(dataPages) + "}";
     });

@@ -436,6 +436,16 @@ try {
     Check(rounds === 2 && value === "", `${path.basename(file)} picked twice in ${input} is read twice`);
   }
 
+  // The module's errors come in the page's language (the command line has them in English).
+  const emptyFile = path.join(work, "empty.bin");
+  fs.writeFileSync(emptyFile, "");
+  await Show(page, "showEncode");
+  await Blank(page, "encodeStatus");
+  await (await page.$("#encodeFile")).uploadFile(emptyFile);
+  await WaitFor(page, "encodeStatus", /没有编码/);
+  const emptySaid = await TextOf(page, "encodeStatus");
+  Check(emptySaid === "“empty.bin”没有编码：文件不能为空！", `an empty file is refused in Chinese: "${emptySaid}"`);
+
   // Folders, and files that cannot be read: said by name, nothing left running. A folder
   // dropped (a drop whose item's entry is a directory, as the browser gives it), and a file
   // whose reading fails as a picked folder's does (NotFoundError).
@@ -511,6 +521,7 @@ try {
     await Show(page, "showSettings");
     await page.$eval("#" + id, (input) => input.select());
     await page.type("#" + id, text);
+    await page.evaluate(() => window.zolk.settingsChecked);
   };
   const EncodePlain = async () => {
     await Show(page, "showEncode");
@@ -548,6 +559,20 @@ try {
   Check(wrong.invalid === "true" && wrong.status.startsWith("分页大小设置错误") &&
         refusedByWrong.status.startsWith("不能编码：分页大小设置错误") && refusedByWrong.pages.length === 4,
         `a wrong page size typed is marked and stops encoding: "${refusedByWrong.status}"`);
+  // The page reads its settings as the window and the command line do: the same range, the
+  // same message, hex after "$".
+  const Status = () => page.evaluate(() => document.getElementById("settingsStatus").textContent);
+  for (const [field, text] of [["pageSize", "1"], ["pageSize", "1000001"], ["recoveryPages", "101%"]]) {
+    if (field === "recoveryPages")
+      await Type("pageSize", "7600");
+    await Type(field, text);
+    const said = await Status();
+    Check(said.includes("设置错误：“" + text + "”无效，应为"), `${field} ${text} is refused with what is valid: "${said}"`);
+  }
+  await Type("recoveryPages", "0");
+  await Type("pageSize", "$64");
+  const hex = await page.evaluate(() => JSON.parse(localStorage.getItem("zolkattach.settings")).pageSize);
+  Check((await Status()).startsWith("已保存") && hex === 100, `a page size in hex is read as the settings tab reads it (${hex})`);
   await Type("pageSize", "7000");
   await Type("recoveryPages", "0");
   await page.reload();

@@ -22,8 +22,9 @@ std::string FullPath(const std::string& path) {
     return full.empty() ? path : full.string();
 }
 
-[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-    throw TError("Cannot open file \"" + FullPath(path) + "\". " + reason);
+[[noreturn]] void FailOpen(const std::string& path, const std::string& reason,
+                           const std::string& chineseReason = {}) {
+    throw FileError(kOpenFile, FullPath(path), reason, chineseReason);
 }
 
 // Piece by piece, so that the digest can follow the reading; the first piece is a small one,
@@ -48,10 +49,10 @@ void ReadToEnd(const std::string& path, int fd, std::string& content) {
             break;
         whole.append(piece, static_cast<size_t>(got));
         if (static_cast<std::int64_t>(whole.size()) > kMaxFileSize)
-            throw TError("文件太大了，不能超过100M");
+            throw FileTooLarge();
     }
     if (whole.empty())
-        throw TError("文件不能为空！");
+        throw FileEmpty();
     content = std::move(whole);
 }
 
@@ -74,7 +75,7 @@ void ReadSourceFile(const std::string& path, std::string& content, const TReadPr
         return;
     }
     if (info.st_size > kMaxFileSize)
-        throw TError("文件太大了，不能超过100M");
+        throw FileTooLarge();
     const auto size = static_cast<size_t>(info.st_size);
     content.clear();
     content.reserve(size); // never moves: the digest follows the reading in place
@@ -90,7 +91,7 @@ void ReadSourceFile(const std::string& path, std::string& content, const TReadPr
         if (got < 0)
             FailOpen(path, SystemReason(errno));
         if (got == 0)
-            FailOpen(path, "The file became shorter while it was read");
+            FailOpen(path, "The file became shorter while it was read", "读的时候文件变短了");
         done += static_cast<size_t>(got);
         progress(content.data(), done, size);
     }
@@ -99,9 +100,9 @@ void ReadSourceFile(const std::string& path, std::string& content, const TReadPr
 // Refuses a content that cannot be a file: none, or more than the encoder takes.
 void CheckSize(std::size_t size) {
     if (size == 0)
-        throw TError("文件不能为空！");
+        throw FileEmpty();
     if (size > static_cast<std::size_t>(kMaxFileSize))
-        throw TError("文件太大了，不能超过100M");
+        throw FileTooLarge();
 }
 
 } // namespace
@@ -118,7 +119,8 @@ std::string_view TStreamSource::Read(const TReadProgress& progress) {
         errno = 0;
         FIn.read(piece.data(), static_cast<std::streamsize>(piece.size()));
         if (FIn.bad())
-            throw TError("Cannot read " + FWhat + ". " + SystemReason(errno != 0 ? errno : EIO));
+            throw TError("Cannot read " + FWhat + ". " + SystemReason(errno != 0 ? errno : EIO),
+                         "不能读取“" + FWhat + "”：" + SystemReason(errno != 0 ? errno : EIO));
         const auto got = static_cast<std::size_t>(FIn.gcount());
         if (got == 0)
             break;

@@ -207,9 +207,10 @@ void CheckSourceFile(const std::string& path) {
     std::error_code failed;
     std::filesystem::file_status status = std::filesystem::status(path, failed);
     if (failed || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
-        throw TError("文件未找到");
+        throw TError("File not found: \"" + path + "\"", "文件未找到");
     if (!std::filesystem::is_regular_file(status))
-        throw TError("“" + BareName(path) + "”不是普通文件，不能编码");
+        throw TError("\"" + BareName(path) + "\" is not a regular file and cannot be encoded",
+                     "“" + BareName(path) + "”不是普通文件，不能编码");
 }
 
 void EncodeRecord(TFileFormat& record, std::int32_t pageSize, const TSealedBlock& sealed,
@@ -223,7 +224,9 @@ void EncodeSource(TFileFormat& record, TByteSource& source, std::int32_t pageSiz
                   const TMadeElsewhere& made) {
     // A page must carry at least one character; 0 or less would give no block at all.
     if (pageSize < 1)
-        throw TError("分页大小设置错误");
+        throw TError("Invalid page size: " + std::to_string(pageSize) +
+                         " (a page carries at least one character)",
+                     "分页大小设置错误");
     auto check = [&] {
         if (watch.Cancelled != nullptr && watch.Cancelled->load(std::memory_order_relaxed))
             throw TCancelled();

@@ -183,7 +183,8 @@ std::string CompleteJoinedHalves(std::string stream, const THalfPart& first,
     if (half == 0 || first.Size != half || second.Size != data.size() - half ||
         adler32_combine(first.Adler, second.Adler, static_cast<z_off_t>(second.Size)) != adler ||
         stream.size() < 6)
-        throw TError("The compressed halves are not those of the content");
+        throw TError("The compressed halves are not those of the content",
+                     "压缩好的两半不是这个内容的");
     stream[0] = '\x78';
     stream[1] = '\xDA';
     stream.resize(stream.size() - 4);
@@ -213,7 +214,7 @@ std::string DecompressText(std::string_view data, std::int32_t originalSize) {
     if (originalSize <= 0)
         return {};
     if (originalSize > kMaxFileSize)
-        throw TError("文件太大了，不能超过100M");
+        throw FileTooLarge();
     // DEFLATE gives at most 258 bytes for every two bits of a stream (1032 for a byte), so a
     // size beyond that cannot come out of this stream: refused before the memory is taken.
     constexpr std::int64_t kMostPerByte = 1032, kLeeway = 1024;

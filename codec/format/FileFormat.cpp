@@ -19,8 +19,17 @@ bool TFileFormat::IsComplete() const {
     return true;
 }
 
+TError FileTooLarge() {
+    return TError("File too large: more than 100 MiB (104857600 bytes)",
+                  "文件太大了，不能超过100M");
+}
+
+TError FileEmpty() {
+    return TError("The file is empty: there is nothing to carry", "文件不能为空！");
+}
+
 std::string_view TFileFormat::GetBlock(std::int32_t index) const {
     if (index < 0 || index >= BlockCount())
-        throw TError("错误的请求块");
+        throw TError("No block " + std::to_string(index) + " in the encoded file", "错误的请求块");
     return FBlocks[static_cast<size_t>(index)];
 }

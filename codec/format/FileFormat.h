@@ -16,9 +16,15 @@
 
 #include "format/BlockLayout.h"
 #include "format/Chunk.h"
+#include "TError.h"
 
 // The largest file the tool carries: 100 MiB.
 inline constexpr std::int64_t kMaxFileSize = 104857600;
+
+// The messages of a file the tool cannot carry, in both languages: "文件太大了，不能超过100M"
+// above kMaxFileSize, "文件不能为空！" for no byte at all.
+TError FileTooLarge();
+TError FileEmpty();
 
 // What one block carries for its place in its file: its chunk and, in block 0, the file's
 // fields. Two blocks of one file id and count may offer different things for one place (a

@@ -560,6 +560,21 @@ private slots:
         QVERIFY(!QFileInfo::exists(QString::fromStdString(FFolder->Path("all/forged.txt"))));
     }
 
+    // The system's own text in a file error follows a Chinese lead that says what failed.
+    void aFileErrorIsShownWithAChineseLead() {
+        DecodeClipboard(PagesOf(MakeFile("good.txt", "good"))[0]);
+        WriteTestFile(FFolder->Path("plain"), "a file, not a folder");
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("plain"));
+        Click("bSaveAll");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        const QString shown = FDialogs->Messages[0].Text;
+        QVERIFY2(shown.contains(QStringLiteral("不能创建文件“") +
+                                QString::fromStdString(FFolder->Path("plain/good.txt")) +
+                                QStringLiteral("”：Not a directory")) &&
+                     !shown.contains(QStringLiteral("Cannot")),
+                 qPrintable(shown));
+    }
+
     void saveAllKeepsTheFirstOfTwoFilesWithOneName() {
         std::string first = PagesOf(MakeFile("same.txt", "first"))[0];
         std::string second = PagesOf(MakeFile("same.txt", "second"))[0];

@@ -343,11 +343,12 @@ private slots:
     void theWindowsOwnMessagesAreChinese() {
         // Recovery pages that would take too much text, asked for in the settings.
         ShowTab("tabSetting");
-        Find<QLineEdit>("ePageSize")->setText("1");
-        Find<QLineEdit>("eRecoveryPages")->setText("1000%");
+        // Two data pages of the largest size: 508 recovery pages of a million characters.
+        Find<QLineEdit>("ePageSize")->setText("1000000");
+        Find<QLineEdit>("eRecoveryPages")->setText("600");
         Click("bSaveSetting");
         FDialogs->Messages.clear();
-        Encode(MakeFile("big.txt", RandomBytes(400000, 5)));
+        Encode(MakeFile("big.bin", RandomBytes(1000000, 5)));
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
         QVERIFY2(FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页太多：")) &&
                      FDialogs->Messages[0].Text.contains(QStringLiteral("请在设置页减少恢复页")),

@@ -42,8 +42,9 @@ private slots:
         QCOMPARE(Label("lInfo"), QStringLiteral("共4页，当前1页"));
     }
 
-    // A page size or a number of recovery pages that does not read is refused, and
-    // nothing of the tab is stored.
+    // A page size or a number of recovery pages that does not read, or that lies outside
+    // what a forum post can carry or sensible page counts, is refused with what is valid,
+    // and nothing of the tab is stored.
     void settingsThatDoNotReadAreRefused() {
         struct TCase {
             const char* Field;
@@ -56,6 +57,14 @@ private slots:
             {"ePageSize", "", "分页大小设置错误"},
             {"ePageSize", "7600 ", "分页大小设置错误"},
             {"ePageSize", "2147483648", "分页大小设置错误"},
+            {"ePageSize", "0", "分页大小设置错误"},
+            {"ePageSize", "-5", "分页大小设置错误"},
+            {"ePageSize", "1", "分页大小设置错误"},
+            {"ePageSize", "99", "分页大小设置错误"},
+            {"ePageSize", "1000001", "分页大小设置错误"},
+            {"eRecoveryPages", "10001", "恢复页设置错误"},
+            {"eRecoveryPages", "101%", "恢复页设置错误"},
+            {"eZipExcept", "zip\nrar", "不压缩的文件后缀名设置错误"},
             {"eRecoveryPages", "-1", "恢复页设置错误"},
             {"eRecoveryPages", "x", "恢复页设置错误"},
             {"eRecoveryPages", "10 %", "恢复页设置错误"},
@@ -70,7 +79,10 @@ private slots:
             Find<QLineEdit>(c.Field)->setText(c.Text);
             Click("bSaveSetting");
             QCOMPARE(FDialogs->Messages.size(), size_t(1));
-            QCOMPARE(FDialogs->Messages[0].Text, QString::fromUtf8(c.Message));
+            const QString shown = FDialogs->Messages[0].Text;
+            QVERIFY2(shown.startsWith(QString::fromUtf8(c.Message) + QStringLiteral("：")) &&
+                         shown.contains(QStringLiteral("应为")),
+                     qPrintable(shown));
             QCOMPARE(Label("lSettingSaved"), QString()); // nothing was saved
             QCOMPARE(Stored().FZipMode, 1);
             QCOMPARE(Stored().FPageSize, 7600);
@@ -118,8 +130,43 @@ private slots:
         FDialogs->Messages.clear();
         Encode(MakeFile("a.txt", "abc"));
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
-        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("恢复页设置错误"));
+        QVERIFY2(
+            FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页设置“many”无效（设置文件")),
+            qPrintable(FDialogs->Messages[0].Text));
         QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+    }
+
+    // A stored value outside the typed settings' ranges (a store of an earlier version)
+    // still loads and is shown, and stops the encoding with what is valid, naming the store.
+    void storedValuesOutsideTheRangesStopTheEncoding() {
+        struct TCase {
+            std::int32_t PageSize;
+            const char* Recovery;
+            const char* Message;
+        };
+        const TCase cases[] = {
+            {1, "0", "分页大小设置“1”无效（设置文件"},
+            {-5, "0", "分页大小设置“-5”无效（设置文件"},
+            {7600, "1000%", "恢复页设置“1000%”无效（设置文件"},
+        };
+        for (const TCase& c : cases) {
+            TSetting old;
+            old.FPageSize = c.PageSize;
+            old.FRecoveryPages = c.Recovery;
+            old.Save();
+            Stop();
+            Start();
+            ShowTab("tabSetting");
+            QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QString::number(c.PageSize));
+            FDialogs->Messages.clear();
+            Encode(MakeFile("a.txt", "abc"));
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            const QString shown = FDialogs->Messages[0].Text;
+            QVERIFY2(shown.startsWith(QString::fromUtf8(c.Message)) &&
+                         shown.contains(QStringLiteral("应为")),
+                     qPrintable(shown));
+            QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        }
     }
 
     void unsavedEditsAreDroppedOnLeavingTheTabAndOnClosing() {
@@ -133,7 +180,8 @@ private slots:
         QCOMPARE(Stored().FPageSize, 7600);
     }
 
-    void unknownZipModeShowsNoSelectionAndIsSavedAsMinusOne() {
+    // An unknown stored mode shows no selection, and is refused until one is chosen.
+    void unknownZipModeShowsNoSelectionAndMustBeChosen() {
         TSetting seven;
         seven.FZipMode = 7;
         seven.Save();
@@ -141,8 +189,14 @@ private slots:
         Start();
         ShowTab("tabSetting");
         QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), -1);
+        FDialogs->Messages.clear();
         Click("bSaveSetting");
-        QCOMPARE(Stored().FZipMode, -1);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(FDialogs->Messages[0].Text.startsWith(QStringLiteral("压缩方式设置错误：")));
+        QCOMPARE(Stored().FZipMode, 7);
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
+        Click("bSaveSetting");
+        QCOMPARE(Stored().FZipMode, 2);
     }
 
     void webAddressOpensInTheBrowser() {
