@@ -173,8 +173,6 @@ inline constexpr TFileAction kRemoveFile{"Cannot remove file", "不能删除文�
 inline constexpr TFileAction kOpenFolder{"Cannot open folder", "不能打开文件夹"};
 inline constexpr TFileAction kWriteFolder{"Cannot write folder", "不能写入文件夹"};
 inline constexpr TFileAction kCreateFolder{"Cannot create folder", "不能创建文件夹"};
-inline constexpr TFileAction kTempFolderIn{"Cannot create a temporary folder in",
-                                           "不能创建临时文件夹，所在的文件夹"};
 
 // The error of an action on the file or folder at path that failed for reason (the
 // system's text, or the program's own): "Cannot open file "<path>". <reason>", and in
