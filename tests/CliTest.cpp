@@ -419,8 +419,8 @@ TEST_F(CliTest, AFileThatCannotBeSavedKeepsNoneOfTheOthersBack) {
     TRun run = RunProgram({"decode", "-o", out}, text);
     EXPECT_EQ(run.Status, kExitFailed);
     EXPECT_EQ(run.Out, out + "/good.txt\n" + out + "/dup.txt\n");
-    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：forged.txt\n"
-                       "zolkattach: 文件校验失败，内容与文件标识不符：x\n"
+    EXPECT_EQ(run.Err, "zolkattach: \"forged.txt\": its content does not match its file id\n"
+                       "zolkattach: \"x\": its content does not match its file id\n"
                        "zolkattach: Cannot create file \"" +
                            out + "/dup.txt\". An earlier file of the same text has this name\n");
     EXPECT_EQ(ReadTestFile(out + "/good.txt"), "good");
@@ -437,7 +437,7 @@ TEST_F(CliTest, AFileThatCouldNotBeSavedClaimsNoName) {
     TRun run = RunProgram({"decode", "-o", out}, text);
     EXPECT_EQ(run.Status, kExitFailed);
     EXPECT_EQ(run.Out, out + "/report.pdf\n");
-    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：report.pdf\n");
+    EXPECT_EQ(run.Err, "zolkattach: \"report.pdf\": its content does not match its file id\n");
     EXPECT_EQ(ReadTestFile(out + "/report.pdf"), "the true report");
 }
 
@@ -467,7 +467,7 @@ TEST_F(CliTest, ListPrintsWholeLinesOnly) {
     TRun run = RunProgram({"decode", "-l"}, ForgedFile("forged.txt") + good);
     EXPECT_EQ(run.Status, kExitFailed);
     EXPECT_EQ(run.Out, "good.txt\t4\t1\t" + DigestHex("good") + "\n");
-    EXPECT_EQ(run.Err, "zolkattach: 文件校验失败，内容与文件标识不符：forged.txt\n");
+    EXPECT_EQ(run.Err, "zolkattach: \"forged.txt\": its content does not match its file id\n");
 }
 
 TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
@@ -952,7 +952,7 @@ TEST_F(CliTest, AFileAbove100MiBIsRefusedAndTheOtherFileIsSaved) {
     TRun run = RunProgram({"decode", "-o", out, thread});
     EXPECT_EQ(run.Status, kExitFailed);
     EXPECT_EQ(run.Out, out + "/small.txt\n");
-    EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": 文件太大了，不能超过100M\n");
+    EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": File too large: more than 100 MiB (104857600 bytes)\n");
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"small.txt"});
     EXPECT_EQ(ReadTestFile(out + "/small.txt"), "abc");
 }

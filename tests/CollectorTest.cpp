@@ -253,7 +253,8 @@ TEST_F(CollectorTest, MixedEncodingsAreRefusedWhenSaved) {
         FFound[0]->SaveToFile(target);
         FAIL();
     } catch (const TError& error) {
-        EXPECT_STREQ(error.what(), "文件校验失败，内容与文件标识不符：m.bin");
+        EXPECT_EQ(error.Chinese(), "文件校验失败，内容与文件标识不符：m.bin");
+        EXPECT_STREQ(error.what(), "\"m.bin\": its content does not match its file id");
     }
     EXPECT_EQ(ReadTestFile(target), "old content");
 }

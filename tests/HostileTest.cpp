@@ -325,7 +325,7 @@ protected:
             record.SaveToFile(FFolder.Path("target"));
             return "saved";
         } catch (const TError& error) {
-            return error.what();
+            return error.Chinese(); // as the window shows it
         }
     }
 };
@@ -418,7 +418,7 @@ TEST_F(HostileSaveTest, AFileAbove100MiBIsNeverWrittenAndTheOthersAreSaved) {
         try {
             reading.Save(*reading.Found[i], FFolder.Path(saves[i].first), TSaveMode::KeepExisting);
         } catch (const TError& error) {
-            outcome = error.what();
+            outcome = error.Chinese();
         }
         EXPECT_EQ(outcome, saves[i].second) << saves[i].first;
     }

@@ -257,7 +257,7 @@ TEST(ReadingSession, TellsAContentsLengthAsItsContent) {
         EXPECT_EQ(session.ContentSize(0), 9000);
         EXPECT_EQ(session.Content(0), file.Content);
         EXPECT_THROW(session.ContentSize(1), TError);
-        EXPECT_EQ(session.Report().Found[1].Failure.rfind("文件校验失败", 0), 0u);
+        EXPECT_EQ(session.Report().Found[1].ChineseFailure.rfind("文件校验失败", 0), 0u);
     }
 }
 

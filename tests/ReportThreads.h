@@ -48,6 +48,7 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
     forged.FileId = std::string(32, 'E');
     forged.Name = Base64Encode("forged.txt");
     const std::string fails = "文件校验失败，内容与文件标识不符：forged.txt";
+    const std::string failsEnglish = "\"forged.txt\": its content does not match its file id";
     const std::string taken =
         "Cannot create file \"{folder}/a.bin\". An earlier file of the same text has this name";
     const std::string takenChinese = "“{folder}/a.bin”未保存：同一段文字中前面的一个文件已用了这个"
@@ -89,7 +90,7 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
          forged.Build() + "\r\n" + whole,
          {"forged.txt\n  1/1 页，3 字节\n  不能保存：" + fails + "\n", a},
          {"forged.txt: 1/1 页\n  不能保存：" + fails + "\n", aPage},
-         {fails}},
+         {failsEnglish}},
         {"a forged page beside the true ones",
          whole + stranger.Build() + "\r\n",
          {a + competed},

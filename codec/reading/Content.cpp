@@ -53,9 +53,9 @@ std::int64_t DecodedSize(const std::vector<TChunk>& chunks) {
 void CheckContentSize(const TFileFormat& record) {
     if (record.IsCompressed()) {
         if (record.FOriginalSize <= 0)
-            throw TError("文件不能为空！");
+            throw FileEmpty();
         if (record.FOriginalSize > kMaxFileSize)
-            throw TError("文件太大了，不能超过100M");
+            throw FileTooLarge();
         return;
     }
     // Counted only where the plain bound leaves a doubt: payloads of a real file start with
@@ -70,9 +70,9 @@ void CheckContentSize(const TFileFormat& record) {
         return;
     std::int64_t size = DecodedSize(chunks);
     if (size == 0)
-        throw TError("文件不能为空！");
+        throw FileEmpty();
     if (size > kMaxFileSize)
-        throw TError("文件太大了，不能超过100M");
+        throw FileTooLarge();
 }
 
 std::string DecodeContent(const TFileFormat& record) {
@@ -95,7 +95,8 @@ std::string DecodeContent(const TFileFormat& record) {
 // something else than the file, and the digest tells.
 void CheckContentId(const std::string& digest, const TFileFormat& record) {
     if (digest != record.FFileId)
-        throw TError("文件校验失败，内容与文件标识不符：" + DisplayName(record));
+        throw TError("\"" + DisplayName(record) + "\": its content does not match its file id",
+                     "文件校验失败，内容与文件标识不符：" + DisplayName(record));
 }
 
 std::string RecordContent(const TFileFormat& record) {

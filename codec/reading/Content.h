@@ -40,19 +40,20 @@ private:
     std::uint64_t FBytes = 0;
 };
 
-// Refuses content that cannot be a file: empty ("文件不能为空！") or above 100 MiB
-// ("文件太大了，不能超过100M"), judged from the chunks and block 0 alone.
+// Refuses content that cannot be a file: empty (FileEmpty, "文件不能为空！") or above 100 MiB
+// (FileTooLarge, "文件太大了，不能超过100M"), judged from the chunks and block 0 alone.
 void CheckContentSize(const TFileFormat& record);
 
 // The content without the check against the file id; refuses what cannot be a file.
 std::string DecodeContent(const TFileFormat& record);
 
-// Throws TError "文件校验失败，内容与文件标识不符：<name>" unless digest, the hex digest of
+// Throws TError ""<name>": its content does not match its file id" (in Chinese
+// "文件校验失败，内容与文件标识不符：<name>") unless digest, the hex digest of
 // the record's content, is its file id.
 void CheckContentId(const std::string& digest, const TFileFormat& record);
 
-// The content, checked against the file id. Throws TError "文件校验失败，内容与文件标识不符：
-// <name>" when it does not match.
+// The content, checked against the file id. Throws CheckContentId's error when it does not
+// match.
 std::string RecordContent(const TFileFormat& record);
 // The same, where a digest made for this record while it was collected spares digesting
 // the content again; one made for another record is not used.
