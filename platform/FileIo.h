@@ -145,15 +145,6 @@ private:
 // handle these signals themselves; call once at start.
 void RemoveNewFilesOnSignals();
 
-// Gives the memory of the whole pages inside [begin, end) back to the system; reading
-// them afterwards gives zeros. For big buffers of which a part is no longer needed.
-void ReleasePages(char* begin, char* end);
-
-// Has the system provide the whole pages inside [begin, end) now, so that the first writes
-// into fresh memory do not stop to have them provided one by one; their content does not
-// change. For another thread to do ahead of the one that will write.
-void PreparePages(char* begin, char* end);
-
 // Creates the folder and any missing parents, new ones with the mode (before the umask).
 // False, with errno set, when one cannot be made.
 bool MakeFolders(const std::string& folder, unsigned mode);

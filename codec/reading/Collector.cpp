@@ -4,10 +4,10 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "FileIo.h"
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
 #include "format/TextCodec.h"
+#include "MemoryPages.h"
 #include "reading/CandidateWindows.h"
 #include "reading/InOrderDigest.h"
 #include "reading/WorkingText.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "FileIo.h"
+#include "MemoryPages.h"
 #include "reading/LineBreaks.h"
 #include "threads/Background.h"
 
