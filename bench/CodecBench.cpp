@@ -8,6 +8,7 @@
 #include <random>
 
 #include "digest/MD5Lanes.h"
+#include "format/TextCodec.h"
 #include "kernels/Base64Kernels.h"
 #include "MD5Op.h"
 #include "uCodes.h"

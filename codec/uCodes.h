@@ -3,20 +3,24 @@
 // library's; tests and benchmarks reach into them, front ends do not. Beside this one, the
 // block digest (MD5Op.h) is a module of its own at the top, for whoever checks a digest.
 //
-// The folders show the layers, each building on those before it:
+// The folders show the layers, from the bottom up, each building only on those before it
+// (tests/layering_check.py keeps the order):
+//   kernels/   the processor-specific SIMD paths, the check that picks them, and the
+//              digest's step table
+//   threads/   work split over two cores
+//   MD5Op      the block digest (beside this header)
 //   digest/    the block digest many messages at a time, and digests that follow a buffer
 //              being filled
-//   threads/   work split over two cores
-//   format/    the block layout, the text codec, names, compression and the attachment
-//              record (TFileFormat), which reads blocks
-//   encoding/  a file becomes the sealed blocks of its pages
+//   format/    the block and recovery layouts, the marker search, the text codec, names,
+//              compression and the attachment record (TFileFormat), which reads blocks
 //   recovery/  recovery blocks: made beside the data blocks, read and applied when pages are
 //              lost
-//   reading/   a thread's text becomes found files: the working text, the marker search, the
-//              collector, the text forms of the web, the tolerant reading, the content and
-//              its saving, the reader that runs them all, and the report of what is missing
-//   kernels/   the processor-specific SIMD paths and the check that picks them
+//   encoding/  a file becomes the sealed blocks of its pages
+//   reading/   a thread's text becomes found files: the working text, the collector, the
+//              text forms of the web, the tolerant reading, the content and its saving, the
+//              reader that runs them all, and the page numbers of what is missing
 //
+// Only what the layers above use is included here.
 // Texts and data are byte strings (std::string) with an explicit length.
 #pragma once
 
@@ -24,15 +28,12 @@
 #include "format/BlockLayout.h"
 #include "format/Compression.h"
 #include "format/FileFormat.h"
+#include "format/MagicSearch.h"
 #include "format/Names.h"
-#include "format/TextCodec.h"
 #include "reading/Collector.h"
 #include "reading/Content.h"
-#include "format/MagicSearch.h"
 #include "reading/Report.h"
-#include "reading/TextForms.h"
 #include "reading/ThreadReader.h"
-#include "reading/TolerantReading.h"
 #include "reading/WorkingText.h"
 #include "recovery/Recovery.h"
 #include "threads/Background.h"

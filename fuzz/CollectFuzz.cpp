@@ -18,6 +18,7 @@
 
 #include "ChunkViews.h"
 #include "FollowedDigest.h"
+#include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "MD5Op.h"
 #include "reading/LineJunk.h"

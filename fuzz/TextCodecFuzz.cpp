@@ -1,4 +1,5 @@
 // Base64 and the hex fields against plain models of their definitions.
+#include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "uCodes.h"
 

@@ -31,6 +31,7 @@
 #include "ChunkViews.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
+#include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
 #include "MD5Op.h"

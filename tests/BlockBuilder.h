@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "format/TextCodec.h"
 #include "MD5Op.h"
 #include "uCodes.h"
 

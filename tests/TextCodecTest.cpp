@@ -3,6 +3,7 @@
 #include <cctype>
 #include <random>
 
+#include "format/TextCodec.h"
 #include "kernels/Base64Kernels.h"
 #include "uCodes.h"
 
