@@ -129,13 +129,11 @@ function Say(id, text, problem = false) {
   $(id).textContent = text;
   $(id).classList.toggle("problem", problem);
 }
-// A size as the window gives it: bytes under 1 KB, else one decimal of KB, MB or GB.
-function SizeText(bytes) {
-  if (bytes < 1024)
-    return `${bytes} 字节`;
-  const units = [["GB", 2 ** 30], ["MB", 2 ** 20], ["KB", 1024]];
-  const [name, unit] = units.find(([, unit]) => bytes >= unit);
-  return `${(Math.round(bytes * 10 / unit) / 10).toFixed(1)} ${name}`;
+// Sizes (in bytes) as the module words them, the window's words; where the module is not
+// there, the numbers as they are.
+async function SizeTexts(sizes) {
+  const answer = await Ask({ kind: "sizes", sizes });
+  return answer.error ? sizes.map(String) : answer.texts;
 }
 const kMaxFileSize = 104857600; // 100 MiB, the most a file may hold
 const kPrepareFrom = 4 << 20; // characters of a paste, from which the worker makes its room ready
@@ -278,7 +276,8 @@ function bytesOf(text) {
 // The texts (byte arrays) are handed over to the worker: they are of no use here afterwards.
 // what: words for what was read ("粘贴的 1,234 个字符"), said when no page is in it.
 async function DecodeTexts(texts, what = null) {
-  what = what || ` ${SizeText(texts.reduce((sum, bytes) => sum + bytes.length, 0))} 的文字`;
+  // Asked before the decoding, which the worker answers after it.
+  const sized = what ? null : SizeTexts([texts.reduce((sum, bytes) => sum + bytes.length, 0)]);
   const started = performance.now();
   const ticker = setInterval(() => {
     Say("status", `正在解码 ... 已用 ${((performance.now() - started) / 1000).toFixed(0)} 秒`);
@@ -286,6 +285,7 @@ async function DecodeTexts(texts, what = null) {
   Say("status", "正在解码 ...");
   const result = await Ask({ kind: "decode", texts, forList: true }, texts.map((bytes) => bytes.buffer));
   clearInterval(ticker);
+  what = what || ` ${(await sized)[0]} 的文字`;
   if (!result.error) {
     listed = { generation: listed.generation + 1, blobs: result.files.map((file) => file.blob) };
     result.generation = listed.generation;
@@ -421,7 +421,7 @@ function ShowFound(result, what) {
     const share = ShareButton(result.generation, index, file.name);
     if (share)
       actions.append(share);
-    card.append(name, actions, Make("div", "meta", `${SizeText(file.size)} · ${file.pages} 页` +
+    card.append(name, actions, Make("div", "meta", `${file.sizeText} · ${file.pages} 页` +
                                                      (file.rebuilt ? ` · ${file.rebuilt}` : "")));
     found.append(card);
   }
@@ -565,7 +565,8 @@ async function DecodeFiles(entries) {
     Say("status", error.message + "没有解码。", true);
     return null;
   }
-  return DecodeTexts(texts, `${entries.length} 个文件（共 ${SizeText(total)}）`);
+  const [totalText] = await SizeTexts([total]);
+  return DecodeTexts(texts, `${entries.length} 个文件（共 ${totalText}）`);
 }
 // A file input is emptied after each pick, so that the same file picked again is read again.
 $("threadFiles").onchange = (event) => {
@@ -681,7 +682,8 @@ async function EncodeFileNow(file, folder) {
   const [name] = await ShownNames([file]);
   // Refused by its size before a byte is read.
   if (!folder && file.size > kMaxFileSize) {
-    Say("encodeStatus", `“${name}”有 ${SizeText(file.size)}，超过了 100.0 MB 的上限（文件太大了，不能超过100M），没有读取。`, true);
+    const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize]);
+    Say("encodeStatus", `“${name}”有 ${sizeText}，超过了 ${limitText} 的上限（文件太大了，不能超过100M），没有读取。`, true);
     return;
   }
   const { settings, problem } = await TypedSettings();
@@ -707,7 +709,6 @@ async function EncodeFileNow(file, folder) {
       second.Stop();
     return Say("encodeStatus", unread, true);
   }
-  const size = file.size;
   let step = "正在编码";
   const result = await EncodeInWorkers(file.name, settings, second, (text) => {
     step = text;
@@ -720,7 +721,7 @@ async function EncodeFileNow(file, folder) {
   pages = new PageList(result.pageBytes, result.pageEnds);
   dataPages = result.dataPages;
   const recovery = pages.length - dataPages;
-  Say("encodeStatus", `“${name}”（${SizeText(size)}）：共 ${pages.length} 页` +
+  Say("encodeStatus", `“${name}”（${result.sizeText}）：共 ${pages.length} 页` +
                       (recovery ? `，其中最后 ${recovery} 页是恢复页` : ""));
   copied = new Set();
   ShowPage(1);
@@ -832,5 +833,5 @@ $("selfTest").onclick = async () => {
 };
 
 // For tests and for people who want to look.
-Object.assign(window.zolk, { Ask, DecodeTexts, DecodeFiles, ContentOf, EncodeFile, SelfTest, SizeText,
+Object.assign(window.zolk, { Ask, DecodeTexts, DecodeFiles, ContentOf, EncodeFile, SelfTest, SizeTexts,
                              kMaxFileSize, Pages: () => pages.All() });

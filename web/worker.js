@@ -108,6 +108,11 @@ function Shown(texts) {
     ([at]) => JSON.parse(module.UTF8ToString(module._ZolkShownText(at))).text)) };
 }
 
+// Sizes in bytes as the page shows them: {"texts": [...]}, in the module's words.
+function Sizes(sizes) {
+  return { texts: sizes.map((size) => JSON.parse(module.UTF8ToString(module._ZolkSizeText(size))).text) };
+}
+
 // Where the second half of the bytes begins when they are compressed in halves; 0 when not.
 function Plan(name, size, zipMode) {
   return WithBytes([new TextEncoder().encode(name + "\0")],
@@ -197,7 +202,7 @@ function EncodeAt(nameAt, recoveryAt, dataAt, size, settings, parts) {
   const total = answer.count ? pageEnds[answer.count - 1] : 0;
   const pageBytes = module.HEAPU8.slice(at, at + total);
   module._ZolkFreePages();
-  return { pageBytes, pageEnds, dataPages: answer.dataPages };
+  return { pageBytes, pageEnds, dataPages: answer.dataPages, sizeText: answer.sizeText };
 }
 
 self.onmessage = async (event) => {
@@ -222,6 +227,8 @@ self.onmessage = async (event) => {
       result = Settings(data.texts);
     else if (kind === "shown")
       result = Shown(data.texts);
+    else if (kind === "sizes")
+      result = Sizes(data.sizes);
     else if (kind === "part" && data.blob) {
       const bytes = new Uint8Array(await data.blob.arrayBuffer());
       result = Part(data.second, bytes, bytes.length);

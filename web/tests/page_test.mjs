@@ -390,9 +390,9 @@ try {
   const framesBefore = await page.evaluate(() => window.framesBeforeEncoding);
   Check(framesBefore >= 1, `a frame between the paste and its UTF-8 work (${framesBefore})`);
 
-  // Human sizes, as the window gives them.
-  const sizes = await page.evaluate(() => [1023, 1024, 2867, 15000, 104857600, 3 * 2 ** 30].map(window.zolk.SizeText));
-  Check(JSON.stringify(sizes) === JSON.stringify(["1023 字节", "1.0 KB", "2.8 KB", "14.6 KB", "100.0 MB", "3.0 GB"]),
+  // Human sizes, as the module gives them in the window's words.
+  const sizes = await page.evaluate(() => window.zolk.SizeTexts([1023, 1024, 2867, 15000, 104857600, 3 * 2 ** 30]));
+  Check(JSON.stringify(sizes) === JSON.stringify(["1023 字节", "1.0 KB", "2.8 KB", "14.6 KB", "100.0 MB", "3072.0 MB"]),
         "sizes in human units: " + sizes.join(", "));
 
   // A drag over the paste target lights it up; leaving puts it back.
