@@ -83,7 +83,9 @@ TestWeb() {
     fi
     # The codec's own tests, as the page runs it (WebAssembly, no helper threads).
     node --no-experimental-fetch build-web/cmake/web/web-codec-tests.js --gtest_brief=1
-    cp web/tests/page_test.mjs build-web/
+    # The page's test, one file per area over a shared harness, beside the packages it takes.
+    rm -rf build-web/page
+    cp -r web/tests/page_test.mjs web/tests/page build-web/
     local work
     work=$(mktemp -d)
     node build-web/page_test.mjs build-web/zolkattach.html "$BUILD_DIR/cli/zolkattach" "$work"

@@ -192,12 +192,14 @@ async function SettingsChanged() {
     Say("settingsStatus", "这些设置用于这次打开的网页；浏览器不让网页保存它们，下次打开要重新设置。", true);
   }
 }
-// The kept settings are shown at once, the defaults the module gives where none are kept.
+// The kept settings are shown at once, the defaults the module gives where none are kept; a
+// field typed into before the module answers keeps what was typed.
+const typedFields = new Set();
 async function ShowSettings() {
   const kept = KeptSettings();
   const show = (settings) => {
     for (const id of ["zipMode", "pageSize", "recoveryPages"])
-      if (settings[id] !== undefined)
+      if (settings[id] !== undefined && !typedFields.has(id))
         $(id).value = settings[id];
   };
   show(kept);
@@ -207,6 +209,7 @@ async function ShowSettings() {
 const settingsShown = ShowSettings();
 for (const id of ["zipMode", "pageSize", "recoveryPages"]) {
   const changed = () => {
+    typedFields.add(id);
     window.zolk.settingsChecked = SettingsChanged();
   };
   $(id).addEventListener("input", changed);
