@@ -88,6 +88,7 @@ export async function Run() {
   Check(encodeSeen.some((text) => /^正在编码“plain\.bin” \.\.\. \d+%$/.test(text)),
         `an encoding's progress in its status: ${JSON.stringify(encodeSeen)}`);
   const before = await TextOf(progress, "encodeStatus");
+  Check(before === "“plain.bin”（14.6 KB）：共 3 页", `an encoding's end, its size as the module words it: "${before}"`);
   await Show(progress, "showDecode");
   await Watch(progress, "selfTestResult", "selfTestSeen");
   await progress.click("#selfTest");
