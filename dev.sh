@@ -69,7 +69,7 @@ PUPPETEER_VERSION=26.1.0
 AXE_PUPPETEER_VERSION=4.11.0
 AXE_CORE_VERSION=4.11.4
 BuildWeb() {
-    web/build.sh build-web
+    web/build/build.sh build-web
 }
 
 TestWeb() {
@@ -83,13 +83,15 @@ TestWeb() {
     fi
     # The codec's own tests, as the page runs it (WebAssembly, no helper threads).
     node --no-experimental-fetch build-web/cmake/web/web-codec-tests.js --gtest_brief=1
-    cp web/page_test.mjs build-web/
+    # The page's test, one file per area over a shared harness, beside the packages it takes.
+    rm -rf build-web/page
+    cp -r web/tests/page_test.mjs web/tests/page build-web/
     local work
     work=$(mktemp -d)
     node build-web/page_test.mjs build-web/zolkattach.html "$BUILD_DIR/cli/zolkattach" "$work"
     rm -rf "$work"
     # The bookmarklet on the fake forum, its copied thread decoded by the command line.
-    cp web/bookmarklet_test.mjs build-web/
+    cp web/tests/bookmarklet_test.mjs build-web/
     work=$(mktemp -d)
     node build-web/bookmarklet_test.mjs web/bookmarklet.js tests/fake_forum.py \
         "$BUILD_DIR/cli/zolkattach" "$work"

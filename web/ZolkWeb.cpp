@@ -77,7 +77,10 @@ std::string ReadingJson() {
         out += listed ? ",{" : "{";
         out += "\"name\":";
         AppendJson(out, file.Name);
-        out += ",\"size\":" + std::to_string(gContents[listed++].size());
+        const std::size_t size = gContents[listed++].size();
+        out += ",\"size\":" + std::to_string(size);
+        out += ",\"sizeText\":";
+        AppendJson(out, ChineseSizeText(static_cast<std::int64_t>(size)));
         out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"rebuilt\":";
         AppendJson(out, ChineseRebuiltText(file));
@@ -269,6 +272,19 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
     });
 }
 
+// A size of bytes as the page shows it, in the window's words: {"text": T}. The page gives
+// it as a number, which holds every size a file may have (a negative one is 0).
+EMSCRIPTEN_KEEPALIVE const char* ZolkSizeText(double bytes) {
+    return Answer([&] {
+        const double kLargest = 9007199254740992.0; // 2^53, past which a number skips bytes
+        const std::int64_t size =
+            bytes > 0 ? static_cast<std::int64_t>(bytes < kLargest ? bytes : kLargest) : 0;
+        gResult = "{\"text\":";
+        AppendJson(gResult, ChineseSizeText(size));
+        gResult += "}";
+    });
+}
+
 // The page's settings as typed: the compression mode, the page size and the recovery
 // pages, each a text; one not given (null) is the default. Returns {"settings": {"zipMode":
 // Z, "pageSize": P, "recoveryPages": R}} when every one holds, else {"problem": the first
@@ -444,7 +460,9 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkEncode(const char* name, const char* data, 
             gPageEnds.push_back(static_cast<std::uint32_t>(gPages.size()));
         });
         gResult = "{\"count\":" + std::to_string(gPageEnds.size()) +
-                  ",\"dataPages\":" + std::to_string(dataPages) + "}";
+                  ",\"dataPages\":" + std::to_string(dataPages) + ",\"sizeText\":";
+        AppendJson(gResult, ChineseSizeText(static_cast<std::int64_t>(size)));
+        gResult += "}";
     });
 }
 

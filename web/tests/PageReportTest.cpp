@@ -17,6 +17,7 @@ extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int co
 extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                   int pageSize, int compress, const char* recovery);
 extern "C" const char* ZolkPages();
+extern "C" const char* ZolkSizeText(double bytes);
 extern "C" const std::uint32_t* ZolkPageEnds();
 extern "C" std::size_t ZolkSecondHalf(const char* name, std::size_t size, int compress);
 extern "C" const char* ZolkHalfPart(const char* data, std::size_t size, int second);
@@ -108,6 +109,22 @@ TEST(PageReport, SaysHowManyOfTheEncodedPagesAreData) {
         EXPECT_EQ(answer.DataPages, plain.Pages);
         EXPECT_EQ(answer.Pages, plain.Pages + more);
     }
+}
+
+// The sizes the page shows are the application layer's, given by the module: the page words
+// none of its own. The encoding's answer carries the size of the file encoded.
+TEST(PageReport, GivesTheSizesAsTheApplicationLayerWordsThem) {
+    for (const double bytes : {0.0, 1023.0, 1024.0, 2867.0, 15000.0, 104857600.0, 1073741824.0,
+                               3.0 * 1073741824.0, 5e12}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(std::string(ZolkSizeText(bytes)),
+                  "{\"text\":\"" + ChineseSizeText(static_cast<std::int64_t>(bytes)) + "\"}");
+    }
+    EXPECT_EQ(std::string(ZolkSizeText(-5)), "{\"text\":\"0 字节\"}");
+    EXPECT_EQ(std::string(ZolkSizeText(3.0 * 1073741824.0)), "{\"text\":\"3072.0 MB\"}");
+    const std::string data(15000, 'x');
+    const std::string answer = ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, "0");
+    EXPECT_NE(answer.find("\"sizeText\":\"14.6 KB\""), std::string::npos) << answer;
 }
 
 // Sealed blocks that each open a file of their own, of pages pages, with content that is

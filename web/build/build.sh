@@ -2,18 +2,18 @@
 # Builds the web page: the codec compiled to WebAssembly with Debian's emscripten, run in a
 # worker behind one HTML file that also works from file://. The libraries come first; then
 # CMake builds the module and the page with the "web" preset (CMakePresets.json).
-#   web/build.sh [OUT_DIR]      (default build-web; the page is OUT_DIR/zolkattach.html)
+#   web/build/build.sh [OUT_DIR]      (default build-web; the page is OUT_DIR/zolkattach.html)
 # zlib, libdeflate and ISA-L are built for the web from Debian's source packages, fetched
 # with a sources list of the build's own; the GBK tables come from the building machine's
 # glibc. The codec's x86 kernels stay out and its helper threads are turned off.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
+root=$(dirname "$(dirname "$here")")
 out=$(realpath -m "${1:-$root/build-web}")
 mkdir -p "$out"
 cd "$out"
 export NODE_PATH=/usr/share/nodejs # Debian's emcc finds its Node.js modules there
-jobs=$(nproc)
+jobs=${ZOLK_JOBS:-$(nproc)} # ZOLK_JOBS: at most this many at once
 
 # Debian's sources of the libraries, once.
 Fetch() {

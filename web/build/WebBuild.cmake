@@ -1,9 +1,9 @@
 # The web build, included from the top-level CMakeLists.txt when Emscripten's toolchain is
 # in use: the codec's libraries for WebAssembly, and the page made of them.
 set(ZOLK_WEB_DEPS "" CACHE PATH
-    "Where web/build.sh put zlib, libdeflate and ISA-L built for the web (include/, lib/)")
+    "Where web/build/build.sh put zlib, libdeflate and ISA-L built for the web (include/, lib/)")
 if(NOT ZOLK_WEB_DEPS)
-  message(FATAL_ERROR "The web build takes its libraries from ZOLK_WEB_DEPS: run web/build.sh")
+  message(FATAL_ERROR "The web build takes its libraries from ZOLK_WEB_DEPS: run web/build/build.sh")
 endif()
 
 # SIMD in every unit (the digest lanes need it, the rest gains from it); exceptions as

@@ -1,0 +1,101 @@
+// The encode tab: the module's errors in the page's language, the size limit, a file gone
+// from the disk, copying that the clipboard takes or refuses, an encoding's progress, and
+// the self-test, which leaves the encode tab's status alone.
+import fs from "node:fs";
+import path from "node:path";
+import { Blank, Check, Close, EncodePicked, Fresh, Random, Show, TextOf, WaitFor, Watch, work } from "./harness.mjs";
+import { Failing } from "./decode.mjs";
+
+export async function Run() {
+  const page = await Fresh();
+  // The module's errors come in the page's language (the command line has them in English).
+  const emptyFile = path.join(work, "empty.bin");
+  fs.writeFileSync(emptyFile, "");
+  await Show(page, "showEncode");
+  await Blank(page, "encodeStatus");
+  await (await page.$("#encodeFile")).uploadFile(emptyFile);
+  await WaitFor(page, "encodeStatus", /没有编码/);
+  const emptySaid = await TextOf(page, "encodeStatus");
+  Check(emptySaid === "“empty.bin”没有编码：文件不能为空！", `an empty file is refused in Chinese: "${emptySaid}"`);
+
+  // A file over 100 MiB is refused by its size, before it is read; one of exactly 100 MiB is read.
+  for (const [size, refused] of [[104857600, false], [104857601, true]]) {
+    await Blank(page, "encodeStatus");
+    const file = await Failing(page, "big.iso", size, "NotReadableError");
+    await page.evaluate((file) => window.zolk.EncodeFile(file), file);
+    const text = await TextOf(page, "encodeStatus");
+    const asked = await page.evaluate(() => window.readAsked);
+    Check(refused ? !asked && text.includes("100.0 MB 的上限") && text.includes("没有读取")
+                  : asked && text.includes("没有读它的权限"), `a file of ${size} bytes: "${text}"`);
+  }
+
+  // A picked file that is gone from the disk when it is read into the worker, piece by piece,
+  // is said by name.
+  {
+    const gone = path.join(work, "gone.bin");
+    fs.writeFileSync(gone, Random(3 << 20, 7));
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file", id: "spareFile", hidden: true });
+      document.body.append(input);
+    });
+    await (await page.$("#spareFile")).uploadFile(gone);
+    // Its size taken when it was picked, as the browser does when a person picks it.
+    await page.evaluate(() => document.getElementById("spareFile").files[0].size);
+    fs.unlinkSync(gone);
+    await Blank(page, "encodeStatus");
+    await page.evaluate(() => window.zolk.EncodeFile(document.getElementById("spareFile").files[0]));
+    const text = await TextOf(page, "encodeStatus");
+    Check(text.startsWith("读不了“gone.bin”") && text.includes("删除"), `a file gone from the disk: "${text}"`);
+  }
+  await Close(page);
+
+  // Copying: a page is marked copied only when the clipboard took it; a refusal says why and
+  // what to do, and "拷贝并转下一页" stays on the page. Each in a page of its own, whose
+  // clipboard is made to take or refuse.
+  for (const [what, writeText, marked, pageAfter, said] of [
+    ["refused", "reject", false, "第 1 / 3 页", "没能拷贝第 1 页"],
+    ["taken", "resolve", true, "第 2 / 3 页", "第 1 页已拷贝"]]) {
+    const copying = await Fresh();
+    await EncodePicked(copying);
+    await copying.evaluate((how) => {
+      window.clipboardGot = null;
+      Object.defineProperty(navigator.clipboard, "writeText", { configurable: true, value: (text) => {
+        window.clipboardGot = text;
+        return how === "reject" ? Promise.reject(new DOMException("Document is not focused.", "NotAllowedError"))
+                                : Promise.resolve();
+      } });
+    }, writeText);
+    await copying.click("#first");
+    await copying.click("#copyAndNext");
+    await WaitFor(copying, "copyStatus", /拷贝/);
+    const state = await copying.evaluate(() => ({
+      got: window.clipboardGot, status: document.getElementById("copyStatus").textContent,
+      info: document.getElementById("pageInfo").textContent, pages: window.zolk.Pages() }));
+    await copying.click("#first");
+    const firstMarked = (await TextOf(copying, "copy")).startsWith("已拷贝");
+    Check(state.got === state.pages[0] && firstMarked === marked && state.info === pageAfter &&
+          state.status.startsWith(said) && (marked || state.status.includes("请先点一下这个网页")),
+          `a copy the clipboard ${what}: "${state.status}"`);
+    await Close(copying);
+  }
+
+  // An encoding says its percentage in its own status; the self-test leaves that status as
+  // it was, and says how far it has come beside its button.
+  const progress = await Fresh();
+  await Watch(progress, "encodeStatus", "encodeSeen");
+  await EncodePicked(progress);
+  const encodeSeen = await progress.evaluate(() => window.encodeSeen);
+  Check(encodeSeen.some((text) => /^正在编码“plain\.bin” \.\.\. \d+%$/.test(text)),
+        `an encoding's progress in its status: ${JSON.stringify(encodeSeen)}`);
+  const before = await TextOf(progress, "encodeStatus");
+  Check(before === "“plain.bin”（14.6 KB）：共 3 页", `an encoding's end, its size as the module words it: "${before}"`);
+  await Show(progress, "showDecode");
+  await Watch(progress, "selfTestResult", "selfTestSeen");
+  await progress.click("#selfTest");
+  const passed = await WaitFor(progress, "selfTestResult", /^自检全部通过/);
+  const seen = await progress.evaluate(() => window.selfTestSeen);
+  const after = await TextOf(progress, "encodeStatus");
+  Check(passed && after === before && seen.includes("正在自检 ... 50%") && seen.at(-2) === "正在自检 ... 100%",
+        `after the self-test the encode status is still "${after}"; the self-test said ${seen.length} steps`);
+  await Close(progress);
+}
