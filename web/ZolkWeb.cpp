@@ -28,8 +28,8 @@ TReadingSession gSession;
 std::vector<std::string> gContents;
 std::string gResult;
 // The last encoding's pages, one after the other, and where each ends. They are handed to
-// the page as they stand, not inside the JSON answer: for 100 MiB, making 166 MB of JSON
-// into a string and parsing it took half as long again as the encoding.
+// the page as they stand, not inside the JSON answer, which would hold a copy of every
+// page as a string to be made and parsed again.
 std::string gPages;
 std::vector<std::uint32_t> gPageEnds;
 // A half's part of a compressed stream, made for the page until it has taken it.
@@ -194,8 +194,8 @@ extern "C" {
 // Runs the codec's long loops once on a small file, so that the engine has compiled them at
 // full speed before the first real job. The engine runs a function in its quick first code
 // until it is found to be hot, and a call that has started in that code stays in it until
-// it returns: a 100 MiB job is a single call, and compressing it took half as long again
-// in a new worker. This takes some milliseconds.
+// it returns: a 100 MiB job is a single call, which would otherwise run its whole length in
+// the slower code.
 EMSCRIPTEN_KEEPALIVE void ZolkWarmUp() {
     try {
         AllowThreads(false);
