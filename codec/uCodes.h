@@ -7,7 +7,7 @@
 // (tests/layering_check.py keeps the order):
 //   kernels/   the processor-specific SIMD paths, the check that picks them, and the
 //              digest's step table
-//   threads/   work split over two cores
+//   cores/     work split over two cores
 //   MD5Op      the block digest (beside this header)
 //   digest/    the block digest many messages at a time, and digests that follow a buffer
 //              being filled
@@ -24,6 +24,7 @@
 // Texts and data are byte strings (std::string) with an explicit length.
 #pragma once
 
+#include "cores/Background.h"
 #include "encoding/Encoder.h"
 #include "format/BlockLayout.h"
 #include "format/Compression.h"
@@ -36,4 +37,3 @@
 #include "reading/ThreadReader.h"
 #include "reading/WorkingText.h"
 #include "recovery/Recovery.h"
-#include "threads/Background.h"

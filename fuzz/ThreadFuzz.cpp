@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 
 #include "ChunkViews.h"
+#include "cores/Background.h"
 #include "FileIo.h"
 #include "FollowedDigest.h"
 #include "format/TextCodec.h"
@@ -38,7 +39,6 @@
 #include "ReadingSession.h"
 #include "SameFiles.h"
 #include "TError.h"
-#include "threads/Background.h"
 #include "uCodes.h"
 #include "WebFormsOf.h"
 
@@ -495,12 +495,12 @@ void SaveAll(const std::string& text, const std::string& root, bool contested) {
 }
 
 // Threads allowed or not for one reading, and allowed again after it, however it ends.
-class TThreadsFor {
+class TSecondCoreFor {
 public:
-    explicit TThreadsFor(bool allowed) { AllowThreads(allowed); }
-    ~TThreadsFor() { AllowThreads(true); }
-    TThreadsFor(const TThreadsFor&) = delete;
-    TThreadsFor& operator=(const TThreadsFor&) = delete;
+    explicit TSecondCoreFor(bool allowed) { AllowSecondCore(allowed); }
+    ~TSecondCoreFor() { AllowSecondCore(true); }
+    TSecondCoreFor(const TSecondCoreFor&) = delete;
+    TSecondCoreFor& operator=(const TSecondCoreFor&) = delete;
 };
 
 // Reads the text through the pipeline, given up whole or split where the input says, with
@@ -516,7 +516,7 @@ void CheckReader(const std::string& text, const std::uint8_t* data, std::size_t 
     // text; it lives on in the reader alone.
     auto given = std::make_shared<std::string>(text);
     std::size_t split = size == 0 ? given->size() : data[0] * given->size() / 255;
-    TThreadsFor threads(!(size > 1 && (data[1] & 2)));
+    TSecondCoreFor threads(!(size > 1 && (data[1] & 2)));
     TThreadReader reader(true);
     const bool follow = !(size > 1 && (data[1] & 4));
     const bool owned = size > 1 && (data[1] & 8) && !(data[1] & 1);

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "BlockBuilder.h"
+#include "cores/Background.h"
 #include "FileIo.h"
 #include "TError.h"
 #include "TestFiles.h"
-#include "threads/Background.h"
 #include "uCodes.h"
 #include "WebForms.h"
 
@@ -364,9 +364,9 @@ TEST(ThreadReader, GivesTheSameWithoutThreads) {
     for (bool compressed : {false, true}) {
         SCOPED_TRACE(compressed);
         std::string withThreads = round(compressed, folder.Path("with"));
-        AllowThreads(false);
+        AllowSecondCore(false);
         std::string without = round(compressed, folder.Path("without"));
-        AllowThreads(true);
+        AllowSecondCore(true);
         EXPECT_TRUE(withThreads == without);
         EXPECT_TRUE(ReadTestFile(folder.Path("without")) == ReadTestFile(source));
     }

@@ -17,10 +17,10 @@ CODEC = os.path.join(ROOT, "codec")
 INCLUDE = re.compile(r'^\s*#include "([^"]+)"', re.M)
 SOURCES = (".cpp", ".h", ".inc")
 
-# The codec from the bottom up: the processor's kernels, the switch for helper threads,
+# The codec from the bottom up: the processor's kernels, work split over two cores,
 # the block digest (MD5Op, beside uCodes.h), digests side by side, the block format, the
 # recovery pages, the encoder, the reading; uCodes.h over all of them.
-CODEC_ORDER = ("kernels", "threads", "MD5Op", "digest", "format", "recovery", "encoding",
+CODEC_ORDER = ("kernels", "cores", "MD5Op", "digest", "format", "recovery", "encoding",
                "reading", "uCodes")
 
 # What each library may include besides itself.

@@ -177,7 +177,7 @@ std::string WarmUpPages(const std::string& name, const std::string& bytes, int c
 template <typename TWork>
 const char* Answer(TWork work) {
     try {
-        AllowThreads(false);
+        AllowSecondCore(false);
         work();
     } catch (const TError& error) {
         gResult = ErrorJson(error.Chinese());
@@ -198,7 +198,7 @@ extern "C" {
 // the slower code.
 EMSCRIPTEN_KEEPALIVE void ZolkWarmUp() {
     try {
-        AllowThreads(false);
+        AllowSecondCore(false);
         std::string bytes;
         std::uint32_t seed = 12345;
         while (bytes.size() < 48 * 1024) {

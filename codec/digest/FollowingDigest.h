@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cores/Background.h"
 #include "MD5Op.h"
-#include "threads/Background.h"
 
 // Digests a buffer on another thread while this one fills it from the front: Advance says
 // how much is final so far, Finish waits for the digest of the whole. The buffer must not
@@ -20,7 +20,7 @@
 class TFollowingDigest {
 public:
     explicit TFollowingDigest(const char* data) : FData(data) {
-        if (ThreadsAllowed())
+        if (SecondCoreAllowed())
             FThread = std::thread([this] { Run(); });
     }
     // A digest given up before Finish (an error unwinding, say) digests nothing more: it
@@ -144,8 +144,8 @@ private:
 // is digested as it is handed over, and one buffer serves.
 class TPieceDigest {
 public:
-    explicit TPieceDigest(std::size_t ring = 4) : FPieces(ThreadsAllowed() ? ring : 1) {
-        if (ThreadsAllowed())
+    explicit TPieceDigest(std::size_t ring = 4) : FPieces(SecondCoreAllowed() ? ring : 1) {
+        if (SecondCoreAllowed())
             FThread = std::thread([this] { Run(); });
     }
     // A digest given up before Finish does not digest what is still waiting.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "CodePage.h"
+#include "cores/Background.h"
 #include "digest/FollowingDigest.h"
 #include "digest/MD5Lanes.h"
 #include "encoding/ByteSource.h"
@@ -24,7 +25,6 @@
 #include "MemoryPages.h"
 #include "recovery/Recovery.h"
 #include "TError.h"
-#include "threads/Background.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <zlib.h>
 
+#include "cores/Background.h"
 #include "format/FileFormat.h"
 #include "TError.h"
-#include "threads/Background.h"
 
 namespace {
 

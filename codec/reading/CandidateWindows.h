@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "cores/Background.h"
 #include "digest/MD5Lanes.h"
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
 #include "format/MagicSearch.h"
 #include "MD5Op.h"
-#include "threads/Background.h"
 
 // A place where the magic stands and the length fits, with what its digest says.
 struct TCandidate {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cores/Background.h"
 #include "digest/FollowingDigest.h"
 #include "FileIo.h"
 #include "format/Compression.h"
@@ -10,7 +11,6 @@
 #include "format/TextCodec.h"
 #include "MD5Op.h"
 #include "TError.h"
-#include "threads/Background.h"
 
 TContentDigest::TContentDigest(const TFileFormat& record, std::unique_ptr<TPieceDigest> digest,
                                std::unique_ptr<TAtomicFile> written)

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cores/Background.h"
 #include "digest/FollowingDigest.h"
 #include "FileIo.h"
 #include "format/BlockLayout.h"
@@ -16,7 +17,6 @@
 #include "format/TextCodec.h"
 #include "reading/Content.h"
 #include "TError.h"
-#include "threads/Background.h"
 
 // Digests the content of the first uncompressed file whose block 0 the collector loads while
 // it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cores/Background.h"
 #include "MemoryPages.h"
 #include "reading/LineBreaks.h"
-#include "threads/Background.h"
 
 std::string RemoveCrLf(std::string_view text) {
     std::string working;

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "cores/Background.h"
 #include "digest/MD5Lanes.h"
 #include "kernels/Base64Kernels.h"
-#include "threads/Background.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST(WebKernels, TheWebAssemblySimdKernelsAreChosen) {
 } // namespace
 
 int main(int argc, char** argv) {
-    AllowThreads(false);
+    AllowSecondCore(false);
     // Left out: what the page never does, or cannot do in a browser's memory file system.
     testing::GTEST_FLAG(filter) =
         "-ThreadReader.GivesTheSameWithoutThreads"               // compares with helper threads

@@ -7,15 +7,15 @@
 #include <functional>
 #include <thread>
 
-// Whether the helpers below may start threads. A program for a place without threads (a
-// web page) turns them off at its start; each helper's work then runs on the calling
-// thread, with the same results, only not side by side.
-inline std::atomic<bool> gThreadsAllowed{true};
-inline void AllowThreads(bool allowed) {
-    gThreadsAllowed = allowed;
+// Whether the helpers below may put work on the second core. A program for a place that
+// keeps to one core (a web page) says no at its start; each helper's work then runs on
+// the calling thread, with the same results, only not side by side.
+inline std::atomic<bool> gSecondCoreAllowed{true};
+inline void AllowSecondCore(bool allowed) {
+    gSecondCoreAllowed = allowed;
 }
-inline bool ThreadsAllowed() {
-    return gThreadsAllowed.load(std::memory_order_relaxed);
+inline bool SecondCoreAllowed() {
+    return gSecondCoreAllowed.load(std::memory_order_relaxed);
 }
 
 // Runs work on another thread while the caller goes on; Join waits for it and raises
@@ -31,7 +31,7 @@ public:
                 FError = std::current_exception();
             }
         };
-        if (ThreadsAllowed())
+        if (SecondCoreAllowed())
             FThread = std::thread(std::move(run));
         else
             run();
