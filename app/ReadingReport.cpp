@@ -151,6 +151,32 @@ std::string ChineseReport(const TReadingReport& report) {
     return text;
 }
 
+std::string LackingText(const std::vector<std::int32_t>& missing,
+                        const std::vector<std::int32_t>& damaged) {
+    std::string text;
+    std::vector<std::int32_t> absent = AbsentPages(missing, damaged);
+    if (!absent.empty())
+        text = "missing pages " + PageRanges(absent);
+    if (!damaged.empty())
+        text += (text.empty() ? "" : "; ") +
+                std::string(damaged.size() == 1 ? "damaged page " : "damaged pages ") +
+                PageRanges(damaged);
+    return text;
+}
+
+std::string ShortfallText(const TShortfall& shortfall) {
+    std::string text;
+    for (const TGroupShortfall& group : shortfall.Groups) {
+        text += text.empty() ? "" : ", ";
+        text += std::to_string(group.More) + (group.More == 1 ? " more page" : " more pages") +
+                " of recovery group " + std::to_string(group.Group + 1) + " (missing " +
+                PageRanges(PageNumbers(group.Missing)) + ")";
+    }
+    if (shortfall.MoreGroups > 0)
+        text += " ... and " + std::to_string(shortfall.MoreGroups) + " more groups";
+    return text.empty() ? text : text + " would rebuild the file";
+}
+
 std::string IncompleteLine(const TFileReport& report) {
     std::string line =
         "incomplete file " +

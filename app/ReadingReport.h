@@ -88,6 +88,18 @@ std::string ChineseUnlistedFailures(const TReadingReport& report);
 // not, then the complete ones.
 std::string ChineseReport(const TReadingReport& report);
 
+// What an incomplete file lacks, in the command line's words: "missing pages 2, 5-9", then
+// "damaged page 10" (or "damaged pages 10, 12") for pages whose blocks failed their check,
+// joined by "; ".
+std::string LackingText(const std::vector<std::int32_t>& missing,
+                        const std::vector<std::int32_t>& damaged);
+
+// What the recovery pages at hand still lack, in the command line's words: "1 more page of
+// recovery group 1 (missing 4, 10) would rebuild the file", groups joined by ", ", pages
+// and groups counted from 1; past the groups listed, "... and K more groups". No groups
+// give "".
+std::string ShortfallText(const TShortfall& shortfall);
+
 // The command line's line (without "zolkattach: " and the line break) for an incomplete
 // file: incomplete file "a.bin": missing pages 2; damaged page 4; 1 more page of
 // recovery group 1 (missing 2, 4) would rebuild the file.

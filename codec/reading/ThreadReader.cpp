@@ -8,7 +8,7 @@
 
 #include "FileIo.h"
 #include "format/TextCodec.h"
-#include "reading/Report.h"
+#include "reading/PageNumbers.h"
 #include "reading/TolerantReading.h"
 #include "TError.h"
 
