@@ -140,14 +140,24 @@ std::string ChineseUnlistedFailures(const TReadingReport& report) {
                : std::string();
 }
 
+std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report) {
+    std::vector<TPanelEntry> entries;
+    auto add = [&](const TFileReport& file) {
+        entries.push_back({ChineseFileLabel(file), ChinesePanelLines(file)});
+    };
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
+        add(report.Incomplete[i]);
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
+        entries.push_back({std::string(), unlisted + "\n"});
+    for (const TFileReport& file : report.Found)
+        add(file);
+    return entries;
+}
+
 std::string ChineseReport(const TReadingReport& report) {
     std::string text;
-    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
-        text += ChinesePanelText(report.Incomplete[i]);
-    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
-        text += unlisted + "\n";
-    for (const TFileReport& file : report.Found)
-        text += ChinesePanelText(file);
+    for (const TPanelEntry& entry : ChinesePanelEntries(report))
+        text += (entry.Label.empty() ? std::string() : entry.Label + "\n") + entry.Lines;
     return text;
 }
 

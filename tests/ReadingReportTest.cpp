@@ -211,6 +211,16 @@ TEST(ReadingReport, ListsAScreenfulOfTheFilesThatCannotBeTaken) {
         if (!c.Unlisted.empty())
             expected += c.Unlisted + "\n";
         EXPECT_EQ(ChineseReport(report), expected + "a.bin\n  4/4 页，2.8 KB\n");
+        // As entries: a label for each file listed, none for the line on the others.
+        std::vector<TPanelEntry> entries = ChinesePanelEntries(report);
+        ASSERT_EQ(entries.size(), c.Listed + (c.Unlisted.empty() ? 1 : 2));
+        EXPECT_EQ(entries[0].Label, "a.txt");
+        EXPECT_EQ(entries[0].Lines, "  1/2 页\n  缺第 2 页\n");
+        if (!c.Unlisted.empty()) {
+            EXPECT_EQ(entries[c.Listed].Label, "");
+            EXPECT_EQ(entries[c.Listed].Lines, c.Unlisted + "\n");
+        }
+        EXPECT_EQ(entries.back().Label, "a.bin");
     }
 }
 

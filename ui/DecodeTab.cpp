@@ -274,30 +274,23 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::ShowPanel(const TReadingReport& report) {
-    // One line for each file's name, elided in the middle to the panel's width; the whole
-    // name is the tip of its line.
+    // Each label on one line, elided in the middle to the panel's width; the whole label is
+    // the tip of its line.
     const QFontMetrics metrics = mMissing->fontMetrics();
     const int width = mMissing->viewport()->width() -
                       2 * static_cast<int>(mMissing->document()->documentMargin()) - 2;
     QString text;
     FPanelNames.clear();
-    auto add = [&](const TFileReport& file) {
-        QString label = QString::fromStdString(ChineseFileLabel(file));
-        QString lines = QString::fromStdString(ChinesePanelLines(file));
-        FPanelNames.push_back(label);
+    for (const TPanelEntry& entry : ChinesePanelEntries(report)) {
+        if (!entry.Label.empty()) {
+            QString label = QString::fromStdString(entry.Label);
+            FPanelNames.push_back(label);
+            text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n';
+        }
+        QString lines = QString::fromStdString(entry.Lines);
         FPanelNames.resize(FPanelNames.size() + static_cast<std::size_t>(lines.count(u'\n')));
-        text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n' + lines;
-    };
-    // The incomplete files as the application layer bounds them (a forged thread claims
-    // thousands): those listed, then one line on the others.
-    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
-        add(report.Incomplete[i]);
-    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty()) {
-        text += QString::fromStdString(unlisted) + u'\n';
-        FPanelNames.emplace_back();
+        text += lines;
     }
-    for (const TFileReport& file : report.Found)
-        add(file);
     mMissing->setPlainText(text);
 }
 
