@@ -140,15 +140,51 @@ std::string ChineseUnlistedFailures(const TReadingReport& report) {
                : std::string();
 }
 
+std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report) {
+    std::vector<TPanelEntry> entries;
+    auto add = [&](const TFileReport& file) {
+        entries.push_back({ChineseFileLabel(file), ChinesePanelLines(file)});
+    };
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
+        add(report.Incomplete[i]);
+    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
+        entries.push_back({std::string(), unlisted + "\n"});
+    for (const TFileReport& file : report.Found)
+        add(file);
+    return entries;
+}
+
 std::string ChineseReport(const TReadingReport& report) {
     std::string text;
-    for (std::size_t i = 0; i < ListedIncomplete(report); ++i)
-        text += ChinesePanelText(report.Incomplete[i]);
-    if (std::string unlisted = ChineseUnlistedIncomplete(report); !unlisted.empty())
-        text += unlisted + "\n";
-    for (const TFileReport& file : report.Found)
-        text += ChinesePanelText(file);
+    for (const TPanelEntry& entry : ChinesePanelEntries(report))
+        text += (entry.Label.empty() ? std::string() : entry.Label + "\n") + entry.Lines;
     return text;
+}
+
+std::string LackingText(const std::vector<std::int32_t>& missing,
+                        const std::vector<std::int32_t>& damaged) {
+    std::string text;
+    std::vector<std::int32_t> absent = AbsentPages(missing, damaged);
+    if (!absent.empty())
+        text = "missing pages " + PageRanges(absent);
+    if (!damaged.empty())
+        text += (text.empty() ? "" : "; ") +
+                std::string(damaged.size() == 1 ? "damaged page " : "damaged pages ") +
+                PageRanges(damaged);
+    return text;
+}
+
+std::string ShortfallText(const TShortfall& shortfall) {
+    std::string text;
+    for (const TGroupShortfall& group : shortfall.Groups) {
+        text += text.empty() ? "" : ", ";
+        text += std::to_string(group.More) + (group.More == 1 ? " more page" : " more pages") +
+                " of recovery group " + std::to_string(group.Group + 1) + " (missing " +
+                PageRanges(PageNumbers(group.Missing)) + ")";
+    }
+    if (shortfall.MoreGroups > 0)
+        text += " ... and " + std::to_string(shortfall.MoreGroups) + " more groups";
+    return text.empty() ? text : text + " would rebuild the file";
 }
 
 std::string IncompleteLine(const TFileReport& report) {

@@ -83,10 +83,33 @@ std::string ChineseUnlistedIncomplete(const TReadingReport& report);
 // kListedAtMost of them; empty when there are no more.
 std::string ChineseUnlistedFailures(const TReadingReport& report);
 
-// The Chinese text of the whole reading, as the window shows it beside its list (each file
-// in ChinesePanelText): the incomplete files listed first, with the line on those that are
-// not, then the complete ones.
+// One entry of the window's panel beside its list: a file's label on a line of its own
+// (which the panel may shorten to its width, showing the whole of it as the line's tip),
+// then its lines (ChinesePanelLines); an entry without a label is lines alone (the one on
+// the incomplete files not listed). Every line ends in "\n".
+struct TPanelEntry {
+    std::string Label, Lines;
+};
+
+// The panel's entries for the whole reading: the incomplete files listed first, with the
+// line on those that are not, then the complete ones.
+std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report);
+
+// The Chinese text of the whole reading, as the window shows it beside its list: its panel
+// entries, one after the other, each label on its line (each file in ChinesePanelText).
 std::string ChineseReport(const TReadingReport& report);
+
+// What an incomplete file lacks, in the command line's words: "missing pages 2, 5-9", then
+// "damaged page 10" (or "damaged pages 10, 12") for pages whose blocks failed their check,
+// joined by "; ".
+std::string LackingText(const std::vector<std::int32_t>& missing,
+                        const std::vector<std::int32_t>& damaged);
+
+// What the recovery pages at hand still lack, in the command line's words: "1 more page of
+// recovery group 1 (missing 4, 10) would rebuild the file", groups joined by ", ", pages
+// and groups counted from 1; past the groups listed, "... and K more groups". No groups
+// give "".
+std::string ShortfallText(const TShortfall& shortfall);
 
 // The command line's line (without "zolkattach: " and the line break) for an incomplete
 // file: incomplete file "a.bin": missing pages 2; damaged page 4; 1 more page of

@@ -33,7 +33,7 @@
 #include "format/Names.h"
 #include "reading/Collector.h"
 #include "reading/Content.h"
-#include "reading/Report.h"
+#include "reading/PageNumbers.h"
 #include "reading/ThreadReader.h"
 #include "reading/WorkingText.h"
 #include "recovery/Recovery.h"

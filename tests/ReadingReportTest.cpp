@@ -55,6 +55,35 @@ TEST(ReadingReport, ACompleteFilesSizeComesFromItsBlocks) {
     }
 }
 
+// What an incomplete file lacks, in the command line's words: pages never seen apart from
+// damaged ones.
+TEST(ReadingReport, TellsDamagedPagesFromMissingOnes) {
+    struct TCase {
+        std::vector<std::int32_t> Missing, Damaged;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {{2, 5, 6, 7}, {}, "missing pages 2, 5-7"},
+        {{10}, {10}, "damaged page 10"},
+        {{2, 10, 11}, {10, 11}, "missing pages 2; damaged pages 10-11"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(LackingText(c.Missing, c.Damaged), c.Text);
+}
+
+// A recovery block of a couple of hundred characters that claims a page and a group for
+// every 16 characters of the text around it: what the recovery pages lack is told in a
+// screenful, whatever the block claims.
+TEST(ReadingReport, TellsTheShortfallInAScreenfulWhateverABlockClaims) {
+    const std::int32_t claimed = 200000;
+    TReading reading = ReadThread(std::string(claimed * 16, ' ') + ClaimingRecoveryBlock(claimed));
+    const TRecoveryReport* report = reading.RecoveryOf(std::string(32, 'C'));
+    ASSERT_NE(report, nullptr);
+    std::string text = ShortfallText(report->Shortfall);
+    EXPECT_LT(text.size(), 2000u);
+    EXPECT_NE(text.find("... and 199979 more groups"), std::string::npos) << text;
+}
+
 // What the window says once a save plan is through.
 TEST(ReadingReport, ASavePlanTellsWhatItDid) {
     EXPECT_EQ(ChineseSaveTally({3, 0, 0}, "/d"), "已保存 3 个文件到 /d");
@@ -182,6 +211,16 @@ TEST(ReadingReport, ListsAScreenfulOfTheFilesThatCannotBeTaken) {
         if (!c.Unlisted.empty())
             expected += c.Unlisted + "\n";
         EXPECT_EQ(ChineseReport(report), expected + "a.bin\n  4/4 页，2.8 KB\n");
+        // As entries: a label for each file listed, none for the line on the others.
+        std::vector<TPanelEntry> entries = ChinesePanelEntries(report);
+        ASSERT_EQ(entries.size(), c.Listed + (c.Unlisted.empty() ? 1 : 2));
+        EXPECT_EQ(entries[0].Label, "a.txt");
+        EXPECT_EQ(entries[0].Lines, "  1/2 页\n  缺第 2 页\n");
+        if (!c.Unlisted.empty()) {
+            EXPECT_EQ(entries[c.Listed].Label, "");
+            EXPECT_EQ(entries[c.Listed].Lines, c.Unlisted + "\n");
+        }
+        EXPECT_EQ(entries.back().Label, "a.bin");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MD5Op.h"
 #include "TestFiles.h"
 #include "uCodes.h"
 
@@ -89,4 +90,16 @@ inline std::string DamagedPage(std::string page) {
     std::size_t at = page.find("\r\n") + 2 + 150;
     page[at] = page[at] == 'A' ? 'B' : 'A';
     return page;
+}
+
+// A sealed recovery block of a couple of hundred characters, of file id "CC...C", that
+// claims a file of claimed data pages in claimed groups of one page, as a forger may write
+// it.
+inline std::string ClaimingRecoveryBlock(std::int32_t claimed) {
+    std::string body = FormatHex(0, 8) + "01" + std::string(32, 'C') + FormatHex(claimed, 8) +
+                       FormatHex(1, 8) + FormatHex(claimed, 8) + FormatHex(claimed, 8) + "01" +
+                       FormatHex(0, 8) + "00" + std::string(32, 'D') + "00" + "07YS50eHQ" +
+                       FormatHex(2, 8) + "AA";
+    body.replace(0, 8, FormatHex(static_cast<std::int32_t>(body.size() + 32), 8));
+    return std::string(kRecoveryMagic) + body + DigestHex(body);
 }

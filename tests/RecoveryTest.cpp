@@ -10,7 +10,7 @@
 
 #include "format/TextCodec.h"
 #include "MD5Op.h"
-#include "reading/Report.h"
+#include "reading/PageNumbers.h"
 #include "recovery/Recovery.h"
 #include "RecoveryPages.h"
 #include "TError.h"
@@ -515,32 +515,12 @@ TEST_F(RecoveryReading, HostileThreadsAroundRecoveryPages) {
     }
 }
 
-// What an incomplete file lacks, in words: pages never seen apart from damaged ones.
-TEST(RecoveryReport, TellsDamagedPagesFromMissingOnes) {
-    struct TCase {
-        std::vector<std::int32_t> Missing, Damaged;
-        const char* Text;
-    };
-    const TCase cases[] = {
-        {{2, 5, 6, 7}, {}, "missing pages 2, 5-7"},
-        {{10}, {10}, "damaged page 10"},
-        {{2, 10, 11}, {10, 11}, "missing pages 2; damaged pages 10-11"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(LackingText(c.Missing, c.Damaged), c.Text);
-}
-
 // A recovery block of a couple of hundred characters that claims a page and a group for
 // every 16 characters of the text around it: the file is named with its pages missing, and
 // the report lists a screenful of groups, whatever the block claims.
 TEST(RecoveryReport, StaysAScreenfulWhateverABlockClaims) {
     const std::int32_t claimed = 200000;
-    std::string body = FormatHex(0, 8) + "01" + std::string(32, 'C') + FormatHex(claimed, 8) +
-                       FormatHex(1, 8) + FormatHex(claimed, 8) + FormatHex(claimed, 8) + "01" +
-                       FormatHex(0, 8) + "00" + std::string(32, 'D') + "00" + "07YS50eHQ" +
-                       FormatHex(2, 8) + "AA";
-    body.replace(0, 8, FormatHex(static_cast<std::int32_t>(body.size() + 32), 8));
-    const std::string block = std::string(kRecoveryMagic) + body + DigestHex(body);
+    const std::string block = ClaimingRecoveryBlock(claimed);
     TRecoveryBlock read;
     ASSERT_TRUE(ReadRecoveryBlock(block, 0, read));
     TReading reading = ReadThread(std::string(claimed * 16, ' ') + block);
@@ -552,9 +532,6 @@ TEST(RecoveryReport, StaysAScreenfulWhateverABlockClaims) {
     EXPECT_EQ(report->Shortfall.Groups[0].Group, 1); // group 0 has its row
     EXPECT_EQ(report->Shortfall.MoreGroups,
               claimed - 1 - static_cast<std::int64_t>(kMostShortfallGroups));
-    std::string text = ShortfallText(report->Shortfall);
-    EXPECT_LT(text.size(), 2000u);
-    EXPECT_NE(text.find("... and 199979 more groups"), std::string::npos) << text;
 }
 
 // Many files known only by a recovery page each, as a forger may post them: every one is

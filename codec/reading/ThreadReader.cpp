@@ -9,7 +9,7 @@
 #include "FileIo.h"
 #include "format/TextCodec.h"
 #include "MemoryPages.h"
-#include "reading/Report.h"
+#include "reading/PageNumbers.h"
 #include "reading/TolerantReading.h"
 #include "TError.h"
 

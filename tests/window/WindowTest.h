@@ -137,7 +137,8 @@ protected:
 };
 
 // Each test class, run with the program's arguments; the number of its failed tests.
-int RunFormTest(int argc, char** argv);
+int RunWholeWindowTest(int argc, char** argv);
+int RunEncodeTabTest(int argc, char** argv);
 int RunDecodeTabTest(int argc, char** argv);
+int RunDecodeInputsTest(int argc, char** argv);
 int RunSettingTabTest(int argc, char** argv);
-int RunThreadTabTest(int argc, char** argv);

@@ -3,9 +3,10 @@
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
-    int failed = RunFormTest(argc, argv);
+    int failed = RunWholeWindowTest(argc, argv);
+    failed += RunEncodeTabTest(argc, argv);
     failed += RunDecodeTabTest(argc, argv);
+    failed += RunDecodeInputsTest(argc, argv);
     failed += RunSettingTabTest(argc, argv);
-    failed += RunThreadTabTest(argc, argv);
     return failed;
 }

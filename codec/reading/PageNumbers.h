@@ -1,5 +1,6 @@
-// What the reader tells about files it found incomplete: whether a file's name is known
-// and which pages it misses, written the same way by the command line and the window.
+// A found file's pages as numbers, in no language: pages as people count them, which of
+// those a file misses were never seen, runs of them as ranges ("2, 5-9"), and whether the
+// file's name is known. The application layer words its reports with them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "format/FileFormat.h"
-#include "recovery/Recovery.h"
 
 // Page numbers, given in ascending order, as a short list: runs of two or more numbers in a
 // row become "first-last", the parts are joined by ", " ("2, 5-9, 12"). No pages give "".
@@ -24,15 +24,3 @@ std::vector<std::int32_t> PageNumbers(std::vector<std::int32_t> indices);
 // seen, as against those whose blocks failed their check.
 std::vector<std::int32_t> AbsentPages(const std::vector<std::int32_t>& missing,
                                       const std::vector<std::int32_t>& damaged);
-
-// What an incomplete file lacks, for the command line: "missing pages 2, 5-9", then
-// "damaged page 10" (or "damaged pages 10, 12") for pages whose blocks failed their check,
-// joined by "; ".
-std::string LackingText(const std::vector<std::int32_t>& missing,
-                        const std::vector<std::int32_t>& damaged);
-
-// What the recovery pages at hand still lack, for the command line: "1 more page of
-// recovery group 1 (missing 4, 10) would rebuild the file", groups joined by ", ", pages
-// and groups counted from 1; past the groups listed, "... and K more groups". No groups
-// give "".
-std::string ShortfallText(const TShortfall& shortfall);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "reading/Report.h"
+#include "reading/PageNumbers.h"
 
 namespace {
 
-TEST(Report, PageRunsOfTwoOrMoreBecomeFirstDashLast) {
+TEST(PageNumbers, PageRunsOfTwoOrMoreBecomeFirstDashLast) {
     const std::pair<std::vector<std::int32_t>, std::string> cases[] = {
         {{}, ""},
         {{7}, "7"},
@@ -18,7 +18,7 @@ TEST(Report, PageRunsOfTwoOrMoreBecomeFirstDashLast) {
         EXPECT_EQ(PageRanges(pages), text) << text;
 }
 
-TEST(Report, OnlyALoadedBlockZeroMakesTheNameKnown) {
+TEST(PageNumbers, OnlyALoadedBlockZeroMakesTheNameKnown) {
     TFileFormat record;
     EXPECT_FALSE(HasName(record));
     record.FBlocks = OwnChunks({"", "chunk"});

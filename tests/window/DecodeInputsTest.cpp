@@ -1,9 +1,11 @@
-// A thread read over several forum pages: gathering across copies.
+// The ways a thread of several forum pages comes into the decode tab: its copies gathered,
+// its pages' files opened through the dialog, drops, and its address walked; a cancelled
+// reading leaves the list as it was.
 #include "WindowTest.h"
 
 // A thread of three files over three forum pages, the last one copied from a browser as
 // HTML; no file is whole before all three pages are read.
-class ThreadTabTest : public FormTestBase {
+class DecodeInputsTest : public FormTestBase {
     Q_OBJECT
 
 private:
@@ -261,9 +263,9 @@ private slots:
     }
 };
 
-int RunThreadTabTest(int argc, char** argv) {
-    ThreadTabTest test;
+int RunDecodeInputsTest(int argc, char** argv) {
+    DecodeInputsTest test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "ThreadTabTest.moc"
+#include "DecodeInputsTest.moc"

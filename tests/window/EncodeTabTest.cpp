@@ -1,0 +1,204 @@
+// The encode tab: a file encoded, its pages shown, walked and copied exactly, copied pages
+// marked, files refused before anything changes, a failed or cancelled encoding leaving the
+// pages as they were, and the pages copied decoding in any order.
+#include "WindowTest.h"
+
+class EncodeTabTest : public FormTestBase {
+    Q_OBJECT
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Finish(); }
+
+    void encodingShowsPageOneAndCopiesPagesExactly() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        std::vector<std::string> pages = PagesOf(path);
+        QCOMPARE(pages.size(), size_t(3));
+        Encode(path);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QCOMPARE(PageShown(), ToDisplay(pages[0]));
+        Click("bCopy");
+        QCOMPARE(ClipboardText(), QString::fromStdString(pages[0]));
+        QVERIFY(ClipboardText().startsWith("========= ZOLK 附件，由 ZOLK附件工具(请到"));
+        QVERIFY(ClipboardText().endsWith(QString(80, '=') + "\r\n"));
+    }
+
+    void arrowsWalkThePagesWithoutWrapping() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        std::vector<std::string> pages = PagesOf(path);
+        Encode(path);
+        struct TStep {
+            const char* Button;
+            int Page;       // shown afterwards
+            int CopiedPage; // on the clipboard afterwards, 0: unchanged
+        };
+        const TStep steps[] = {
+            {"bPrev", 1, 0},  {"bFirst", 1, 0},       {"bNext", 2, 0}, {"bLast", 3, 0},
+            {"bNext", 3, 0},  {"bCopyAndNext", 3, 3}, {"bPrev", 2, 0}, {"bCopyAndNext", 3, 2},
+            {"bFirst", 1, 0}, {"bCopyAndNext", 2, 1},
+        };
+        for (const TStep& step : steps) {
+            QString before = ClipboardText();
+            Click(step.Button);
+            QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前%1页").arg(step.Page));
+            QCOMPARE(PageShown(), ToDisplay(pages[step.Page - 1]));
+            QCOMPARE(ClipboardText(),
+                     step.CopiedPage ? QString::fromStdString(pages[step.CopiedPage - 1]) : before);
+        }
+        // A new file starts at its page 1, whatever page was shown.
+        Click("bLast");
+        std::string other = MakeFile("other.txt", "other");
+        Encode(other);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+        QCOMPARE(PageShown(), ToDisplay(PagesOf(other)[0]));
+    }
+
+    void beforeEncodingArrowsDoNothingAndCopyEmptiesTheClipboard() {
+        for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
+            Click(arrow);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        QCOMPARE(PageShown(), QString());
+        Click("bCopyAndNext");
+        QCOMPARE(ClipboardText(), QString());
+        QVERIFY(FDialogs->Messages.empty());
+    }
+
+    void missingFileIsRefusedBeforeAnythingChanges() {
+        for (const std::string& name : {std::string(), FFolder->Path(), FFolder->Path("missing")}) {
+            FDialogs->Messages.clear();
+            Encode(name);
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("文件未找到"));
+            QCOMPARE(FDialogs->Messages[0].Title, QStringLiteral("ZOLK 附件工具 1.0"));
+            QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
+        }
+    }
+
+    void failedEncodingKeepsThePreviousPages() {
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Encode(path);
+        Click("bNext");
+        QString shown = PageShown();
+        std::string large = MakeFile("large", "");
+        QVERIFY(truncate(large.c_str(), kMaxFileSize + 1) == 0);
+        const std::pair<std::string, QString> cases[] = {
+            {MakeFile("empty", ""), QStringLiteral("文件不能为空！.")},
+            {large, QStringLiteral("文件太大了，不能超过100M.")},
+        };
+        for (const auto& [file, message] : cases) {
+            FDialogs->Messages.clear();
+            Encode(file);
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            QCOMPARE(FDialogs->Messages[0].Text, message);
+            QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
+            QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+            QCOMPARE(PageShown(), shown);
+        }
+        // The window goes on working on the previous pages.
+        Click("bNext");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+    }
+
+    // The encode progress box bears the title, a percentage and a cancel button; cancelled,
+    // the tab stays as it was.
+    void cancelledEncodingLeavesTheTabAsItWas() {
+        Encode(MakeFile("data.bin", RandomBytes(16000)));
+        Click("bNext");
+        QString shown = PageShown();
+        QString title, button;
+        int maximum = 0;
+        SetProgressWatcher(0, [&](QProgressDialog& dialog) {
+            title = dialog.windowTitle();
+            maximum = dialog.maximum();
+            auto* cancel = dialog.findChild<QPushButton*>();
+            button = cancel->text();
+            cancel->click();
+        });
+        Encode(MakeFile("other.bin", RandomBytes(30000)));
+        SetProgressWatcher(0, nullptr);
+        QCOMPARE(title, QStringLiteral("ZOLK 附件工具 1.0"));
+        QCOMPARE(maximum, 100);
+        QCOMPARE(button, QStringLiteral("取消"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+        QCOMPARE(PageShown(), shown);
+        QVERIFY(FDialogs->Messages.empty());
+        Click("bNext");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+    }
+
+    // The page shown says whether it was copied, until the next encoding; the last page
+    // says that it has no next one; Enter in the file field encodes.
+    void copiedPagesAreMarked() {
+        Find<QLineEdit>("eFileName")
+            ->setText(QString::fromStdString(MakeFile("data.bin", RandomBytes(16000))));
+        QTest::keyClick(Find<QLineEdit>("eFileName"), Qt::Key_Return);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        auto copy = [&] { return Find<QPushButton>("bCopy")->text(); };
+        auto copyAndNext = [&] { return Find<QPushButton>("bCopyAndNext")->text(); };
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bCopyAndNext");
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        Click("bPrev");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        Click("bLast");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝（最后一页）"));
+        Click("bCopy");
+        QCOMPARE(copy(), QStringLiteral("已拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("已拷贝第 1, 3 页，共 2 页"));
+        Click("bFirst");
+        QCOMPARE(copyAndNext(), QStringLiteral("拷贝并转下一页"));
+        Encode(MakeFile("data.bin", RandomBytes(16000, 2)));
+        QCOMPARE(copy(), QStringLiteral("拷贝"));
+        QCOMPARE(Find<QLabel>("lInfo")->toolTip(), QStringLiteral("尚未拷贝任何一页"));
+    }
+
+    // A pipe is not a file to encode; a file whose size the system gives as 0 is read.
+    void specialFilesAreNamedOrRead() {
+        std::string fifo = FFolder->Path("pipe");
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        Encode(fifo);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("“pipe”不是普通文件，不能编码"));
+        Encode("/proc/self/status");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+    }
+
+    void browseProposesTheLastChoice() {
+        FDialogs->Answers << "/first/choice"
+                          << "";
+        Click("bBrowse");
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QStringLiteral("/first/choice"));
+        Click("bBrowse"); // cancelled
+        QCOMPARE(Find<QLineEdit>("eFileName")->text(), QStringLiteral("/first/choice"));
+        QCOMPARE(FDialogs->Asked, QStringList({"open:", "open:/first/choice"}));
+    }
+
+    void copiedPagesDecodeInAnyOrder() {
+        std::string content = RandomBytes(40000, 7);
+        std::string path = MakeFile("photo.jpg", content);
+        Encode(path);
+        std::vector<QString> copied;
+        for (size_t i = 0; i <= PagesOf(path).size(); ++i) {
+            Click("bCopyAndNext");
+            if (copied.empty() || copied.back() != ClipboardText())
+                copied.push_back(ClipboardText());
+        }
+        QCOMPARE(copied.size(), PagesOf(path).size());
+        std::shuffle(copied.begin(), copied.end(), std::mt19937(3));
+        std::string thread;
+        for (const QString& page : copied)
+            thread += "回复：\r\n" + page.toStdString();
+        TFoundFiles found;
+        DecodeText(thread, found);
+        QCOMPARE(found.size(), size_t(1));
+        QVERIFY(RecordContent(*found[0]) == content);
+    }
+};
+
+int RunEncodeTabTest(int argc, char** argv) {
+    EncodeTabTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "EncodeTabTest.moc"

@@ -1,0 +1,53 @@
+// The decode tab's opening: the selected file written into a private folder and opened with
+// the desktop, a file that runs code only with the person's word, and what is left to do
+// when nothing opens it.
+#include <QPointer>
+
+#include "Dialogs.h"
+#include "ReadingSession.h"
+#include "TApplication.h"
+#include "TempFolder.h"
+#include "TError.h"
+#include "uMain.h"
+#include "Utility.h"
+
+void TForm1::bOpenClick() {
+    std::optional<std::size_t> file = SelectedFile();
+    if (!file)
+        return;
+    QString name = QString::fromStdString(FSession->Name(*file));
+    QString folder = QString::fromStdString(PrivateTempFolder());
+    if (folder.isEmpty())
+        throw TError("Cannot create a temporary folder to open the file in", "创建临时文件失败");
+    QString path = AddTrailingBackslash(folder) + name;
+    SaveFile(*file, path);
+    // A file from a forum post is not run without the person's word.
+    if (MayRunCode(path) &&
+        !Dialogs().Confirm(this, TApplication::Title(),
+                           QStringLiteral("“%1”是程序、脚本或启动器一类的文件，打开它会运行其中的"
+                                          "代码。只有在您信任发帖人时才应打开。\n\n仍然要打开吗？")
+                               .arg(name)))
+        return;
+    const std::uint64_t generation = FSession->Generation();
+    // The opener may end while the window works on something else: asked once it is done.
+    auto cannotOpen = [form = QPointer<TForm1>(this), file = *file, generation, name, path] {
+        if (form)
+            form->WhenIdle([=] { form->CannotOpen(file, generation, name, path); });
+    };
+    if (!ShellOpen(path, QString(), cannotOpen))
+        cannotOpen();
+}
+
+void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const QString& name,
+                        const QString& path) {
+    // No desktop environment, or nothing registered for the type: the copy stays where it
+    // is, and the person may keep it somewhere else, while the list still holds the file.
+    QString text = QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2").arg(name, path);
+    if (FSession->Generation() != generation) {
+        Dialogs().Message(this, TApplication::Title(), text, QMessageBox::Information);
+        return;
+    }
+    if (Dialogs().Confirm(this, TApplication::Title(),
+                          text + QStringLiteral("\n\n要把它另存到别处吗？")))
+        SaveWithDialog(file);
+}

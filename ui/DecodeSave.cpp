@@ -1,0 +1,101 @@
+// The decode tab's saving: where the save dialogs start and what they remember, a file
+// saved where the person says, every file saved into a folder with the person asked before
+// a different file is replaced, and what the save did told beside the list.
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+
+#include "Dialogs.h"
+#include "ReadingSession.h"
+#include "TApplication.h"
+#include "TError.h"
+#include "uMain.h"
+#include "uSetting.h"
+#include "Utility.h"
+
+void TForm1::SaveFile(std::size_t file, const QString& path) {
+    try {
+        RunLong(QStringLiteral("正在保存 %1 ...").arg(QFileInfo(path).fileName()),
+                [&] { FSession->SaveAs(file, path.toStdString(), TSaveMode::Replace); });
+    } catch (const TError&) {
+        ShowReport(); // the failure beside the list, too
+        throw;
+    }
+}
+
+QString TForm1::SaveFolder() const {
+    QString folder = QString::fromStdString(FFolders->FSaveFolder);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    for (auto location : {QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation}) {
+        QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return path;
+    }
+    return QDir::homePath();
+}
+
+void TForm1::RememberSaveFolder(const QString& folder) {
+    FFolders->FSaveFolder = folder.toStdString();
+    FFolders->Save();
+}
+
+bool TForm1::SaveWithDialog(std::size_t file) {
+    QString name = QString::fromStdString(FSession->Name(file));
+    QString path = Dialogs().SaveFileName(this, AddTrailingBackslash(SaveFolder()) + name);
+    if (path.isEmpty())
+        return false;
+    SaveFile(file, path);
+    RememberSaveFolder(QFileInfo(path).absolutePath());
+    lSaved->setText(QString::fromStdString(ChineseSavedTo(path.toStdString())));
+    return true;
+}
+
+TExisting TForm1::MayReplace(std::size_t file, const QString& path, std::optional<bool>& forAll) {
+    bool same = false;
+    RunLong(QStringLiteral("正在比较 %1 ...").arg(QFileInfo(path).fileName()),
+            [&] { same = FSession->SameAsFile(file, path.toStdString()); });
+    if (same)
+        return TExisting::Skip; // saved already
+    if (forAll)
+        return *forAll ? TExisting::Replace : TExisting::Skip;
+    switch (Dialogs().AskReplace(this, TApplication::Title(),
+                                 QStringLiteral("“%1”已存在，内容不同。要替换它吗？").arg(path))) {
+    case TDialogs::TReplace::Replace:
+        return TExisting::Replace;
+    case TDialogs::TReplace::ReplaceAll:
+        forAll = true;
+        return TExisting::Replace;
+    case TDialogs::TReplace::SkipAll:
+        forAll = false;
+        return TExisting::Skip;
+    default:
+        return TExisting::Skip;
+    }
+}
+
+void TForm1::bSaveClick() {
+    if (std::optional<std::size_t> file = SelectedFile())
+        SaveWithDialog(*file);
+}
+
+void TForm1::bSaveAllClick() {
+    QString folder = SaveFolder();
+    if (!SelectFolder(this, TApplication::Title(), QString(), folder))
+        return;
+    RememberSaveFolder(folder);
+    // A file that cannot be saved keeps none of the others from being saved; every failure
+    // is listed once all have been tried.
+    std::optional<bool> replaceAll; // the person's answer for every file after this one
+    TSavePlan plan(*FSession, folder.toStdString());
+    for (std::size_t i = 0; i < FSession->FoundCount(); ++i)
+        plan.Save(i, [&](std::size_t file, const std::string& path) {
+            return MayReplace(file, QString::fromStdString(path), replaceAll);
+        });
+    ShowReport();
+    lSaved->setText(QString::fromStdString(ChineseSaveTally(plan.Tally(), folder.toStdString())));
+    std::string failures = ChineseSaveFailures(FSession->Report());
+    if (!failures.empty())
+        ShowError(QString::fromStdString(failures));
+}
