@@ -8,7 +8,6 @@
 
 #include "Cli.h"
 #include "Encoding.h"
-#include "FileIo.h"
 #include "Output.h"
 #include "PageFiles.h"
 #include "TypedSettings.h"
