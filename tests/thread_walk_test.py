@@ -169,7 +169,7 @@ def main():
         # Hostile servers: bounded, told, nothing saved.
         hostile = os.path.join(work, "hostile")
         cases = [
-            ("/endless?page=1", ["--max-pages", "20"], "stopped after 20 pages, the most a walk fetches"),
+            ("/endless?page=1", ["--max-pages", "20"], "stopped after 20 pages, the most allowed"),
             ("/huge", [], "longer than 512 MiB"),
             ("/slow", ["--timeout", "1"], "Cannot fetch"),
             ("/away", [], "redirects to another host (http://other.invalid)"),

@@ -153,7 +153,7 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
             throw TCancelled();
         const std::string at = std::to_string(outcome.Pages);
         if (outcome.Pages >= options.MaxPages) {
-            end("stopped after " + PagesText(outcome.Pages) + ", the most a walk fetches",
+            end("stopped after " + PagesText(outcome.Pages) + ", the most allowed",
                 "读了 " + at + " 页，到了页数上限");
             break;
         }
