@@ -4,8 +4,8 @@
   header;
 - the codec's folders stand in their order, each unit including only units of its own
   folder or of the folders beneath it (CODEC_ORDER);
-- no library (platform, settings, codec, app, walk) includes a folder above it, or a
-  front end (LIBRARY_USES);
+- no library (platform, settings, codec, app, walk, online) includes a folder above it,
+  or a front end (LIBRARY_USES);
 - within each library the units include one another without a loop (a unit
   is a header with its source file of the same name)."""
 import os
@@ -30,10 +30,12 @@ LIBRARY_USES = {
     "codec": ("platform",),
     "app": ("platform", "settings", "codec"),
     "walk": ("platform", "settings", "codec"),
+    # Reading threads from their addresses: the walk and the reading session joined.
+    "online": ("platform", "settings", "codec", "app", "walk"),
 }
 FRONT_ENDS = ("cli", "ui", "web", "desktop", "win32")
 # The libraries whose units include one another without a loop.
-LOOP_FREE = ("platform", "settings", "codec", "app", "walk")
+LOOP_FREE = ("platform", "settings", "codec", "app", "walk", "online")
 
 
 def Includes(path):
@@ -51,7 +53,7 @@ def Sources(folder):
 def FrontEndFaults():
     faults = []
     codec_folders = tuple(layer + "/" for layer in CODEC_ORDER)
-    for folder in ("app", "walk", "cli", "ui", "web"):
+    for folder in ("app", "walk", "online", "cli", "ui", "web"):
         for name in sorted(os.listdir(os.path.join(ROOT, folder))):
             # The tests built beside the web module reach into the codec as every test may.
             if not name.endswith((".cpp", ".h")) or name.endswith(("Test.cpp", "TestMain.cpp")):

@@ -112,8 +112,8 @@ def main():
 
         early = os.path.join(work, "early")
         result = Run("decode", *walk, "-o", early, base + "/t/3?page=1", check=0)
-        Expect("every file is complete and page 3 added nothing" in result.stderr and
-               os.listdir(early) == ["early.bin"], "the walk stops once every file is complete")
+        Expect("every file is complete and page 3 added nothing: stopped there\n" in result.stderr
+               and os.listdir(early) == ["early.bin"], "the walk stops once every file is complete")
         result = Run("decode", *walk, "--all-pages", "-l", base + "/t/3?page=1", check=0)
         Expect("10 pages read; the thread ends at page 10" in result.stderr,
                "--all-pages walks to the end")
@@ -169,7 +169,7 @@ def main():
         # Hostile servers: bounded, told, nothing saved.
         hostile = os.path.join(work, "hostile")
         cases = [
-            ("/endless?page=1", ["--max-pages", "20"], "stopped after 20 pages (--max-pages)"),
+            ("/endless?page=1", ["--max-pages", "20"], "stopped after 20 pages, the most allowed"),
             ("/huge", [], "longer than 512 MiB"),
             ("/slow", ["--timeout", "1"], "Cannot fetch"),
             ("/away", [], "redirects to another host (http://other.invalid)"),

@@ -1,6 +1,7 @@
 // The decode tab's walk of a forum thread from its address: the pages fetched one after the
-// other by the thread walk, with a progress box and 取消, then read as a copy of them would be
-// (gathered with what was gathered before, when the person gathers).
+// other and then read as a copy of them would be (gathered with what was gathered before,
+// when the person gathers), by the reading of threads from their addresses, in one progress
+// box with 取消.
 #include <mutex>
 
 #include <QFileInfo>
@@ -11,9 +12,9 @@
 #include "ReadingSession.h"
 #include "TApplication.h"
 #include "TError.h"
-#include "ThreadWalk.h"
 #include "uMain.h"
 #include "uSetting.h"
+#include "WalkedReading.h"
 #include "WebAddress.h"
 
 void TForm1::bDecodeUrlClick() {
@@ -39,48 +40,51 @@ void TForm1::bDecodeUrlClick() {
     FWalk->Save();
 
     std::atomic<bool> cancel{false};
-    TFetchOptions fetch;
-    fetch.CookiesFile = FWalk->FCookiesFile;
-    fetch.Cancel = &cancel;
+    TThreadAddresses threads;
+    threads.Urls = {address.toStdString()};
+    threads.Fetch.CookiesFile = FWalk->FCookiesFile;
+    threads.Fetch.Cancel = &cancel;
+    threads.Walk.Cancel = &cancel;
+    TReadOptions options;
+    options.Cancel = &cancel;
     std::mutex lock;
     QString status = QStringLiteral("正在读取帖子 ...");
-    TWalkOptions options;
-    options.Cancel = &cancel;
-    options.Progress = [&](const TWalkProgress& at) {
+    TWalkWatch watch;
+    watch.Progress = [&](const TWalkNews& news) {
         std::lock_guard<std::mutex> hold(lock);
-        status = QStringLiteral("正在读取帖子：已读 %1 页，%2 个文件中 %3 个已完整")
-                     .arg(at.Pages)
-                     .arg(at.Files)
-                     .arg(at.Complete);
+        status = QString::fromStdString(news.ChineseProgress);
     };
-    TWalkOutcome walked;
+    TThreadWalked walked;
+    watch.Walked = [&](const TThreadWalked& ended) {
+        std::lock_guard<std::mutex> hold(lock);
+        walked = ended;
+        status = QStringLiteral("正在解码 ...");
+    };
+    TWalkedReading read;
+    const std::uint64_t before = FSession->Generation();
     try {
         RunLong(
             QStringLiteral("正在读取帖子 ..."),
-            [&] {
-                THttpClient client(fetch);
-                walked = WalkThread(address.toStdString(), client, options);
-            },
-            &cancel, nullptr,
+            [&] { read = ReadWalkedThreads(*FSession, threads, {}, options, watch); }, &cancel,
+            nullptr,
             [&] {
                 std::lock_guard<std::mutex> hold(lock);
                 return status;
             });
     } catch (const TCancelled&) {
         return; // nothing fetched is read, as a cancelled reading leaves the list
+    } catch (...) {
+        // A reading cut short while collecting lists the complete files it met.
+        if (FSession->Generation() != before)
+            RefreshFoundFiles();
+        throw;
     }
-    if (!walked.Texts.empty()) {
-        FNothingFound = QStringLiteral("帖子的 %1 页中没有附件页。").arg(walked.Pages);
-        std::vector<TThreadInput> inputs;
-        for (std::string& text : walked.Texts)
-            inputs.push_back(TThreadInput::Given(text.data(), text.size()));
-        if (!ReadThread(std::move(inputs)))
-            return;
+    if (read.Ran) {
+        FNothingFound = QString::fromStdString(read.ChineseNothingFound);
+        RefreshFoundFiles();
     }
-    if (!walked.ChineseEnd.empty())
-        lSaved->setText(QStringLiteral("已读取 %1 页：%2")
-                            .arg(walked.Pages)
-                            .arg(QString::fromStdString(walked.ChineseEnd)));
+    if (!walked.ChineseClosing.empty())
+        lSaved->setText(QString::fromStdString(walked.ChineseClosing));
     if (!walked.ChineseFailure.empty())
         ShowError(QString::fromStdString(walked.ChineseFailure));
 }

@@ -128,6 +128,15 @@ std::string WalkClosingText(const std::string& url, const TWalkOutcome& outcome)
     return "\"" + ShownUrl(url) + "\": " + PagesText(outcome.Pages) + " read; " + outcome.End;
 }
 
+std::string ChineseWalkProgressText(const TWalkProgress& at) {
+    return "正在读取帖子：已读 " + std::to_string(at.Pages) + " 页，" + std::to_string(at.Files) +
+           " 个文件中 " + std::to_string(at.Complete) + " 个已完整";
+}
+
+std::string ChineseWalkClosingText(const TWalkOutcome& outcome) {
+    return "已读取 " + std::to_string(outcome.Pages) + " 页：" + outcome.ChineseEnd;
+}
+
 TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options) {
     TWalkOutcome outcome;
     const std::string origin = OriginOf(url);
@@ -144,7 +153,7 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
             throw TCancelled();
         const std::string at = std::to_string(outcome.Pages);
         if (outcome.Pages >= options.MaxPages) {
-            end("stopped after " + PagesText(outcome.Pages) + " (--max-pages)",
+            end("stopped after " + PagesText(outcome.Pages) + ", the most allowed",
                 "读了 " + at + " 页，到了页数上限");
             break;
         }
@@ -193,8 +202,7 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
             break;
         }
         if (!options.AllPages && !added && pages.Files() > 0 && pages.Complete() == pages.Files()) {
-            end("every file is complete and page " + number +
-                    " added nothing: stopped there (--all-pages walks to the end)",
+            end("every file is complete and page " + number + " added nothing: stopped there",
                 "所有文件都已完整，第 " + number + " 页没有新的附件页：就此停下");
             break;
         }

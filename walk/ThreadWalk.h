@@ -1,8 +1,9 @@
 // Walking a forum thread from its first page: each page fetched, its next page found and
 // fetched in turn, until the thread ends (no next page, or one seen before: threads loop back
-// to their first page), the next page lies on another host, the pages run out
-// (--max-pages), or every file seen is complete and the last page added nothing. The texts
-// fetched are read afterwards as one thread.
+// to their first page), the next page lies on another host, the pages allowed run out, or
+// every file seen is complete and the last page added nothing. The texts fetched are read
+// afterwards as one thread (online/WalkedReading). Every text of a walk is given in English
+// for the command line and in Chinese for the window, and names no option of either.
 #pragma once
 
 #include <atomic>
@@ -41,8 +42,12 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
 // than a file.
 bool IsWebAddress(const std::string& operand);
 
-// The command line's lines of a walk: its progress ("fetching ADDRESS: 3 pages, 1 of 2 files
+// The lines of a walk in English: its progress ("fetching ADDRESS: 3 pages, 1 of 2 files
 // complete") and its closing line ("ADDRESS": 12 pages read; the thread ends at page 12),
 // the address shown as ShownUrl shows it.
 std::string WalkProgressText(const std::string& url, const TWalkProgress& at);
 std::string WalkClosingText(const std::string& url, const TWalkOutcome& outcome);
+// The same in Chinese, where the address stands beside them already: "正在读取帖子：已读 3
+// 页，2 个文件中 1 个已完整" and "已读取 12 页：帖子到第 12 页为止".
+std::string ChineseWalkProgressText(const TWalkProgress& at);
+std::string ChineseWalkClosingText(const TWalkOutcome& outcome);

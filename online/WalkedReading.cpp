@@ -1,0 +1,56 @@
+#include "WalkedReading.h"
+
+#include <utility>
+
+namespace {
+
+TThreadWalked Ending(const std::string& url, const TWalkOutcome& walked) {
+    TThreadWalked ending;
+    ending.Url = url;
+    ending.Pages = walked.Pages;
+    if (!walked.End.empty()) {
+        ending.Closing = WalkClosingText(url, walked);
+        ending.ChineseClosing = ChineseWalkClosingText(walked);
+    }
+    ending.Failure = walked.Failure;
+    ending.ChineseFailure = walked.ChineseFailure;
+    return ending;
+}
+
+} // namespace
+
+TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresses& threads,
+                                 std::vector<TThreadInput> inputs, const TReadOptions& options,
+                                 const TWalkWatch& watch) {
+    TWalkedReading result;
+    bool allFetched = true;
+    // The fetched texts stay here until the reading is over, which reads them in place.
+    std::vector<std::string> fetched;
+    if (!threads.Urls.empty()) {
+        THttpClient client(threads.Fetch);
+        for (const std::string& url : threads.Urls) {
+            TWalkOptions walk = threads.Walk;
+            walk.Progress = [&](const TWalkProgress& at) {
+                if (watch.Progress)
+                    watch.Progress({url, WalkProgressText(url, at), ChineseWalkProgressText(at)});
+            };
+            TWalkOutcome walked = WalkThread(url, client, walk);
+            result.Pages += walked.Pages;
+            allFetched = allFetched && walked.Failure.empty();
+            if (watch.Walked)
+                watch.Walked(Ending(url, walked));
+            for (std::string& text : walked.Texts)
+                fetched.push_back(std::move(text));
+        }
+        result.ChineseNothingFound = "帖子的 " + std::to_string(result.Pages) + " 页中没有附件页。";
+    }
+    for (std::string& text : fetched)
+        inputs.push_back(TThreadInput::Given(text.data(), text.size()));
+    if (!inputs.empty()) {
+        result.Read = session.Read(std::move(inputs), options);
+        result.Ran = true;
+    }
+    result.Read.AllRead = result.Read.AllRead && allFetched;
+    result.Read.AnyRead = result.Read.AnyRead || !fetched.empty();
+    return result;
+}

@@ -1,0 +1,64 @@
+// Reading forum threads from their addresses, the same for the command line and the window:
+// each thread walked from its first page (walk/), then the pages fetched read, with any other
+// inputs, into a reading session as one thread (app/). Every line it tells is given in
+// English for the command line and in Chinese for the window. Native builds only, as the walk
+// is; it runs on whatever thread its front end gives it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ReadingSession.h"
+#include "ThreadWalk.h"
+
+// The threads to walk: their first pages' addresses, walked in turn by one client.
+struct TThreadAddresses {
+    std::vector<std::string> Urls;
+    TFetchOptions Fetch;
+    TWalkOptions Walk; // its Progress is the call's own: see TWalkWatch
+};
+
+// A walk's progress as its front end shows it.
+struct TWalkNews {
+    std::string Url;
+    std::string Progress, ChineseProgress;
+};
+
+// The end of one thread's walk, told before the next one is walked.
+struct TThreadWalked {
+    std::string Url;
+    int Pages = 0;
+    // Why the walk ended: "ADDRESS": 12 pages read; the thread ends at page 12" and "已读取
+    // 12 页：帖子到第 12 页为止"; empty when a page could not be fetched before the end.
+    std::string Closing, ChineseClosing;
+    // A page could not be fetched: why, in both forms (the pages before it are read).
+    std::string Failure, ChineseFailure;
+};
+
+struct TWalkWatch {
+    std::function<void(const TWalkNews&)> Progress;
+    std::function<void(const TThreadWalked&)> Walked;
+};
+
+// What came of walking and reading.
+struct TWalkedReading {
+    // The reading's outcome; AllRead is false also when a page could not be fetched, and
+    // AnyRead true when a page was.
+    TReadOutcome Read;
+    // Whether the reading ran: it does not when nothing was fetched and no other input given,
+    // and the session then stays as it was.
+    bool Ran = false;
+    int Pages = 0; // fetched, over every thread
+    // What the window says when the pages fetched held no attachment page: "帖子的 12 页中没有
+    // 附件页。".
+    std::string ChineseNothingFound;
+};
+
+// Walks each thread of threads, telling watch how each goes and how it ended, then reads
+// what was fetched after the inputs (files, standard input) into the session, as
+// TReadingSession::Read does with options. A cancelled walk throws TCancelled and reads
+// nothing.
+TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresses& threads,
+                                 std::vector<TThreadInput> inputs, const TReadOptions& options,
+                                 const TWalkWatch& watch = {});
