@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "TError.h"
+#include "platform/TError.h"
 #include "TypedSettings.h"
 
 std::int32_t TEncodedFile::DataPageCount() const {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "uCodes.h"
-#include "uSetting.h"
+#include "codec/uCodes.h"
+#include "settings/uSetting.h"
 
 // What an encoding is asked for in place of the stored settings; what is not given, the
 // settings decide.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "uCodes.h"
+#include "codec/uCodes.h"
 
 // What the reading tells of one file. Page numbers count from 1.
 struct TFileReport {

@@ -6,7 +6,7 @@
 #include <istream>
 #include <new>
 
-#include "FileIo.h"
+#include "platform/FileIo.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/uCodes.h"
+#include "platform/TError.h"
 #include "ReadingReport.h"
 #include "SaveNames.h"
-#include "TError.h"
-#include "uCodes.h"
 
 // One text of a thread.
 struct TThreadInput {

@@ -1,6 +1,6 @@
 #include "SaveNames.h"
 
-#include "TError.h"
+#include "platform/TError.h"
 
 void TSaveNames::Check(const std::string& name, const std::string& path) const {
     if (FTaken.count(name) != 0)

@@ -1,7 +1,7 @@
 #include "TypedSettings.h"
 
-#include "ShownText.h"
-#include "TError.h"
+#include "platform/ShownText.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "uSetting.h"
+#include "settings/uSetting.h"
 
 // A page of fewer payload characters carries more of its block's own fields than of the
 // file, and turns a file of some megabytes into millions of pages; no forum post carries a

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <random>
 
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "digest/MD5Lanes.h"
 #include "format/TextCodec.h"
 #include "kernels/Base64Kernels.h"
-#include "MD5Op.h"
-#include "uCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "NextLink.h"
+#include "walk/NextLink.h"
 
 namespace {
 

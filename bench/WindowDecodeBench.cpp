@@ -15,9 +15,9 @@
 #include <QListWidget>
 #include <QTimer>
 
-#include "Startup.h"
-#include "TApplication.h"
-#include "uMain.h"
+#include "platform/Startup.h"
+#include "ui/TApplication.h"
+#include "ui/uMain.h"
 
 namespace {
 

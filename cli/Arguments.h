@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TError.h"
+#include "platform/TError.h"
 
 // A wrong command line: reported with the usage hint and exit status 2.
 class TUsageError : public TError {

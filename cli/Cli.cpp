@@ -10,8 +10,8 @@
 #include "Encode.h"
 #include "Help.h"
 #include "Output.h"
+#include "platform/TError.h"
 #include "Settings.h"
-#include "TError.h"
 
 namespace {
 

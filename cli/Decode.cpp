@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ReadingReport.h"
+#include "app/ReadingSession.h"
 #include "Cli.h"
+#include "codec/uCodes.h"
+#include "online/WalkedReading.h"
 #include "Output.h"
-#include "ReadingReport.h"
-#include "ReadingSession.h"
-#include "TError.h"
-#include "uCodes.h"
-#include "WalkedReading.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "app/Encoding.h"
+#include "app/TypedSettings.h"
 #include "Cli.h"
-#include "Encoding.h"
+#include "codec/uCodes.h"
 #include "Output.h"
 #include "PageFiles.h"
-#include "TypedSettings.h"
-#include "uCodes.h"
-#include "uSetting.h"
+#include "settings/uSetting.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "FileIo.h"
+#include "platform/FileIo.h"
 
 void CheckWritten(std::ostream& out) {
     if (out.good())

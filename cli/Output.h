@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "TError.h"
+#include "platform/TError.h"
 
 // Progress of long work on standard error, for a person watching a terminal: shown only
 // once the work has taken a second, at most ten times a second, and cleared at the end.

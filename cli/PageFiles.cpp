@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "Cli.h"
-#include "FileIo.h"
-#include "MD5Op.h"
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "Output.h"
-#include "uCodes.h"
+#include "platform/FileIo.h"
 
 namespace {
 

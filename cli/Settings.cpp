@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/TypedSettings.h"
 #include "Cli.h"
-#include "TypedSettings.h"
-#include "uSetting.h"
+#include "settings/uSetting.h"
 
 namespace {
 

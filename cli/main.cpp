@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "Cli.h"
-#include "FileIo.h"
-#include "Startup.h"
+#include "platform/FileIo.h"
+#include "platform/Startup.h"
 
 // Big buffers are filled far faster in transparent huge pages, and glibc's malloc asks for
 // them only when told so at start.

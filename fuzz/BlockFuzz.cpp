@@ -2,12 +2,12 @@
 // block (magic in front, its digest behind) so that the reader sees blocks that pass.
 // A block that passes lies inside the text and is at least the shortest block long. The
 // collector's magic search agrees with a plain find from every start.
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "format/MagicSearch.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
-#include "MD5Op.h"
-#include "TError.h"
-#include "uCodes.h"
+#include "platform/TError.h"
 
 namespace {
 

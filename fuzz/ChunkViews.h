@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "codec/uCodes.h"
 #include "format/BlockLayout.h"
 #include "FuzzCommon.h"
-#include "uCodes.h"
 
 inline void CheckChunkViews(const TFoundFiles& files) {
     for (const auto& record : files)

@@ -17,16 +17,16 @@
 #include <set>
 
 #include "ChunkViews.h"
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "FollowedDigest.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
-#include "MD5Op.h"
+#include "platform/TError.h"
+#include "platform/TextLines.h"
 #include "reading/LineJunk.h"
 #include "reading/TextForms.h"
 #include "SameFiles.h"
-#include "TError.h"
-#include "TextLines.h"
-#include "uCodes.h"
 #include "WebFormsOf.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // error where zlib fails, never more bytes than asked for and never a hang.
 #include <zlib.h>
 
+#include "codec/uCodes.h"
 #include "FuzzCommon.h"
-#include "TError.h"
-#include "uCodes.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <new>
 
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "encoding/EncoderSeam.h"
-#include "FileIo.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
-#include "TError.h"
-#include "uCodes.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "FuzzCommon.h"
-#include "MD5Op.h"
-#include "TError.h"
-#include "uCodes.h"
+#include "platform/TError.h"
 
 // The digest speaks for a file found in files and is that file's content digest. Content
 // that cannot be a file (empty, say) has no digest to compare with.

@@ -11,11 +11,11 @@
 
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "HttpClient.h"
-#include "NextLink.h"
-#include "PageCharset.h"
-#include "PageOutline.h"
-#include "WebAddress.h"
+#include "walk/HttpClient.h"
+#include "walk/NextLink.h"
+#include "walk/PageCharset.h"
+#include "walk/PageOutline.h"
+#include "walk/WebAddress.h"
 
 namespace {
 

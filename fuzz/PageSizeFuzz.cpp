@@ -2,7 +2,7 @@
 // optional sign, decimal digits or hex digits after $, 0x, 0X, x or X, nothing after;
 // decimal values must fit 32 bits signed, hex ones 32 bits; -1 for anything else.
 #include "FuzzCommon.h"
-#include "uSetting.h"
+#include "settings/uSetting.h"
 
 namespace {
 

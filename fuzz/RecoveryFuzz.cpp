@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <set>
 
+#include "codec/MD5Op.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
 #include "recovery/Recovery.h"
 
 namespace {

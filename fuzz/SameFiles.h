@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "uCodes.h"
+#include "codec/uCodes.h"
 
 inline bool SameFiles(const TFoundFiles& a, const TFoundFiles& b) {
     if (a.size() != b.size())

@@ -1,8 +1,8 @@
 // The settings store reader over any text: a clear error, or a store that reads back the
 // same after being written out again.
 #include "FuzzCommon.h"
-#include "Registry.h"
-#include "TError.h"
+#include "platform/TError.h"
+#include "settings/Registry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Base64 and the hex fields against plain models of their definitions.
+#include "codec/uCodes.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
-#include "uCodes.h"
 
 namespace {
 

@@ -28,18 +28,18 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "app/ReadingSession.h"
 #include "ChunkViews.h"
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "cores/Background.h"
-#include "FileIo.h"
 #include "FollowedDigest.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "FuzzProgram.h"
-#include "MD5Op.h"
-#include "ReadingSession.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 #include "SameFiles.h"
-#include "TError.h"
-#include "uCodes.h"
 #include "WebFormsOf.h"
 
 namespace {

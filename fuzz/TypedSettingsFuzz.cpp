@@ -2,9 +2,9 @@
 // extensions) split at "\n". Each is taken exactly when its reader takes it and it lies in
 // its range, and is refused otherwise with one error in both languages; a refusal changes
 // nothing of the settings.
+#include "app/TypedSettings.h"
 #include "FuzzCommon.h"
-#include "TError.h"
-#include "TypedSettings.h"
+#include "platform/TError.h"
 
 namespace {
 

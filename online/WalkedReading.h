@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ReadingSession.h"
-#include "ThreadWalk.h"
+#include "app/ReadingSession.h"
+#include "walk/ThreadWalk.h"
 
 // The threads to walk: their first pages' addresses, walked in turn by one client.
 struct TThreadAddresses {

@@ -1,6 +1,6 @@
 #include "Classes.h"
 
-#include "TError.h"
+#include "platform/TError.h"
 
 const TClassInfo& TObject::StaticClassInfo() {
     static const TClassInfo info{"TObject", nullptr, {}};

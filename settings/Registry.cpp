@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileIo.h"
 #include "GXRTTI.h"
-#include "Hex.h"
-#include "TError.h"
+#include "platform/FileIo.h"
+#include "platform/Hex.h"
+#include "platform/TError.h"
 
 namespace {
 

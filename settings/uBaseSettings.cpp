@@ -5,8 +5,8 @@
 #include <locale.h>
 #include <optional>
 
+#include "platform/TError.h"
 #include "Registry.h"
-#include "TError.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "Hex.h"
-#include "TError.h"
+#include "platform/Hex.h"
+#include "platform/TError.h"
 
 namespace {
 

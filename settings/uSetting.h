@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "TError.h"
+#include "platform/TError.h"
 #include "uBaseSettings.h"
 
 inline constexpr char kSettingKey[] = "Software\\ZOLK attachment\\setting";

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "format/TextCodec.h"
-#include "MD5Op.h"
-#include "uCodes.h"
 
 inline const std::string kAbcFileId = "900150983CD24FB0D6963F7D28E17F72";
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "BlockBuilder.h"
-#include "TError.h"
+#include "platform/TError.h"
 
 namespace {
 

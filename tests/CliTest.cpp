@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include "BlockBuilder.h"
-#include "Cli.h"
-#include "CodePage.h"
+#include "cli/Cli.h"
+#include "platform/CodePage.h"
 #include "RecoveryPages.h"
 #include "ReportThreads.h"
+#include "settings/uSetting.h"
 #include "SettingsFixture.h"
 #include "TestFiles.h"
-#include "uSetting.h"
 #include "WebForms.h"
 
 namespace {
@@ -952,7 +952,8 @@ TEST_F(CliTest, AFileAbove100MiBIsRefusedAndTheOtherFileIsSaved) {
     TRun run = RunProgram({"decode", "-o", out, thread});
     EXPECT_EQ(run.Status, kExitFailed);
     EXPECT_EQ(run.Out, out + "/small.txt\n");
-    EXPECT_EQ(run.Err, "zolkattach: \"big.bin\": File too large: more than 100 MiB (104857600 bytes)\n");
+    EXPECT_EQ(run.Err,
+              "zolkattach: \"big.bin\": File too large: more than 100 MiB (104857600 bytes)\n");
     EXPECT_EQ(EntriesOf(out), std::vector<std::string>{"small.txt"});
     EXPECT_EQ(ReadTestFile(out + "/small.txt"), "abc");
 }

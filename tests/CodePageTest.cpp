@@ -7,7 +7,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "BlockBuilder.h"
-#include "CodePage.h"
+#include "format/MagicSearch.h"
 #include "kernels/LineBreakSimd.h"
 #include "kernels/MagicSimd.h"
+#include "platform/CodePage.h"
+#include "platform/TError.h"
 #include "reading/LineBreaks.h"
-#include "format/MagicSearch.h"
-#include "TError.h"
 #include "TestFiles.h"
 
 namespace {
@@ -396,7 +396,7 @@ TEST(DisplayName, FitsALinuxFileName) {
 
 } // namespace
 
-#include "TextLines.h"
+#include "platform/TextLines.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "TError.h"
+#include "codec/uCodes.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
-#include "uCodes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "BlockBuilder.h"
-#include "CodePage.h"
-#include "TError.h"
+#include "platform/CodePage.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "Encoding.h"
-#include "TError.h"
+#include "app/Encoding.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "Dialogs.h"
+#include "desktop/Dialogs.h"
 
 class TFakeDialogs : public TDialogs {
 public:

@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "codec/uCodes.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "SettingsFixture.h"
-#include "TError.h"
 #include "TestErrors.h"
-#include "uCodes.h"
-#include "uSetting.h"
 
 namespace {
 

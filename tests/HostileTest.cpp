@@ -12,7 +12,7 @@
 
 #include "BlockBuilder.h"
 #include "encoding/EncoderSeam.h"
-#include "TError.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "codec/MD5Op.h"
 #include "cores/Background.h"
 #include "digest/FollowingDigest.h"
-#include "MD5Op.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "CodePage.h"
-#include "FileIo.h"
-#include "ShownText.h"
-#include "TError.h"
+#include "platform/CodePage.h"
+#include "platform/FileIo.h"
+#include "platform/ShownText.h"
+#include "platform/TError.h"
+#include "platform/TextLines.h"
 #include "TestFiles.h"
-#include "TextLines.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "BlockBuilder.h"
+#include "codec/uCodes.h"
 #include "cores/Background.h"
-#include "FileIo.h"
-#include "TError.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
-#include "uCodes.h"
 #include "WebForms.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ReadingReport.h"
+#include "app/ReadingSession.h"
 #include "BlockBuilder.h"
-#include "ReadingReport.h"
-#include "ReadingSession.h"
 #include "RecoveryPages.h"
 #include "ReportThreads.h"
 #include "TestFiles.h"

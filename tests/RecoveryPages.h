@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "MD5Op.h"
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "TestFiles.h"
-#include "uCodes.h"
 
 // A file's pages, and the recovery pages made for them from its collected record.
 struct TPostedFile {

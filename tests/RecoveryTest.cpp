@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
 #include "format/TextCodec.h"
-#include "MD5Op.h"
+#include "platform/TError.h"
 #include "reading/PageNumbers.h"
 #include "recovery/Recovery.h"
 #include "RecoveryPages.h"
-#include "TError.h"
 #include "TestFiles.h"
-#include "uCodes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/TError.h"
 #include "SettingsFixture.h"
-#include "TError.h"
 #include "TestErrors.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "Registry.h"
+#include "settings/Registry.h"
 #include "TestFiles.h"
 
 class SettingsFixture : public ::testing::Test {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "SettingsFixture.h"
-#include "TError.h"
 #include "TestErrors.h"
-#include "uSetting.h"
 
 namespace {
 

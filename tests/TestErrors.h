@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "TError.h"
+#include "platform/TError.h"
 
 inline std::string ErrorOf(const std::function<void()>& action) {
     try {

@@ -3,9 +3,9 @@
 #include <cctype>
 #include <random>
 
+#include "codec/uCodes.h"
 #include "format/TextCodec.h"
 #include "kernels/Base64Kernels.h"
-#include "uCodes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "TError.h"
-#include "TypedSettings.h"
+#include "app/TypedSettings.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "HttpClient.h"
 #include "LocalServer.h"
-#include "NextLink.h"
-#include "PageCharset.h"
-#include "PageOutline.h"
-#include "TError.h"
+#include "platform/TError.h"
 #include "TestFiles.h"
-#include "ThreadWalk.h"
-#include "WebAddress.h"
+#include "walk/HttpClient.h"
+#include "walk/NextLink.h"
+#include "walk/PageCharset.h"
+#include "walk/PageOutline.h"
+#include "walk/ThreadWalk.h"
+#include "walk/WebAddress.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Encoding.h"
+#include "app/Encoding.h"
+#include "app/ReadingSession.h"
 #include "LocalServer.h"
-#include "ReadingSession.h"
+#include "online/WalkedReading.h"
 #include "TestFiles.h"
-#include "WalkedReading.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/uCodes.h"
 #include "TestFiles.h"
-#include "uCodes.h"
 
 // The thread and the files in it; the files are written into a folder of its own.
 struct TWebThread {

@@ -5,7 +5,8 @@
 - the codec's folders stand in their order, each unit including only units of its own
   folder or of the folders beneath it (CODEC_ORDER);
 - no library (platform, settings, codec, app, walk, online) includes a folder above it,
-  or a front end (LIBRARY_USES);
+  or a front end (LIBRARY_USES), and an include that crosses a folder names it
+  ("platform/TError.h");
 - within each library the units include one another without a loop (a unit
   is a header with its source file of the same name)."""
 import os
@@ -60,7 +61,8 @@ def FrontEndFaults():
                 continue
             path = os.path.join(ROOT, folder, name)
             for included in Includes(path):
-                if included.startswith(codec_folders):
+                inside = included[len("codec/"):] if included.startswith("codec/") else included
+                if inside.startswith(codec_folders):
                     faults.append(f"{folder}/{name} includes the codec's own {included}")
     return faults
 
@@ -101,6 +103,14 @@ def HeaderFolders():
     return where
 
 
+def FolderOf(included, here, where):
+    """The folder an include names ("platform/TError.h"), or the one a bare name stands in."""
+    head = included.split("/")[0]
+    if "/" in included and head in where.values():
+        return head, True
+    return where.get(included, here), False
+
+
 def LibraryFaults():
     faults = []
     where = HeaderFolders()
@@ -110,8 +120,13 @@ def LibraryFaults():
             for included in Includes(path):
                 if library == "codec" and os.path.exists(os.path.join(CODEC, included)):
                     continue
-                folder = where.get(included)
-                if folder is None or folder == library or folder in uses:
+                if os.path.exists(os.path.join(os.path.dirname(path), included)):
+                    continue  # beside the file that includes it
+                folder, named = FolderOf(included, library, where)
+                if folder != library and not named:
+                    faults.append(f"{relative} includes {included} of {folder}/ without naming "
+                                  f"the folder")
+                if folder == library or folder in uses:
                     continue
                 faults.append(f"{relative} includes {included} of {folder}/, which "
                               f"{library}/ stands beneath")

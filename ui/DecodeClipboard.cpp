@@ -8,9 +8,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "codec/uCodes.h"
 #include "DecodeClipboard.h"
 #include "Progress.h"
-#include "uCodes.h"
 #include "uMain.h"
 
 QByteArray MimeText(const QMimeData& data) {

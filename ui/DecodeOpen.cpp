@@ -3,13 +3,13 @@
 // when nothing opens it.
 #include <QPointer>
 
-#include "Dialogs.h"
-#include "ReadingSession.h"
+#include "app/ReadingSession.h"
+#include "desktop/Dialogs.h"
+#include "desktop/Utility.h"
+#include "platform/TempFolder.h"
+#include "platform/TError.h"
 #include "TApplication.h"
-#include "TempFolder.h"
-#include "TError.h"
 #include "uMain.h"
-#include "Utility.h"
 
 void TForm1::bOpenClick() {
     std::optional<std::size_t> file = SelectedFile();

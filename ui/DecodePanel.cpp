@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
-#include "ReadingSession.h"
+#include "app/ReadingSession.h"
 #include "uMain.h"
 
 void TForm1::ShowPanel(const TReadingReport& report) {

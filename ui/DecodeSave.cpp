@@ -6,13 +6,13 @@
 #include <QLabel>
 #include <QStandardPaths>
 
-#include "Dialogs.h"
-#include "ReadingSession.h"
+#include "app/ReadingSession.h"
+#include "desktop/Dialogs.h"
+#include "desktop/Utility.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "TApplication.h"
-#include "TError.h"
 #include "uMain.h"
-#include "uSetting.h"
-#include "Utility.h"
 
 void TForm1::SaveFile(std::size_t file, const QString& path) {
     try {

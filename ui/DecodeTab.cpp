@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "Dialogs.h"
+#include "app/ReadingSession.h"
+#include "desktop/Dialogs.h"
 #include "FormParts.h"
-#include "ReadingSession.h"
 #include "uMain.h"
 
 void TForm1::CreateDecodeTab() {

@@ -8,14 +8,14 @@
 #include <QLabel>
 #include <QStandardPaths>
 
-#include "Dialogs.h"
-#include "ReadingSession.h"
+#include "app/ReadingSession.h"
+#include "desktop/Dialogs.h"
+#include "online/WalkedReading.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "TApplication.h"
-#include "TError.h"
 #include "uMain.h"
-#include "uSetting.h"
-#include "WalkedReading.h"
-#include "WebAddress.h"
+#include "walk/WebAddress.h"
 
 void TForm1::bDecodeUrlClick() {
     QString address = Dialogs().AskText(

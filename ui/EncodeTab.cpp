@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "Dialogs.h"
-#include "Encoding.h"
+#include "app/Encoding.h"
+#include "app/TypedSettings.h"
+#include "codec/uCodes.h"
+#include "desktop/Dialogs.h"
 #include "FormParts.h"
-#include "TError.h"
-#include "TypedSettings.h"
-#include "uCodes.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "uMain.h"
-#include "uSetting.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QPointer>
 #include <QTabWidget>
 
-#include "Dialogs.h"
+#include "desktop/Dialogs.h"
+#include "desktop/Utility.h"
 #include "FormParts.h"
 #include "HelpText.h"
 #include "TApplication.h"
 #include "uMain.h"
-#include "Utility.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/TypedSettings.h"
+#include "codec/uCodes.h"
 #include "FormParts.h"
-#include "TError.h"
-#include "TypedSettings.h"
-#include "uCodes.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "uMain.h"
-#include "uSetting.h"
 
 void TForm1::CreateSettingTab() {
     tabSetting = new QWidget;

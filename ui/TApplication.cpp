@@ -7,8 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "Dialogs.h"
-#include "TError.h"
+#include "desktop/Dialogs.h"
+#include "platform/TError.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "FileIo.h"
-#include "Startup.h"
+#include "platform/FileIo.h"
+#include "platform/Startup.h"
 #include "TApplication.h"
 #include "uMain.h"
 

@@ -21,14 +21,14 @@
 #include <QTabWidget>
 #include <QTimer>
 
-#include "Dialogs.h"
+#include "app/ReadingSession.h"
+#include "codec/uCodes.h"
+#include "desktop/Dialogs.h"
+#include "desktop/Utility.h"
 #include "FormParts.h"
 #include "Progress.h"
-#include "ReadingSession.h"
+#include "settings/uSetting.h"
 #include "TApplication.h"
-#include "uCodes.h"
-#include "uSetting.h"
-#include "Utility.h"
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));

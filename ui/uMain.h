@@ -20,10 +20,10 @@
 
 // The application's settings class belongs to this unit's interface: whoever builds the
 // window may also read or write the settings it uses.
-#include "uSetting.h"
+#include "settings/uSetting.h"
 
 // The encoded file whose pages the encode tab shows.
-#include "Encoding.h"
+#include "app/Encoding.h"
 
 class TReadingSession;
 struct TReadingReport;

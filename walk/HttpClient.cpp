@@ -13,10 +13,10 @@
 
 #include <curl/curl.h>
 
-#include "FileIo.h"
 #include "PageCharset.h"
-#include "ShownText.h"
-#include "TError.h"
+#include "platform/FileIo.h"
+#include "platform/ShownText.h"
+#include "platform/TError.h"
 #include "WebAddress.h"
 
 namespace {

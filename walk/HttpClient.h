@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "uCodes.h"
+#include "codec/uCodes.h"
 
 struct TFetchOptions {
     // A cookies file in the format curl and browsers' exporters write (Netscape's); empty

@@ -6,9 +6,9 @@
 #include <set>
 #include <unordered_set>
 
+#include "codec/uCodes.h"
 #include "NextLink.h"
-#include "TError.h"
-#include "uCodes.h"
+#include "platform/TError.h"
 #include "WebAddress.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <curl/curl.h>
 
-#include "ShownText.h"
+#include "platform/ShownText.h"
 
 namespace {
 

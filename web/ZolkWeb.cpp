@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "Encoding.h"
-#include "MD5Op.h"
-#include "ReadingSession.h"
-#include "ShownText.h"
-#include "TError.h"
-#include "TypedSettings.h"
-#include "uCodes.h"
-#include "uSetting.h"
+#include "app/Encoding.h"
+#include "app/ReadingSession.h"
+#include "app/TypedSettings.h"
+#include "codec/MD5Op.h"
+#include "codec/uCodes.h"
+#include "platform/ShownText.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
 
 namespace {
 

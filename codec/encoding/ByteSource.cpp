@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "encoding/EncoderSeam.h"
-#include "FileIo.h"
 #include "format/FileFormat.h"
-#include "TError.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 
 namespace {
 

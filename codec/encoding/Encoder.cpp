@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CodePage.h"
 #include "cores/Background.h"
 #include "digest/FollowingDigest.h"
 #include "digest/MD5Lanes.h"
@@ -22,9 +21,10 @@
 #include "format/Names.h"
 #include "format/TextCodec.h"
 #include "MD5Op.h"
-#include "MemoryPages.h"
+#include "platform/CodePage.h"
+#include "platform/MemoryPages.h"
+#include "platform/TError.h"
 #include "recovery/Recovery.h"
-#include "TError.h"
 
 namespace {
 

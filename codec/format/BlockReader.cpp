@@ -6,7 +6,7 @@
 #include "format/FileFormat.h"
 #include "format/TextCodec.h"
 #include "MD5Op.h"
-#include "TError.h"
+#include "platform/TError.h"
 
 bool BlockCandidate(std::string_view text, std::size_t offset, std::string_view& body,
                     std::int32_t& length) {

@@ -9,7 +9,7 @@
 
 #include "cores/Background.h"
 #include "format/FileFormat.h"
-#include "TError.h"
+#include "platform/TError.h"
 
 namespace {
 

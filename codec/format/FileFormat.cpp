@@ -1,7 +1,7 @@
 // The record's own members, which need nothing above the block layout.
 #include "format/FileFormat.h"
 
-#include "TError.h"
+#include "platform/TError.h"
 
 void TFileFormat::SetCompressed(bool flag) {
     if (flag)

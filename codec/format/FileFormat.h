@@ -16,7 +16,7 @@
 
 #include "format/BlockLayout.h"
 #include "format/Chunk.h"
-#include "TError.h"
+#include "platform/TError.h"
 
 // The largest file the tool carries: 100 MiB.
 inline constexpr std::int64_t kMaxFileSize = 104857600;

@@ -1,8 +1,8 @@
 #include "format/Names.h"
 
-#include "CodePage.h"
 #include "format/FileFormat.h"
-#include "ShownText.h"
+#include "platform/CodePage.h"
+#include "platform/ShownText.h"
 
 namespace {
 

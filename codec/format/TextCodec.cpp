@@ -3,10 +3,10 @@
 
 #include <array>
 
-#include "Hex.h"
 #include "kernels/Base64Kernels.h"
 #include "kernels/Base64Simd.h"
 #include "kernels/CpuFeatures.h"
+#include "platform/Hex.h"
 
 namespace {
 

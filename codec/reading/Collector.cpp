@@ -7,7 +7,7 @@
 #include "format/BlockCheck.h"
 #include "format/BlockLayout.h"
 #include "format/TextCodec.h"
-#include "MemoryPages.h"
+#include "platform/MemoryPages.h"
 #include "reading/CandidateWindows.h"
 #include "reading/InOrderDigest.h"
 #include "reading/WorkingText.h"

@@ -5,12 +5,12 @@
 
 #include "cores/Background.h"
 #include "digest/FollowingDigest.h"
-#include "FileIo.h"
 #include "format/Compression.h"
 #include "format/Names.h"
 #include "format/TextCodec.h"
 #include "MD5Op.h"
-#include "TError.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 
 TContentDigest::TContentDigest(const TFileFormat& record, std::unique_ptr<TPieceDigest> digest,
                                std::unique_ptr<TAtomicFile> written)

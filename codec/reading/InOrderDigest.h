@@ -11,12 +11,12 @@
 
 #include "cores/Background.h"
 #include "digest/FollowingDigest.h"
-#include "FileIo.h"
 #include "format/BlockLayout.h"
 #include "format/FileFormat.h"
 #include "format/TextCodec.h"
+#include "platform/FileIo.h"
+#include "platform/TError.h"
 #include "reading/Content.h"
-#include "TError.h"
 
 // Digests the content of the first uncompressed file whose block 0 the collector loads while
 // it loads the file's blocks: each chunk is decoded here as soon as it and every chunk before

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "format/TextCodec.h"
-#include "Hex.h"
+#include "platform/Hex.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <utility>
 
-#include "FileIo.h"
 #include "format/TextCodec.h"
-#include "MemoryPages.h"
+#include "platform/FileIo.h"
+#include "platform/MemoryPages.h"
+#include "platform/TError.h"
 #include "reading/PageNumbers.h"
 #include "reading/TolerantReading.h"
-#include "TError.h"
 
 namespace {
 

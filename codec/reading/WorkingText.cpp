@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cores/Background.h"
-#include "MemoryPages.h"
+#include "platform/MemoryPages.h"
 #include "reading/LineBreaks.h"
 
 std::string RemoveCrLf(std::string_view text) {

@@ -2,7 +2,7 @@
 // report, saving and opening them.
 #include "WindowTest.h"
 
-#include "ReadingReport.h"
+#include "app/ReadingReport.h"
 
 class DecodeTabTest : public FormTestBase {
     Q_OBJECT

@@ -33,16 +33,16 @@
 #include <QtTest>
 
 #include "BlockBuilder.h"
+#include "codec/uCodes.h"
+#include "desktop/Utility.h"
 #include "FakeDialogs.h"
-#include "Progress.h"
 #include "RecoveryPages.h"
 #include "ReportThreads.h"
-#include "TApplication.h"
+#include "settings/uSetting.h"
 #include "TestFiles.h"
-#include "uCodes.h"
-#include "uMain.h"
-#include "uSetting.h"
-#include "Utility.h"
+#include "ui/Progress.h"
+#include "ui/TApplication.h"
+#include "ui/uMain.h"
 #include "WebForms.h"
 
 inline QString ClipboardText() {

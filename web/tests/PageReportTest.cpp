@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "ReadingReport.h"
+#include "app/ReadingReport.h"
 #include "ReportThreads.h"
 
 extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
