@@ -411,3 +411,32 @@ TEST_F(EncoderTest, WhatTheReceiverRaisesEndsTheEncoding) {
 }
 
 } // namespace
+
+namespace {
+
+// The in-order handing over waits for batches the second core seals; a wake-up lost there
+// hangs the encoder now and then, so the same encoding is made many times over, with its
+// recovery blocks, and must give the same blocks each time.
+TEST_F(EncoderTest, EncodingOverAndOverGivesTheSameBlocks) {
+    std::string path = FFolder.Path("loop.bin");
+    WriteTestFile(path, RandomBytes(5000));
+    std::vector<std::string> first;
+    std::vector<std::string> firstRecovery;
+    for (int round = 0; round < 60; ++round) {
+        TFileFormat record;
+        record.FFileName = path;
+        std::vector<std::string> handed;
+        EncodeRecord(record, 9, [&](const std::string& block) { handed.push_back(block); });
+        std::vector<std::string> recovery = RecoveryBlocksOf(record, 3);
+        if (round == 0) {
+            first = handed;
+            firstRecovery = recovery;
+            ASSERT_GT(first.size(), 4 * 64u); // several batches to wait for
+            continue;
+        }
+        ASSERT_EQ(handed, first) << round;
+        ASSERT_EQ(recovery, firstRecovery) << round;
+    }
+}
+
+} // namespace
