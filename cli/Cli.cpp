@@ -16,6 +16,7 @@
 
 #include "Encoding.h"
 #include "FileIo.h"
+#include "FsPath.h"
 #include "MD5Op.h"
 #include "ReadingReport.h"
 #include "ReadingSession.h"
@@ -308,7 +309,7 @@ std::string PageFileName(const std::string& stem, std::int32_t page, std::int32_
 // Makes the folder pages or files are written into, with its parents, when it is missing.
 void MakeFolder(const std::string& folder) {
     std::error_code failed;
-    std::filesystem::create_directories(folder, failed);
+    std::filesystem::create_directories(FsPath(folder), failed);
     if (failed)
         throw TError("Cannot create folder \"" + folder + "\". " + failed.message());
 }
@@ -334,9 +335,9 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
     const std::vector<std::string> stems = PageStems(bareName);
     std::vector<std::string> stale;
     std::error_code failed;
-    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
-         entry.increment(failed)) {
-        std::string name = entry->path().filename().string();
+    for (std::filesystem::directory_iterator entry(FsPath(folder), failed), end;
+         !failed && entry != end; entry.increment(failed)) {
+        std::string name = Utf8Path(entry->path().filename());
         std::error_code ignored; // an entry gone meanwhile is tried and reported below
         if (std::any_of(stems.begin(), stems.end(),
                         [&](const std::string& stem) { return IsPageFileOf(name, stem); }) &&
@@ -348,9 +349,10 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
     if (failed)
         err << "zolkattach: Cannot read folder \"" << folder << "\". " << failed.message() << '\n';
     for (const std::string& path : stale) {
-        if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        std::string reason;
+        if (RemoveFile(path, reason))
             continue;
-        err << "zolkattach: Cannot remove file \"" << path << "\". " << SystemReason(errno) << '\n';
+        err << "zolkattach: Cannot remove file \"" << path << "\". " << reason << '\n';
         removedAll = false;
     }
     return removedAll;

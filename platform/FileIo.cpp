@@ -174,6 +174,20 @@ std::string SystemReason(int errorNumber) {
     return std::strerror(errorNumber);
 }
 
+bool RemoveFile(const std::string& path, std::string& reason) {
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    reason = SystemReason(errno);
+    return false;
+}
+
+int OpenForReading(const std::string& path, std::string& reason) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        reason = SystemReason(errno);
+    return fd;
+}
+
 namespace {
 
 // Opens a file for reading, or throws the reading error.

@@ -22,6 +22,10 @@ private:
     int FFd;
 };
 
+// Opens the file for reading (on Windows without letting others change it meanwhile):
+// its descriptor, or -1 with the system's reason in reason and errno set.
+int OpenForReading(const std::string& path, std::string& reason);
+
 // Reads the whole file. Throws TError "Cannot open file "<path>". <reason>" when the
 // file cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
@@ -144,7 +148,8 @@ private:
 void RemoveNewFilesOnSignals();
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
-// them afterwards gives zeros. For big buffers of which a part is no longer needed.
+// them afterwards gives zeros on Linux, and what they held on Windows, where they stay. For
+// big buffers of which a part is no longer needed.
 void ReleasePages(char* begin, char* end);
 
 // Has the system provide the whole pages inside [begin, end) now, so that the first writes
@@ -155,6 +160,10 @@ void PreparePages(char* begin, char* end);
 // Creates the folder and any missing parents, new ones with the mode (before the umask).
 // False, with errno set, when one cannot be made.
 bool MakeFolders(const std::string& folder, unsigned mode);
+
+// Removes the file at path: true when it is gone, or was not there; false with the system's
+// reason in reason otherwise.
+bool RemoveFile(const std::string& path, std::string& reason);
 
 // The text the system gives for the error number, as in the messages above.
 std::string SystemReason(int errorNumber);

@@ -5,11 +5,18 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+
+#include "CodePage.h"
+#include "WideText.h"
+#else
+#include <iconv.h>
+#include <poll.h>
+#endif
 
 #include <curl/curl.h>
 
@@ -108,6 +115,36 @@ struct TDescriptor {
     }
 };
 
+#ifdef _WIN32
+
+// The whole text of a cookies file on Windows: a file opened without waiting for anybody,
+// read to its end.
+std::string ReadCookies(const std::string& path, long, const std::atomic<bool>* cancel) {
+    std::string reason;
+    TFileHandle file(OpenForReading(path, reason));
+    if (file.Fd() < 0)
+        FailCookies(path, reason, "无法打开（" + reason + "）");
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        if (cancel != nullptr && cancel->load())
+            throw TCancelled();
+        int got = _read(file.Fd(), buffer, sizeof buffer);
+        if (got == 0)
+            return text;
+        if (got < 0)
+            FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
+        if (text.size() + static_cast<std::size_t>(got) > kMostCookiesBytes)
+            FailCookies(path,
+                        "It is longer than " + SizeText(kMostCookiesBytes) +
+                            "; a cookies file is never that long",
+                        "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+#else
+
 // The whole text of a cookies file: a regular file, or a pipe read until its writer closes
 // it, within timeoutSeconds; anything else (a folder, a device) is refused.
 std::string ReadCookies(const std::string& path, long timeoutSeconds,
@@ -157,6 +194,8 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
         text.append(buffer, static_cast<std::size_t>(got));
     }
 }
+
+#endif
 
 } // namespace
 
@@ -250,6 +289,10 @@ std::string ToUtf8(const std::string& text, const std::string& charset) {
         from = "BIG5-HKSCS";
     else
         return text;
+#ifdef _WIN32
+    // GBK and GB18030 through the program's own tables, Big5 through the system's code page.
+    return from == "GB18030" ? GbkToUtf8(text) : Big5ToUtf8(text);
+#else
     iconv_t convert = iconv_open("UTF-8", from.c_str());
     if (convert == reinterpret_cast<iconv_t>(-1))
         return text;
@@ -272,6 +315,7 @@ std::string ToUtf8(const std::string& text, const std::string& charset) {
     }
     iconv_close(convert);
     return out;
+#endif
 }
 
 THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {

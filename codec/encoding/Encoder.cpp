@@ -23,6 +23,7 @@
 #include "format/Compression.h"
 #include "format/Names.h"
 #include "format/TextCodec.h"
+#include "FsPath.h"
 #include "MD5Op.h"
 #include "recovery/Recovery.h"
 #include "TError.h"
@@ -235,7 +236,7 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
 
 void CheckSourceFile(const std::string& path) {
     std::error_code failed;
-    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    std::filesystem::file_status status = std::filesystem::status(FsPath(path), failed);
     if (failed || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
         throw TError("文件未找到");
     if (!std::filesystem::is_regular_file(status))
