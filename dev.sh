@@ -11,6 +11,8 @@
 #                         (build/zolkattach_VERSION_ARCH.deb)
 #   ./dev.sh web          install what is missing, build the web page
 #                         (build-web/zolkattach.html)
+#   ./dev.sh windows      install what is missing, cross-build the command line for Windows
+#                         (build-windows/zolkattach-VERSION-windows-x86_64.zip)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -18,7 +20,7 @@ PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchm
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
           scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
           emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz NextLinkFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -71,6 +73,11 @@ AXE_PUPPETEER_VERSION=4.11.0
 AXE_CORE_VERSION=4.11.4
 BuildWeb() {
     web/build.sh build-web
+}
+
+# The command line for Windows (mingw-w64), its tests run under Wine, and its zip.
+BuildWindows() {
+    ZOLK_JOBS=${ZOLK_JOBS:-$(nproc)} windows/build.sh build-windows
 }
 
 TestWeb() {
@@ -147,6 +154,10 @@ web)
     InstallMissing
     BuildWeb
     ;;
+windows)
+    InstallMissing
+    BuildWindows
+    ;;
 package)
     InstallMissing
     Build
@@ -159,7 +170,7 @@ fuzz)
     ;;
 *)
     echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh quick |" \
-        "./dev.sh fuzz TARGET [SECONDS] | ./dev.sh package | ./dev.sh web" >&2
+        "./dev.sh fuzz TARGET [SECONDS] | ./dev.sh package | ./dev.sh web | ./dev.sh windows" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds zolkattach.exe for 64-bit Windows on Debian 12 with mingw-w64, and its zip.
-#   windows/build.sh [OUT_DIR]     (default build-windows)
+#   windows/build.sh [OUT_DIR]     (default build-windows; the zip is
+#                                   OUT_DIR/zolkattach-VERSION-windows-x86_64.zip)
 # libdeflate, ISA-L's portable erasure code, gumbo, curl (Schannel, the system's TLS, and no
 # certificate path of this machine's baked in) and GoogleTest are built for Windows from
 # Debian's source packages, fetched with a sources list of the build's own, once per build
@@ -85,4 +86,22 @@ fi
 cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZOLK_WINDOWS_DEPS="$deps" \
     -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" -DZOLK_WITH_GUI=OFF -DZOLK_BENCH=OFF > /dev/null
-cmake --build "$out/cmake" -j "$jobs"
+cmake --build "$out/cmake" -j "$jobs" --target zolkattach
+
+# The zip: the program (without its debugging information), its manual as text and the
+# licence, with Windows line breaks.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cmake/CMakeCache.txt")
+stage=$out/zip/zolkattach-$version-windows-x86_64
+rm -rf "$out/zip"
+mkdir -p "$stage"
+$host-strip -o "$stage/zolkattach.exe" "$out/cmake/cli/zolkattach.exe"
+scdoc < "$root/packaging/zolkattach.1.scd" > "$out/zip/zolkattach.1"
+# Unhyphenated, so that an option is never cut in two.
+groff -man -Tutf8 -rHY=0 -rLL=78n "$out/zip/zolkattach.1" 2> /dev/null | col -bx |
+    sed 's/$/\r/' > "$stage/zolkattach.txt"
+[ -s "$stage/zolkattach.txt" ] || { echo "windows/build.sh: the manual came out empty" >&2; exit 1; }
+sed 's/$/\r/' "$root/packaging/copyright" > "$stage/LICENCE.txt"
+zip="$out/zolkattach-$version-windows-x86_64.zip"
+rm -f "$zip"
+(cd "$out/zip" && zip -qr -X "$zip" "zolkattach-$version-windows-x86_64")
+echo "$zip"
