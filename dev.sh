@@ -75,9 +75,16 @@ BuildWeb() {
     web/build.sh build-web
 }
 
-# The command line for Windows (mingw-w64), its tests run under Wine, and its zip.
+# The command line for Windows (mingw-w64) and its zip; its tests run under Wine.
 BuildWindows() {
-    ZOLK_JOBS=${ZOLK_JOBS:-$(nproc)} windows/build.sh build-windows
+    ZOLK_JOBS=${ZOLK_JOBS:-$(nproc)} ZOLK_LINUX_CLI=$PWD/$BUILD_DIR/cli/zolkattach \
+        windows/build.sh build-windows
+}
+
+TestWindows() {
+    cmake --build build-windows/cmake ${ZOLK_JOBS:+-j "$ZOLK_JOBS"}
+    ctest --test-dir build-windows/cmake --output-on-failure -j 2
+    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -w
 }
 
 TestWeb() {

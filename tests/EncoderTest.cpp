@@ -117,6 +117,12 @@ TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
     }
 }
 
+#ifdef _WIN32
+const std::string kNoSuchFile = Win32Reason(2); // ERROR_FILE_NOT_FOUND
+#else
+const std::string kNoSuchFile = "No such file or directory";
+#endif
+
 TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     Encode("first.txt", "first file", 4);
     std::vector<std::string> previous = ChunkTexts(FRecord.FBlocks);
@@ -130,7 +136,7 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
         {FFolder.Path("empty"), "文件不能为空！"},
         {tooLarge, "文件太大了，不能超过100M"},
         {FFolder.Path("missing"),
-         "Cannot open file \"" + FFolder.Path("missing") + "\". No such file or directory"},
+         "Cannot open file \"" + FFolder.Path("missing") + "\". " + kNoSuchFile},
         {FFolder.Path(), "Cannot open file \"" + FFolder.Path() + "\". Is a directory"},
     };
     for (const auto& [path, message] : cases) {
@@ -178,7 +184,8 @@ TEST_F(EncoderTest, WatchHearsProgressAndStopsWithTheRecordAsItWas) {
 }
 
 // A file whose size the system gives as 0 is read to its end; what is no regular file is
-// refused before anything is read, a pipe or a device by name.
+// refused before anything is read, a pipe or a device by name. Linux only: /proc and /dev.
+#ifndef _WIN32
 TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
     FRecord.FFileName = "/proc/self/status";
     FRecord.SetCompressed(false);
@@ -209,6 +216,7 @@ TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
         EXPECT_EQ(error, message) << path;
     }
 }
+#endif
 
 TEST_F(EncoderTest, AcceptsExactly100MiB) {
     std::string path = FFolder.Path("large");

@@ -83,9 +83,16 @@ fi
 # The GBK tables' generator, built for this machine: it reads them off its glibc.
 [ -x GbkTableGen ] || g++ -O2 -std=c++20 "$root/platform/tools/GbkTableGen.cpp" -o GbkTableGen
 
+# ZOLK_LINUX_CLI, the Linux program, adds the test that both give the same pages.
 cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZOLK_WINDOWS_DEPS="$deps" \
-    -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" -DZOLK_WITH_GUI=OFF -DZOLK_BENCH=OFF > /dev/null
+    -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" -DZOLK_WITH_GUI=OFF -DZOLK_BENCH=OFF \
+    -DZOLK_LINUX_CLI="${ZOLK_LINUX_CLI:-}" > /dev/null
+# The Wine prefix of the tests, made once before test programs start in it side by side.
+if [ ! -d "$out/cmake/wine" ]; then
+    "$here/wine.sh" "$out/cmake" wineboot -i > /dev/null 2>&1
+    WINEPREFIX="$out/cmake/wine" wineserver -w
+fi
 cmake --build "$out/cmake" -j "$jobs" --target zolkattach
 
 # The zip: the program (without its debugging information), its manual as text and the
