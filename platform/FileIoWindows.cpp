@@ -297,6 +297,11 @@ bool SameContent(const std::string& path, const std::string& made) {
 void TAtomicFile::Commit(bool replace) {
     if (!FSynced && FSync == TSync::Now)
         Sync();
+    // Hidden while it was written; the file in the target's place is not.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL; // times of 0 stay as they are
+    if (!SetFileInformationByHandle(HandleOf(FFd), FileBasicInfo, &basic, sizeof basic))
+        FailLast("Cannot write file", FPath);
     int closed = _close(FFd);
     FFd = -1;
     if (closed != 0)

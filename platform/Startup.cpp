@@ -99,14 +99,11 @@ void PrepareStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    if (HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) {
-        static TConsoleBuffer output(console);
-        std::cout.rdbuf(&output);
-    }
-    if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) {
-        static TConsoleBuffer error(console);
-        std::cerr.rdbuf(&error);
-    }
+    // Never destroyed: the streams are flushed once more after every static object is gone.
+    if (HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE))
+        std::cout.rdbuf(new TConsoleBuffer(console));
+    if (HANDLE console = ConsoleOf(STD_ERROR_HANDLE))
+        std::cerr.rdbuf(new TConsoleBuffer(console));
 }
 
 #else

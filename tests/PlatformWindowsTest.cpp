@@ -145,6 +145,8 @@ TEST(FilesOnWindows, ReplacingWritesLeaveOnlyTheTarget) {
     WriteFileAtomically(path, std::string("new\r\n\x1a\0end", 10));
     EXPECT_EQ(ReadWholeFile(path), std::string("new\r\n\x1a\0end", 10));
     EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"中文 名字.txt"});
+    // The new file was hidden while it was written; in the target's place it is not.
+    EXPECT_EQ(GetFileAttributesW(Utf8ToWide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 TEST(FilesOnWindows, AnUncommittedFileLeavesTheTargetAsItWas) {
