@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the project on a Debian 12 machine.
 #   ./dev.sh run [ARGS]   install what is missing, build, start the window
-#   ./dev.sh test         install what is missing, build, run every test; then again
-#                         under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-#                         fuzz target for a short while
+#   ./dev.sh test         install what is missing, build, run every test; the Windows
+#                         build's under Wine; then again under AddressSanitizer and
+#                         UndefinedBehaviorSanitizer, and each fuzz target for a short while
 #   ./dev.sh quick        build and run the tests once, nothing else: the loop while
 #                         changing code (the full check is ./dev.sh test)
 #   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
@@ -143,6 +143,8 @@ test)
     InstallMissing
     Build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2
+    BuildWindows
+    TestWindows
     SanitizedTests
     BuildFuzzers
     for target in "${FUZZ_TARGETS[@]}"; do
