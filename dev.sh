@@ -84,7 +84,7 @@ BuildWindows() {
 TestWindows() {
     cmake --build build-windows/cmake ${ZOLK_JOBS:+-j "$ZOLK_JOBS"}
     ctest --test-dir build-windows/cmake --output-on-failure -j 2
-    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -w
+    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -k # the tests' own Wine server
 }
 
 TestWeb() {

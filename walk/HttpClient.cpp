@@ -10,6 +10,7 @@
 #include <unistd.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 
 #include "CodePage.h"
 #include "WideText.h"
@@ -120,6 +121,9 @@ struct TDescriptor {
 // The whole text of a cookies file on Windows: a file opened without waiting for anybody,
 // read to its end.
 std::string ReadCookies(const std::string& path, long, const std::atomic<bool>* cancel) {
+    DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        FailCookies(path, "It is a folder, not a cookies file", "这是文件夹，不是 cookies 文件");
     std::string reason;
     TFileHandle file(OpenForReading(path, reason));
     if (file.Fd() < 0)

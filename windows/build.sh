@@ -91,7 +91,7 @@ cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # The Wine prefix of the tests, made once before test programs start in it side by side.
 if [ ! -d "$out/cmake/wine" ]; then
     "$here/wine.sh" "$out/cmake" wineboot -i > /dev/null 2>&1
-    WINEPREFIX="$out/cmake/wine" wineserver -w
+    WINEPREFIX="$out/cmake/wine" wineserver -k
 fi
 cmake --build "$out/cmake" -j "$jobs" --target zolkattach
 

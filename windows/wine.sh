@@ -12,4 +12,7 @@ export WINEARCH=win64
 export HOME=$root/wine-home
 mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY
+# The prefix's server stays half a minute after its last program: one that starts just as
+# it would end by itself otherwise loses it. A server running already keeps running.
+wineserver -p30 2> /dev/null || true
 exec wine "$@"
