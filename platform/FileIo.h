@@ -81,7 +81,9 @@ std::string PathIn(const std::string& folder, const std::string& name);
 // program ends, SIGKILL included; where the folder's file system makes no such files (and on
 // the web), it has a hidden name of its own (".zolk-<random>.tmp"), removed on the signals
 // of RemoveNewFilesOnSignals. Replacing a file takes a rename: the new file then has such a
-// name for as long as the rename takes, with every signal held off.
+// name for as long as the rename takes, with every signal held off. On Windows the new file
+// always has such a name (hidden while it is written) and takes the target's place by
+// MoveFileExW.
 class TAtomicFile {
 public:
     explicit TAtomicFile(const std::string& path, TSync sync = TSync::Now);
@@ -132,7 +134,9 @@ public:
     explicit TFolderSync(const std::string& folder);
 
     // Waits until everything written to the folder's file system, the folder's own entries
-    // included, is on the disk. Throws "Cannot write folder "<folder>". <reason>".
+    // included, is on the disk. Throws "Cannot write folder "<folder>". <reason>". Windows
+    // waits so only for a whole volume, which takes an administrator: nothing is waited for
+    // there.
     void Finish();
 
 private:
@@ -144,7 +148,8 @@ private:
 // error a pipe that nobody reads any more) remove the new files with a name that TAtomicFile
 // objects are writing before the program ends as the signal would have it end, so that an
 // interrupted save leaves nothing behind and its target as it was. For programs that do not
-// handle these signals themselves; call once at start.
+// handle these signals themselves; call once at start. On Windows the console's control
+// handler does it for Ctrl+C, Ctrl+Break and the console's closing.
 void RemoveNewFilesOnSignals();
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
