@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the project on a Debian 12 machine.
 #   ./dev.sh run [ARGS]   install what is missing, build, start the window
-#   ./dev.sh test         install what is missing, build, run every test; then again
-#                         under AddressSanitizer and UndefinedBehaviorSanitizer, and each
-#                         fuzz target for a short while
+#   ./dev.sh test         install what is missing, build, run every test; the Windows
+#                         build's under Wine; then again under AddressSanitizer and
+#                         UndefinedBehaviorSanitizer, and each fuzz target for a short while
 #   ./dev.sh quick        build and run the tests once, nothing else: the loop while
 #                         changing code (the full check is ./dev.sh test)
 #   ./dev.sh fuzz TARGET SECONDS   run one fuzz target longer (see fuzz/)
@@ -11,13 +11,16 @@
 #                         (build/zolkattach_VERSION_ARCH.deb)
 #   ./dev.sh web          install what is missing, build the web page
 #                         (build-web/zolkattach.html)
+#   ./dev.sh windows      install what is missing, cross-build the command line for Windows
+#                         (build-windows/zolkattach-VERSION-windows-x86_64.zip)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchmark-dev qt6-base-dev
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
           scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
-          emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config)
+          emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz NextLinkFuzz TypedSettingsFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -70,6 +73,18 @@ AXE_PUPPETEER_VERSION=4.11.0
 AXE_CORE_VERSION=4.11.4
 BuildWeb() {
     web/build/build.sh build-web
+}
+
+# The command line for Windows (mingw-w64) and its zip; its tests run under Wine.
+BuildWindows() {
+    ZOLK_JOBS=${ZOLK_JOBS:-$(nproc)} ZOLK_LINUX_CLI=$PWD/$BUILD_DIR/cli/zolkattach \
+        windows/build.sh build-windows
+}
+
+TestWindows() {
+    cmake --build build-windows/cmake ${ZOLK_JOBS:+-j "$ZOLK_JOBS"}
+    ctest --test-dir build-windows/cmake --output-on-failure -j 2
+    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -k # the tests' own Wine server
 }
 
 TestWeb() {
@@ -130,6 +145,8 @@ test)
     InstallMissing
     Build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2
+    BuildWindows
+    TestWindows
     SanitizedTests
     BuildFuzzers
     for target in "${FUZZ_TARGETS[@]}"; do
@@ -148,6 +165,10 @@ web)
     InstallMissing
     BuildWeb
     ;;
+windows)
+    InstallMissing
+    BuildWindows
+    ;;
 package)
     InstallMissing
     Build
@@ -160,7 +181,7 @@ fuzz)
     ;;
 *)
     echo "usage: ./dev.sh run [ARGS] | ./dev.sh test | ./dev.sh quick |" \
-        "./dev.sh fuzz TARGET [SECONDS] | ./dev.sh package | ./dev.sh web" >&2
+        "./dev.sh fuzz TARGET [SECONDS] | ./dev.sh package | ./dev.sh web | ./dev.sh windows" >&2
     exit 2
     ;;
 esac

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/FileIo.h"
+#include "platform/FsPath.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ std::size_t ExpectedText(const std::vector<TThreadInput>& inputs) {
     for (const TThreadInput& input : inputs) {
         std::error_code failed;
         if (input.Kind != TThreadInput::TKind::File ||
-            !std::filesystem::is_regular_file(input.Name, failed))
+            !std::filesystem::is_regular_file(FsPath(input.Name), failed))
             continue;
-        std::uintmax_t size = std::filesystem::file_size(input.Name, failed);
+        std::uintmax_t size = std::filesystem::file_size(FsPath(input.Name), failed);
         if (!failed && size <= kMostText)
             expected += static_cast<std::size_t>(size);
     }
@@ -289,8 +290,9 @@ void TReadingSession::SaveAs(std::size_t file, const std::string& path, TSaveMod
 
 bool TReadingSession::SameAsFile(std::size_t file, const std::string& path) const {
     std::error_code failed;
-    if (!std::filesystem::is_regular_file(path, failed) ||
-        std::filesystem::file_size(path, failed) > static_cast<std::uintmax_t>(kMaxFileSize) ||
+    if (!std::filesystem::is_regular_file(FsPath(path), failed) ||
+        std::filesystem::file_size(FsPath(path), failed) >
+            static_cast<std::uintmax_t>(kMaxFileSize) ||
         failed)
         return false;
     return RecordContent(Found(file)) == ReadWholeFile(path);
@@ -342,7 +344,7 @@ TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
         std::error_code failed;
         TSaveMode mode = TSaveMode::KeepExisting;
         // Nothing there yet: whatever comes meanwhile is kept.
-        if (std::filesystem::exists(std::filesystem::symlink_status(result.Path, failed))) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(FsPath(result.Path), failed))) {
             switch (ask(file, result.Path)) {
             case TExisting::Replace:
                 mode = TSaveMode::Replace;

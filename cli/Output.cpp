@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/FileIo.h"
+#include "platform/FsPath.h"
 
 void CheckWritten(std::ostream& out) {
     if (out.good())
@@ -15,7 +16,7 @@ void CheckWritten(std::ostream& out) {
 
 void MakeFolder(const std::string& folder) {
     std::error_code failed;
-    std::filesystem::create_directories(folder, failed);
+    std::filesystem::create_directories(FsPath(folder), failed);
     if (failed)
         throw FileError(kCreateFolder, folder, failed.message());
 }

@@ -12,6 +12,7 @@
 #include "codec/uCodes.h"
 #include "Output.h"
 #include "platform/FileIo.h"
+#include "platform/FsPath.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
     const std::vector<std::string> stems = PageStems(bareName);
     std::vector<std::string> stale;
     std::error_code failed;
-    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
-         entry.increment(failed)) {
-        std::string name = entry->path().filename().string();
+    for (std::filesystem::directory_iterator entry(FsPath(folder), failed), end;
+         !failed && entry != end; entry.increment(failed)) {
+        std::string name = Utf8Path(entry->path().filename());
         std::error_code ignored; // an entry gone meanwhile is tried and reported below
         if (std::any_of(stems.begin(), stems.end(),
                         [&](const std::string& stem) { return IsPageFileOf(name, stem); }) &&
@@ -106,9 +107,10 @@ bool RemoveStalePages(const std::string& folder, const std::string& bareName,
     if (failed)
         err << "zolkattach: Cannot read folder \"" << folder << "\". " << failed.message() << '\n';
     for (const std::string& path : stale) {
-        if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        std::string reason;
+        if (RemoveFile(path, reason))
             continue;
-        err << "zolkattach: Cannot remove file \"" << path << "\". " << SystemReason(errno) << '\n';
+        err << "zolkattach: Cannot remove file \"" << path << "\". " << reason << '\n';
         removedAll = false;
     }
     return removedAll;

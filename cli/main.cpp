@@ -14,9 +14,10 @@ constexpr const char* kTunables = "glibc.malloc.hugetlb=1";
 int main(int argc, char** argv) {
     RestartWithTunables(argv, kTunables);
     RemoveNewFilesOnSignals();
-    std::ios::sync_with_stdio(false);
-    int status = RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
-                        std::cerr, isatty(STDERR_FILENO) == 1);
+    std::ios::sync_with_stdio(false); // gives the streams new buffers: first
+    PrepareStandardStreams();
+    int status = RunCli(ProgramArguments(argc, argv), std::cin, std::cout, std::cerr,
+                        isatty(STDERR_FILENO) == 1);
     // RunCli has flushed standard output; closing it is the last chance for the system to
     // report a write that failed on the way.
     if (close(STDOUT_FILENO) != 0 && errno != EBADF && status != kExitUsage) {

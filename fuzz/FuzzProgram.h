@@ -13,6 +13,11 @@
 #include <string_view>
 #include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/WideText.h"
+#endif
 
 class TFuzzProgram {
 public:
@@ -53,9 +58,20 @@ private:
 class TFuzzFolder {
 public:
     TFuzzFolder() {
+#ifdef _WIN32 // no memory file system: the user's temporary folder
+        char name[64];
+        snprintf(name, sizeof name, "zolkfuzz-%08x%08x", static_cast<unsigned>(std::rand()),
+                 static_cast<unsigned>(GetCurrentProcessId()));
+        std::wstring temp(MAX_PATH + 1, L'\0');
+        temp.resize(GetTempPathW(MAX_PATH + 1, temp.data()));
+        FPath = WideToUtf8(temp) + name;
+        if (!CreateDirectoryW(Utf8ToWide(FPath).c_str(), nullptr))
+            FPath.clear();
+#else
         std::string pattern =
             std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/zolkfuzz-XXXXXX";
         FPath = mkdtemp(pattern.data()) ? pattern : std::string();
+#endif
     }
     ~TFuzzFolder() {
         if (!FPath.empty())
@@ -64,7 +80,9 @@ public:
     TFuzzFolder(const TFuzzFolder&) = delete;
     TFuzzFolder& operator=(const TFuzzFolder&) = delete;
 
-    const std::string& Path() const { return FPath; }
+    const std::string& Path() const {
+        return FPath;
+    }
 
     // The names in a folder, without "." and "..".
     static std::set<std::string> Names(const std::string& folder) {

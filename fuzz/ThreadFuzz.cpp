@@ -452,7 +452,7 @@ void CheckCollected(const std::string& text, const TFoundFiles& found,
 void SaveAll(const std::string& text, const std::string& root, bool contested) {
     const std::string zone = root + "/zone";
     const std::string precious = "a file that was here before";
-    FUZZ_CHECK(mkdir(zone.c_str(), 0700) == 0);
+    FUZZ_CHECK(MakeFolders(zone, 0700));
     WriteFileAtomically(zone + "/existing.txt", precious);
     // The files found share the text given up, which lives on in the session alone; the
     // first file's content is written into zone while the text is read.
@@ -473,7 +473,7 @@ void SaveAll(const std::string& text, const std::string& root, bool contested) {
         FUZZ_CHECK(result.Saved == failure.empty() && result.Failure == failure);
         if (!result.Saved)
             continue;
-        FUZZ_CHECK(result.Path == zone + "/" + name);
+        FUZZ_CHECK(result.Path == PathIn(zone, name));
         expected.insert(name);
         std::string saved = ReadWholeFile(result.Path);
         FUZZ_CHECK(!saved.empty() && static_cast<std::int64_t>(saved.size()) <= kMaxFileSize);

@@ -173,15 +173,18 @@ std::string SystemReason(int errorNumber) {
     return std::strerror(errorNumber);
 }
 
-TError FileError(const TFileAction& action, const std::string& path, const std::string& reason,
-                 const std::string& chineseReason) {
-    return TError(std::string(action.English) + " \"" + path + "\". " + reason,
-                  std::string(action.Chinese) + "“" + path + "”：" +
-                      (chineseReason.empty() ? reason : chineseReason));
+bool RemoveFile(const std::string& path, std::string& reason) {
+    if (unlink(path.c_str()) == 0 || errno == ENOENT)
+        return true;
+    reason = SystemReason(errno);
+    return false;
 }
 
-TError FileError(const TFileAction& action, const std::string& path, int errorNumber) {
-    return FileError(action, path, SystemReason(errorNumber));
+int OpenForReading(const std::string& path, std::string& reason) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        reason = SystemReason(errno);
+    return fd;
 }
 
 namespace {

@@ -24,6 +24,10 @@ private:
     int FFd;
 };
 
+// Opens the file for reading (on Windows without letting others change it meanwhile):
+// its descriptor, or -1 with the system's reason in reason and errno set.
+int OpenForReading(const std::string& path, std::string& reason);
+
 // Reads the whole file. Throws TError "Cannot open file "<path>". <reason>" when the
 // file cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
@@ -79,7 +83,9 @@ std::string PathIn(const std::string& folder, const std::string& name);
 // program ends, SIGKILL included; where the folder's file system makes no such files (and on
 // the web), it has a hidden name of its own (".zolk-<random>.tmp"), removed on the signals
 // of RemoveNewFilesOnSignals. Replacing a file takes a rename: the new file then has such a
-// name for as long as the rename takes, with every signal held off.
+// name for as long as the rename takes, with every signal held off. On Windows the new file
+// always has such a name (hidden while it is written) and takes the target's place by
+// MoveFileExW.
 class TAtomicFile {
 public:
     explicit TAtomicFile(const std::string& path, TSync sync = TSync::Now);
@@ -130,7 +136,9 @@ public:
     explicit TFolderSync(const std::string& folder);
 
     // Waits until everything written to the folder's file system, the folder's own entries
-    // included, is on the disk. Throws "Cannot write folder "<folder>". <reason>".
+    // included, is on the disk. Throws "Cannot write folder "<folder>". <reason>". Windows
+    // waits so only for a whole volume, which takes an administrator: nothing is waited for
+    // there.
     void Finish();
 
 private:
@@ -142,12 +150,17 @@ private:
 // error a pipe that nobody reads any more) remove the new files with a name that TAtomicFile
 // objects are writing before the program ends as the signal would have it end, so that an
 // interrupted save leaves nothing behind and its target as it was. For programs that do not
-// handle these signals themselves; call once at start.
+// handle these signals themselves; call once at start. On Windows the console's control
+// handler does it for Ctrl+C, Ctrl+Break and the console's closing.
 void RemoveNewFilesOnSignals();
 
 // Creates the folder and any missing parents, new ones with the mode (before the umask).
 // False, with errno set, when one cannot be made.
 bool MakeFolders(const std::string& folder, unsigned mode);
+
+// Removes the file at path: true when it is gone, or was not there; false with the system's
+// reason in reason otherwise.
+bool RemoveFile(const std::string& path, std::string& reason);
 
 // The text the system gives for the error number, as in the messages above.
 std::string SystemReason(int errorNumber);

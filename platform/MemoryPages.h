@@ -3,7 +3,8 @@
 #pragma once
 
 // Gives the memory of the whole pages inside [begin, end) back to the system; reading
-// them afterwards gives zeros. For big buffers of which a part is no longer needed.
+// them afterwards gives zeros on Linux, and what they held on Windows, where they stay. For
+// big buffers of which a part is no longer needed.
 void ReleasePages(char* begin, char* end);
 
 // Has the system provide the whole pages inside [begin, end) now, so that the first writes

@@ -4,6 +4,25 @@
 
 #include <cerrno>
 #include <cstdlib>
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include "WideText.h"
+
+// The system's temporary folder (GetTempPath's: the user's own, under the profile).
+std::string PrivateTempFolder() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH)
+        return "";
+    std::string folder = PathIn(WideToUtf8(std::wstring(temp, length)), "zolkattach");
+    return MakeFolders(folder, 0700) ? folder : "";
+}
+
+#else
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,3 +65,5 @@ std::string PrivateTempFolder() {
     std::string folder = base + "/zolkattach/open";
     return MakePrivateFolder(folder) ? folder : "";
 }
+
+#endif

@@ -6,5 +6,6 @@
 // A folder of this user's own, created when missing: $XDG_RUNTIME_DIR/zolkattach, or
 // ~/.cache/zolkattach/open when there is no runtime folder. It must be a real folder (no
 // symbolic link) owned by the user and closed to everybody else; an empty text when no
-// such folder can be had.
+// such folder can be had. On Windows: "zolkattach" in the system's temporary folder of the
+// user (GetTempPath's).
 std::string PrivateTempFolder();

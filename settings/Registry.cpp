@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "GXRTTI.h"
 #include "platform/FileIo.h"
@@ -228,6 +230,8 @@ void ParseBody(const std::vector<std::string>& lines, TRegStore& store) {
                  "缺少 " + std::string(kTrailer) + " 一行：文件不完整");
 }
 
+#ifndef _WIN32 // the Windows registry is in RegistryWindows.cpp
+
 // ---- file access --------------------------------------------------------------------
 
 std::string FolderOf(const std::string& path) {
@@ -346,6 +350,8 @@ TRegKey ReplaceStore(const std::string& path, const TRegStore& store, const std:
     return *ParseStore(text, path).FindKey(key);
 }
 
+#endif
+
 } // namespace
 
 TRegKey* TRegStore::FindKey(const std::string& path) {
@@ -388,6 +394,8 @@ TRegStore ParseStore(const std::string& text, const std::string& fileName) {
     }
 }
 
+#ifndef _WIN32
+
 std::string DefaultStorePath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string folder;
@@ -404,7 +412,11 @@ std::string DefaultStorePath() {
     return folder + "/zolkattach/user.reg";
 }
 
+#endif
+
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
+
+#ifndef _WIN32
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     CloseKey();
@@ -435,6 +447,8 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     return true;
 }
 
+#endif
+
 void TRegistry::CloseKey() {
     FCurrentKey.clear();
     FSnapshot = TRegKey();
@@ -455,6 +469,8 @@ const TRegValue& TRegistry::ReadValue(const std::string& name, TRegDataType type
             continue;
         if (value.Type == type)
             return value;
+        if (value.Line == 0) // the Windows registry: no lines to point into
+            throw TError(fault + " in \"" + FStorePath + "\"");
         throw TError(fault + " in the settings store \"" + FStorePath + "\", line " +
                          std::to_string(value.Line),
                      chineseFault + "（设置文件“" + FStorePath + "”第 " +
@@ -507,6 +523,8 @@ void TRegistry::WriteBinaryData(const std::string& name, const void* buffer, std
     WriteValues({TRegValue{name, TRegDataType::Binary, 0, data}});
 }
 
+#ifndef _WIN32
+
 void TRegistry::WriteValues(std::vector<TRegValue> values) {
     if (values.empty())
         return;
@@ -525,3 +543,5 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
                      "不能保存设置“" + name + "”：" + error.Chinese());
     }
 }
+
+#endif

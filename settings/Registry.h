@@ -2,7 +2,8 @@
 // holds keys (paths such as "Software\ZOLK attachment\setting") with their values, each
 // of type REG_DWORD, REG_SZ or REG_BINARY. The file is text that a person can read and
 // edit; it is replaced atomically and changed under a file lock, so a crash never leaves
-// half a store and two running programs never lose each other's values.
+// half a store and two running programs never lose each other's values. On Windows the
+// same accessor reads and writes the real registry (RegistryWindows.cpp).
 #pragma once
 
 #include <cstdint>

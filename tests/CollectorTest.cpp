@@ -192,8 +192,11 @@ TEST_F(CollectorTest, DigestOfOneFileLeavesTheOthersAlone) {
 
 // Every name this system allows comes back from its pages as it went.
 TEST_F(CollectorTest, NamesComeBackAsTheyWent) {
-    for (const std::string name : {"价格 €5.txt", "会议 10:30.txt", "Re: report.pdf", "a\\b.txt",
-                                   "中文 name (2).tar.gz", "€"}) {
+    std::vector<std::string> names = {"价格 €5.txt", "中文 name (2).tar.gz", "€"};
+#ifndef _WIN32 // ":" and "\" stand between folders on Windows: no file name there has them
+    names.insert(names.end(), {"会议 10:30.txt", "Re: report.pdf", "a\\b.txt"});
+#endif
+    for (const std::string& name : names) {
         DecodeText(Join(Pages(name, "content of " + name, 40), ""), FFound);
         ASSERT_EQ(FFound.size(), 1u) << name;
         EXPECT_EQ(DisplayName(*FFound[0]), name);
@@ -331,12 +334,18 @@ TEST_F(CollectorTest, SaveOfAnIncompleteRecordWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(FFolder.Path("never")));
 }
 
+#ifdef _WIN32
+const std::string kNoSuchFolder = Win32Reason(3); // ERROR_PATH_NOT_FOUND
+#else
+const std::string kNoSuchFolder = "No such file or directory";
+#endif
+
 TEST_F(CollectorTest, SaveErrorsNameThePath) {
     DecodeText(Pages("a.txt", "abc", 7600)[0], FFound);
     std::filesystem::create_directory(FFolder.Path("folder"));
     const std::pair<std::string, std::string> cases[] = {
         {FFolder.Path("folder"), "Is a directory"},
-        {FFolder.Path("no/such/folder/a.txt"), "No such file or directory"},
+        {FFolder.Path("no/such/folder/a.txt"), kNoSuchFolder},
     };
     for (const auto& [path, reason] : cases) {
         try {

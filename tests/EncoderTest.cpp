@@ -118,6 +118,12 @@ TEST_F(EncoderTest, BlocksReadBackInAnyOrder) {
     }
 }
 
+#ifdef _WIN32
+const std::string kNoSuchFile = Win32Reason(2); // ERROR_FILE_NOT_FOUND
+#else
+const std::string kNoSuchFile = "No such file or directory";
+#endif
+
 TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     Encode("first.txt", "first file", 4);
     std::vector<std::string> previous = ChunkTexts(FRecord.FBlocks);
@@ -131,7 +137,7 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
         {FFolder.Path("empty"), "文件不能为空！"},
         {tooLarge, "文件太大了，不能超过100M"},
         {FFolder.Path("missing"),
-         "不能打开文件“" + FFolder.Path("missing") + "”：No such file or directory"},
+         "不能打开文件“" + FFolder.Path("missing") + "”：" + kNoSuchFile},
         {FFolder.Path(), "不能打开文件“" + FFolder.Path() + "”：Is a directory"},
     };
     for (const auto& [path, message] : cases) {
@@ -179,7 +185,8 @@ TEST_F(EncoderTest, WatchHearsProgressAndStopsWithTheRecordAsItWas) {
 }
 
 // A file whose size the system gives as 0 is read to its end; what is no regular file is
-// refused before anything is read, a pipe or a device by name.
+// refused before anything is read, a pipe or a device by name. Linux only: /proc and /dev.
+#ifndef _WIN32
 TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
     FRecord.FFileName = "/proc/self/status";
     FRecord.SetCompressed(false);
@@ -211,6 +218,7 @@ TEST_F(EncoderTest, SpecialFilesAreReadToTheirEndOrRefused) {
         EXPECT_EQ(error, message) << path;
     }
 }
+#endif
 
 TEST_F(EncoderTest, AcceptsExactly100MiB) {
     std::string path = FFolder.Path("large");
@@ -411,6 +419,35 @@ TEST_F(EncoderTest, WhatTheReceiverRaisesEndsTheEncoding) {
             EXPECT_STREQ(error.what(), "Cannot write");
         }
         EXPECT_EQ(handed, failAt + 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The in-order handing over waits for batches the second core seals; a wake-up lost there
+// hangs the encoder now and then, so the same encoding is made many times over, with its
+// recovery blocks, and must give the same blocks each time.
+TEST_F(EncoderTest, EncodingOverAndOverGivesTheSameBlocks) {
+    std::string path = FFolder.Path("loop.bin");
+    WriteTestFile(path, RandomBytes(5000));
+    std::vector<std::string> first;
+    std::vector<std::string> firstRecovery;
+    for (int round = 0; round < 60; ++round) {
+        TFileFormat record;
+        record.FFileName = path;
+        std::vector<std::string> handed;
+        EncodeRecord(record, 9, [&](const std::string& block) { handed.push_back(block); });
+        std::vector<std::string> recovery = RecoveryBlocksOf(record, 3);
+        if (round == 0) {
+            first = handed;
+            firstRecovery = recovery;
+            ASSERT_GT(first.size(), 4 * 64u); // several batches to wait for
+            continue;
+        }
+        ASSERT_EQ(handed, first) << round;
+        ASSERT_EQ(recovery, firstRecovery) << round;
     }
 }
 

@@ -409,8 +409,13 @@ TEST_F(HostileSaveTest, AFileAbove100MiBIsNeverWrittenAndTheOthersAreSaved) {
         reader.Finish(reading);
     }
     ASSERT_EQ(reading.Found.size(), 2u);
+#ifdef _WIN32 // the new files have names there
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(FFolder.Path())))
+        EXPECT_LE(entry.file_size(), static_cast<std::uintmax_t>(kMaxFileSize));
+#else
     for (const struct stat& file : OpenFilesIn(FFolder.Path()))
         EXPECT_LE(file.st_size, kMaxFileSize);
+#endif
     const std::pair<std::string, std::string> saves[] = {{"big.bin", "文件太大了，不能超过100M"},
                                                          {"small.txt", "saved"}};
     for (std::size_t i = 0; i < 2; ++i) {

@@ -233,6 +233,10 @@ TEST(ThreadReader, SavesAFoundFileWithTheDigestMadeOnTheWay) {
     }
 }
 
+// Linux only: the file written ahead is told by its inode, and found without a name through
+// /proc's list of descriptors.
+#ifndef _WIN32
+
 // The names in a folder, sorted, the new files being written marked as such.
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
@@ -332,6 +336,8 @@ TEST(ThreadReader, WritesTheFirstFileIntoTheFolderItIsSavedIn) {
         EXPECT_EQ(FolderNames(there.Path()), c.After);
     }
 }
+
+#endif
 
 // Without helper threads (as a web page runs) every stage gives what it gives with them:
 // encoding with and without a receiver of sealed blocks, compressed and not, reading with

@@ -30,9 +30,12 @@ struct TReportThread {
 
 // text with "{folder}" replaced by folder.
 inline std::string InFolder(std::string text, const std::string& folder) {
-    const std::string mark = "{folder}";
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
-        text.replace(at, mark.size(), folder), at += folder.size();
+    // "{folder}/" with the system's separator ("\\" on Windows), then any "{folder}" left.
+    for (const std::string& mark : {std::string("{folder}/"), std::string("{folder}")}) {
+        const std::string path = mark.back() == '/' ? PathIn(folder, "") : folder;
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), path), at += path.size();
+    }
     return text;
 }
 

@@ -12,13 +12,13 @@ protected:
     SettingsFixture() {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         FOldConfig = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", FConfig.Path().c_str(), 1);
+        SetEnv("XDG_CONFIG_HOME", FConfig.Path());
     }
     ~SettingsFixture() override {
         if (FOldConfig)
-            setenv("XDG_CONFIG_HOME", FOldConfig->c_str(), 1);
+            SetEnv("XDG_CONFIG_HOME", *FOldConfig);
         else
-            unsetenv("XDG_CONFIG_HOME");
+            UnsetEnv("XDG_CONFIG_HOME");
     }
 
     std::string StorePath() const { return FConfig.Path("zolkattach/user.reg"); }

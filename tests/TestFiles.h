@@ -12,24 +12,57 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/FileIo.h"
+#include "platform/FsPath.h"
+#ifdef _WIN32
+#include "platform/WideText.h"
+#endif
+
+// Sets or takes out an environment variable of this program.
+inline void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    _putenv_s(name, value.c_str());
+#else
+    setenv(name, value.c_str(), 1);
+#endif
+}
+
+inline void UnsetEnv(const char* name) {
+#ifdef _WIN32
+    _putenv_s(name, ""); // an empty value takes it out
+#else
+    unsetenv(name);
+#endif
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempFolder {
 public:
     TTempFolder() {
+#ifdef _WIN32
+        std::random_device seed;
+        for (std::error_code failed; FPath.empty();) {
+            std::filesystem::path folder =
+                std::filesystem::temp_directory_path() / ("zolktest-" + std::to_string(seed()));
+            if (std::filesystem::create_directory(folder, failed))
+                FPath = Utf8Path(folder);
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "zolktest-XXXXXX").string();
         FPath = mkdtemp(pattern.data());
+#endif
     }
     ~TTempFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all,
+        std::filesystem::permissions(FsPath(FPath), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(FPath, ignored);
+        std::filesystem::remove_all(FsPath(FPath), ignored);
     }
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
 
     std::string Path(const std::string& name = "") const {
-        return name.empty() ? FPath : FPath + "/" + name;
+        return name.empty() ? FPath : PathIn(FPath, name);
     }
 
 private:
@@ -37,11 +70,11 @@ private:
 };
 
 inline void WriteTestFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
+    std::ofstream(FsPath(path), std::ios::binary) << content;
 }
 
 inline std::string ReadTestFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -60,18 +93,20 @@ public:
     explicit TTmpDir(const std::string& folder) {
         const char* old = std::getenv("TMPDIR");
         FOld = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TMPDIR", folder.c_str(), 1);
+        SetEnv("TMPDIR", folder);
     }
     ~TTmpDir() {
         if (FOld)
-            setenv("TMPDIR", FOld->c_str(), 1);
+            SetEnv("TMPDIR", *FOld);
         else
-            unsetenv("TMPDIR");
+            UnsetEnv("TMPDIR");
     }
 
 private:
     std::optional<std::string> FOld;
 };
+
+#ifndef _WIN32 // the system lists no descriptors there
 
 // The files that this program has open in the folder, named there or not (a new file has no
 // name until it is complete), as the system lists its descriptors (/proc/self/fd); each
@@ -96,3 +131,5 @@ inline std::vector<struct stat> OpenFilesIn(const std::string& folder) {
     }
     return files;
 }
+
+#endif

@@ -19,6 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import fake_forum  # noqa: E402
 
 PROGRAM = os.path.realpath(sys.argv[1])  # also the forum's, once it is served
+# The Windows program (under Wine): Windows has no FIFOs.
+WINDOWS = os.environ.get("ZOLK_WINDOWS_PROGRAM") == "1"
 PAGES = fake_forum.PAGES
 
 
@@ -156,9 +158,12 @@ def main():
                                 capture_output=True, text=True, timeout=60)
         Expect(result.returncode == 0 and "early.bin" in result.stdout,
                "a cookies file given as <(...) is read")
-        fifo = os.path.join(work, "fifo")
-        os.mkfifo(fifo)
-        for given, said in [(work, "It is a folder"), (fifo, "Nothing came through it within 1 second")]:
+        refused = [(work, "It is a folder")]
+        if not WINDOWS:
+            fifo = os.path.join(work, "fifo")
+            os.mkfifo(fifo)
+            refused.append((fifo, "Nothing came through it within 1 second"))
+        for given, said in refused:
             result = Run("decode", "--cookies", given, "--timeout", "1", *listed, check=1)
             Expect(f'Cannot read cookies file "{given}". {said}' in result.stderr and
                    not result.stdout, f"{said}: the cookies file refused by name")

@@ -5,11 +5,19 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <iconv.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "platform/CodePage.h"
+#include "platform/WideText.h"
+#else
+#include <iconv.h>
+#include <poll.h>
+#endif
 
 #include <curl/curl.h>
 
@@ -109,6 +117,39 @@ struct TDescriptor {
     }
 };
 
+#ifdef _WIN32
+
+// The whole text of a cookies file on Windows: a file opened without waiting for anybody,
+// read to its end.
+std::string ReadCookies(const std::string& path, long, const std::atomic<bool>* cancel) {
+    DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        FailCookies(path, "It is a folder, not a cookies file", "这是文件夹，不是 cookies 文件");
+    std::string reason;
+    TFileHandle file(OpenForReading(path, reason));
+    if (file.Fd() < 0)
+        FailCookies(path, reason, "无法打开（" + reason + "）");
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        if (cancel != nullptr && cancel->load())
+            throw TCancelled();
+        int got = _read(file.Fd(), buffer, sizeof buffer);
+        if (got == 0)
+            return text;
+        if (got < 0)
+            FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
+        if (text.size() + static_cast<std::size_t>(got) > kMostCookiesBytes)
+            FailCookies(path,
+                        "It is longer than " + SizeText(kMostCookiesBytes) +
+                            "; a cookies file is never that long",
+                        "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+#else
+
 // The whole text of a cookies file: a regular file, or a pipe read until its writer closes
 // it, within timeoutSeconds; anything else (a folder, a device) is refused.
 std::string ReadCookies(const std::string& path, long timeoutSeconds,
@@ -159,6 +200,8 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
     }
 }
 
+#endif
+
 } // namespace
 
 std::string ToUtf8(const std::string& text, const std::string& charset) {
@@ -170,6 +213,10 @@ std::string ToUtf8(const std::string& text, const std::string& charset) {
         from = "BIG5-HKSCS";
     else
         return text;
+#ifdef _WIN32
+    // GBK and GB18030 through the program's own tables, Big5 through the system's code page.
+    return from == "GB18030" ? GbkToUtf8(text) : Big5ToUtf8(text);
+#else
     iconv_t convert = iconv_open("UTF-8", from.c_str());
     if (convert == reinterpret_cast<iconv_t>(-1))
         return text;
@@ -192,6 +239,7 @@ std::string ToUtf8(const std::string& text, const std::string& charset) {
     }
     iconv_close(convert);
     return out;
+#endif
 }
 
 THttpClient::THttpClient(TFetchOptions options) : FOptions(std::move(options)) {

@@ -3,23 +3,26 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <istream>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include "encoding/EncoderSeam.h"
 #include "format/FileFormat.h"
 #include "platform/FileIo.h"
+#include "platform/FsPath.h"
 #include "platform/TError.h"
 
 namespace {
 
 std::string FullPath(const std::string& path) {
     std::error_code ignored;
-    std::filesystem::path full = std::filesystem::absolute(path, ignored);
-    return full.empty() ? path : full.string();
+    std::filesystem::path full = std::filesystem::absolute(FsPath(path), ignored);
+    return full.empty() ? path : Utf8Path(full);
 }
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& reason,
@@ -32,7 +35,26 @@ std::string FullPath(const std::string& path) {
 constexpr size_t kFirstReadPiece = size_t(256) << 10;
 constexpr size_t kReadPiece = size_t(2) << 20;
 
-TSourceReader gSourceReader = read;
+#ifdef _WIN32
+// The C library's descriptors on Windows read at most INT_MAX bytes at a time.
+ssize_t ReadFromFile(int fd, void* buffer, std::size_t size) {
+    return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+}
+using TFileStatus = struct _stat64; // the sizes of big files too
+int StatusOf(int fd, TFileStatus* info) {
+    return _fstat64(fd, info);
+}
+#else
+ssize_t ReadFromFile(int fd, void* buffer, std::size_t size) {
+    return read(fd, buffer, size);
+}
+using TFileStatus = struct stat;
+int StatusOf(int fd, TFileStatus* info) {
+    return fstat(fd, info);
+}
+#endif
+
+TSourceReader gSourceReader = ReadFromFile;
 
 // Reads a file whose size the system does not tell (it says 0) to its end, refusing it as
 // soon as it holds more than the encoder takes.
@@ -61,11 +83,12 @@ void ReadToEnd(const std::string& path, int fd, std::string& content) {
 // how much has been read after every piece. The content's buffer is reserved once and never
 // moves, so that another thread may read what has been read while the rest comes in.
 void ReadSourceFile(const std::string& path, std::string& content, const TReadProgress& progress) {
-    TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string reason;
+    TFileHandle file(OpenForReading(path, reason));
     if (file.Fd() < 0)
-        FailOpen(path, SystemReason(errno));
-    struct stat info;
-    if (fstat(file.Fd(), &info) != 0)
+        FailOpen(path, reason);
+    TFileStatus info;
+    if (StatusOf(file.Fd(), &info) != 0)
         FailOpen(path, SystemReason(errno));
     if (S_ISDIR(info.st_mode))
         FailOpen(path, SystemReason(EISDIR));

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "format/Compression.h"
 #include "format/Names.h"
 #include "format/TextCodec.h"
+#include "platform/FsPath.h"
 #include "MD5Op.h"
 #include "platform/CodePage.h"
 #include "platform/MemoryPages.h"
@@ -144,6 +147,36 @@ void SealBlocks(const std::string& fileId, std::vector<std::string>& blocks, siz
 // Blocks sealed between two reports of progress to the thread that hands them over.
 constexpr size_t kSealBatch = 64;
 
+// Which batches are sealed, for the thread that hands them over to wait on. A mutex and a
+// condition variable, not an atomic's wait: that lost wake-ups with some standard libraries.
+class TSealedBatches {
+public:
+    explicit TSealedBatches(size_t batches) : FSealed(batches, false) {}
+
+    void Mark(size_t batch) {
+        {
+            std::lock_guard lock(FMutex);
+            FSealed[batch] = true;
+        }
+        FChanged.notify_all();
+    }
+
+    bool IsSealed(size_t batch) {
+        std::lock_guard lock(FMutex);
+        return FSealed[batch];
+    }
+
+    void WaitFor(size_t batch) {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FSealed[batch]; });
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<bool> FSealed;
+};
+
 // Seals every block and hands each to sealed in order. Both cores seal batches, each taking
 // the next one nobody has taken; this one hands the blocks over in order, and seals a batch
 // itself whenever the next one to hand over is not sealed yet. What handing over costs
@@ -155,14 +188,13 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
     const size_t count = blocks.size();
     const size_t batches = (count + kSealBatch - 1) / kSealBatch;
     auto batchEnd = [&](size_t batch) { return std::min(count, (batch + 1) * kSealBatch); };
-    auto ready = std::make_unique<std::atomic<bool>[]>(batches);
+    TSealedBatches ready(batches);
     std::atomic<size_t> next{0}; // the first batch nobody has taken
     std::atomic<bool> failed{false};
     std::atomic<bool> stop{false};
     auto seal = [&](size_t batch) {
         SealBlocks(fileId, blocks, batch * kSealBatch, batchEnd(batch));
-        ready[batch].store(true);
-        ready[batch].notify_one();
+        ready.Mark(batch);
     };
     std::optional<TBackground> second;
     if (count >= 16)
@@ -174,19 +206,18 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
             } catch (...) {
                 // This one may be waiting for the batch that failed.
                 failed = true;
-                ready[batch].store(true);
-                ready[batch].notify_one();
+                ready.Mark(batch);
                 throw;
             }
         });
     try {
         for (size_t batch = 0; batch < batches; ++batch) {
-            while (!ready[batch].load()) {
+            while (!ready.IsSealed(batch)) {
                 size_t taken = next.fetch_add(1);
                 if (taken < batches)
                     seal(taken);
                 else
-                    ready[batch].wait(false); // the second core is sealing it
+                    ready.WaitFor(batch); // the second core is sealing it
             }
             if (failed)
                 break; // Join raises what went wrong
@@ -205,7 +236,7 @@ void SealInOrder(const std::string& fileId, std::vector<std::string>& blocks,
 
 void CheckSourceFile(const std::string& path) {
     std::error_code failed;
-    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    std::filesystem::file_status status = std::filesystem::status(FsPath(path), failed);
     if (failed || !std::filesystem::exists(status) || std::filesystem::is_directory(status))
         throw TError("File not found: \"" + path + "\"", "文件未找到");
     if (!std::filesystem::is_regular_file(status))
