@@ -84,7 +84,8 @@ BuildWindows() {
 TestWindows() {
     cmake --build build-windows/cmake ${ZOLK_JOBS:+-j "$ZOLK_JOBS"}
     ctest --test-dir build-windows/cmake --output-on-failure -j 2
-    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -k # the tests' own Wine server
+    # The tests' own Wine server, when it still runs.
+    WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -k 2> /dev/null || true
 }
 
 TestWeb() {

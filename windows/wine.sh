@@ -14,5 +14,5 @@ mkdir -p "$HOME"
 unset DISPLAY WAYLAND_DISPLAY
 # The prefix's server stays half a minute after its last program: one that starts just as
 # it would end by itself otherwise loses it. A server running already keeps running.
-wineserver -p30 2> /dev/null || true
+wineserver -p30 < /dev/null > /dev/null 2>&1 || true
 exec wine "$@"
