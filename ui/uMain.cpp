@@ -62,7 +62,7 @@ void TForm1::SetTabOrder() {
         // The decode tab's own controls after those of its design.
         {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen, bDecodeFiles, bDecodeUrl, cbGather,
          bStartOver},
-        {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
+        {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting, bDiscardSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
             setTabOrder(chain[i], chain[i + 1]);
@@ -89,6 +89,13 @@ void TForm1::ConnectHandlers() {
     connect(bOpen, &QPushButton::clicked, this, &TForm1::bOpenClick);
     connect(Pages, &QTabWidget::currentChanged, this, &TForm1::PagesChange);
     connect(bSaveSetting, &QPushButton::clicked, this, &TForm1::bSaveSettingClick);
+    connect(bDiscardSetting, &QPushButton::clicked, this, &TForm1::bDiscardSettingClick);
+    // An edit shows at once that the tab is not saved; Enter in a field saves as 保存 does.
+    for (QLineEdit* field : {eZipExcept, ePageSize, eRecoveryPages}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::SettingsEdit);
+        connect(field, &QLineEdit::returnPressed, this, &TForm1::bSaveSettingClick);
+    }
+    connect(cbZipMode, &QComboBox::currentIndexChanged, this, &TForm1::SettingsEdit);
     Label9->installEventFilter(this);
 }
 

@@ -96,6 +96,8 @@ public:
     // Settings and help tabs.
     void PagesChange(int index);
     void bSaveSettingClick();
+    // Drops the settings tab's edits: the stored settings are shown again.
+    void bDiscardSettingClick();
     void Label9Click();
 
     // Puts a file named on the command line into the encode tab.
@@ -114,6 +116,11 @@ private:
     void CreateDecodeTab();
     void CreateHelpTab();
     void CreateSettingTab();
+    // The settings in force shown in the settings tab, which then holds no edit.
+    void ShowStoredSettings();
+    // A field of the settings tab was edited: the tab says it is not saved.
+    void SettingsEdit();
+    void SetSettingsEdited(bool edited);
     void SetTabOrder();
     void ConnectHandlers();
     // Runs long work from a handler with the person kept informed; the window cannot be
@@ -192,6 +199,7 @@ private:
     QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
     QPlainTextEdit* Memo1;
     QPushButton* bSaveSetting;
+    QPushButton* bDiscardSetting; // beside it: the edits dropped
     QGroupBox* GroupBox1;
     QComboBox* cbZipMode;
     QLabel* Label1;
@@ -220,7 +228,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> FWorkSince;
     // The whole name of the file whose first line is each line of the panel, else empty.
     std::vector<QString> FPanelNames;
-    bool FCopying = false; // the window is putting a page on the clipboard
+    bool FCopying = false;         // the window is putting a page on the clipboard
+    bool FSettingsEdited = false;  // the settings tab holds edits not saved yet
+    bool FFillingSettings = false; // the settings tab is being filled from the settings
 };
 
 // The clipboard's text as UTF-8, held once.

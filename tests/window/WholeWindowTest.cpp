@@ -81,7 +81,8 @@ private slots:
              "ZOLK上设置7600比较合适，如果太大，帖子发不上。"},
             {"lRecoveryPages", "tabSetting", {8, 212, 60, 12}, "恢复页："},
             {"eRecoveryPages", "tabSetting", {80, 208, 121, 20}, ""},
-            {"lSettingSaved", "tabSetting", {120, 22, 300, 14}, ""},
+            {"bDiscardSetting", "tabSetting", {120, 16, 97, 25}, "放弃修改 (&R)"},
+            {"lSettingSaved", "tabSetting", {232, 22, 353, 14}, ""},
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
