@@ -72,6 +72,7 @@ void TForm1::ConnectHandlers() {
     connect(bBrowse, &QPushButton::clicked, this, &TForm1::bBrowseClick);
     connect(bEncode, &QPushButton::clicked, this, &TForm1::bEncodeClick);
     connect(eFileName, &QLineEdit::returnPressed, this, &TForm1::bEncodeClick);
+    connect(eFileName, &QLineEdit::textChanged, this, &TForm1::FileNameChange);
     connect(bFirst, &QPushButton::clicked, this, &TForm1::bFirstClick);
     connect(bPrev, &QPushButton::clicked, this, &TForm1::bPrevClick);
     connect(bNext, &QPushButton::clicked, this, &TForm1::bNextClick);

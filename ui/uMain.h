@@ -152,6 +152,10 @@ private:
     // Marks the page shown as copied or not, the last page as having no next one, and
     // names the pages copied so far (until the next encoding) in the page label's tip.
     void ShowCopied();
+    // Says under the pages whose they are, and when the file field names another file, so.
+    void FileNameChange();
+    // The caption under the pages, shortened in its middle to fit, whole in its tooltip.
+    void ShowPagesCaption(const std::string& caption);
     // The found file selected in the list, by its place in the session; none when no item
     // is selected.
     std::optional<std::size_t> SelectedFile() const;
@@ -185,6 +189,7 @@ private:
     QPlainTextEdit* mText;
     QPushButton *bFirst, *bPrev, *bNext, *bLast;
     QLabel* lInfo;
+    QLabel* lPagesOf; // whose pages are shown, and the file field naming another file
     QPushButton *bCopy, *bCopyAndNext;
     QPushButton* bEnFromClipbrd;
     QLabel* lFoundFiles;
