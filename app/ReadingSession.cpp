@@ -320,17 +320,36 @@ TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
     return result;
 }
 
+void TReadingSession::ClearFailures() {
+    for (TFileReport& report : FReport.Found) {
+        report.Failure.clear();
+        report.ChineseFailure.clear();
+    }
+}
+
+TSaveMessage ChineseSavedMessage(const std::string& path) {
+    return {"已保存到", path, ""};
+}
+
 std::string ChineseSavedTo(const std::string& path) {
-    return "已保存到 " + path;
+    return ChineseSavedMessage(path).Whole();
+}
+
+TSaveMessage ChineseNotSavedMessage(const std::string& path) {
+    return {"未能保存到", path, "，原因见左侧。"};
+}
+
+TSaveMessage ChineseSaveTallyMessage(const TSavePlan::TTally& tally, const std::string& folder) {
+    TSaveMessage message{"已保存 " + std::to_string(tally.Saved) + " 个文件到", folder, ""};
+    if (tally.Skipped > 0)
+        message.Tail += "，跳过 " + std::to_string(tally.Skipped) + " 个";
+    if (tally.Failed > 0)
+        message.Tail += "，" + std::to_string(tally.Failed) + " 个未能保存";
+    return message;
 }
 
 std::string ChineseSaveTally(const TSavePlan::TTally& tally, const std::string& folder) {
-    std::string text = "已保存 " + std::to_string(tally.Saved) + " 个文件到 " + folder;
-    if (tally.Skipped > 0)
-        text += "，跳过 " + std::to_string(tally.Skipped) + " 个";
-    if (tally.Failed > 0)
-        text += "，" + std::to_string(tally.Failed) + " 个未能保存";
-    return text;
+    return ChineseSaveTallyMessage(tally, folder).Whole();
 }
 
 TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {

@@ -71,6 +71,7 @@ void TForm1::RefreshFoundFiles() {
     }
     FNothingFound.clear();
     lSaved->clear();
+    lSaved->setToolTip(QString());
 }
 
 void TForm1::ShowReport() {

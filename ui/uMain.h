@@ -27,6 +27,7 @@
 
 class TReadingSession;
 struct TReadingReport;
+struct TSaveMessage;
 struct TThreadInput;
 enum class TExisting;
 
@@ -160,6 +161,8 @@ private:
     // is selected.
     std::optional<std::size_t> SelectedFile() const;
     void SaveFile(std::size_t file, const QString& path);
+    // What a save did, beside the list in place of the last save's message.
+    void ShowSaveMessage(const TSaveMessage& message);
     // The folder the save dialogs start in: where a file was saved last, else the user's
     // download or desktop folder, else the home folder.
     QString SaveFolder() const;

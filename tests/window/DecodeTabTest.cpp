@@ -261,17 +261,55 @@ private slots:
         std::string target = FFolder->Path("one.txt");
         FDialogs->Answers << QString::fromStdString(target);
         Click("bSave");
-        QCOMPARE(Label("lSaved"), QString::fromStdString("已保存到 " + target));
+        QCOMPARE(Find<QLabel>("lSaved")->toolTip(), QString::fromStdString("已保存到 " + target));
+        QCOMPARE(Label("lSaved").remove(u'\n'), QString::fromStdString("已保存到 " + target));
         const std::string folder = FFolder->Path("all");
         std::filesystem::create_directory(folder);
         WriteTestFile(folder + "/second.txt", "another content");
         FDialogs->Answers << QString::fromStdString(folder);
         Click("bSaveAll"); // the existing second.txt is skipped (the question's default)
-        QCOMPARE(Label("lSaved"),
+        QCOMPARE(Find<QLabel>("lSaved")->toolTip(),
                  QString::fromStdString("已保存 1 个文件到 " + folder + "，跳过 1 个"));
+        QVERIFY(Label("lSaved").remove(u'\n').startsWith(QStringLiteral("已保存 1 个文件到 ")));
+        QVERIFY(Label("lSaved").remove(u'\n').endsWith(QStringLiteral("/all，跳过 1 个")));
         QVERIFY(FDialogs->Messages.empty());
         DecodeThread();
         QCOMPARE(Label("lSaved"), QString());
+    }
+
+    // Each save's message replaces the last one, beside the list and in the panel; a path
+    // too long for the label is shortened in its folder, never in its name.
+    void eachSaveReplacesTheLastMessage() {
+        DecodeThread();
+        auto* saved = Find<QLabel>("lSaved");
+        auto* panel = Find<QPlainTextEdit>("mMissing");
+        const std::string nowhere = FFolder->Path("no such folder/one.txt");
+        FDialogs->Answers << QString::fromStdString(nowhere);
+        Click("bSave");
+        QCOMPARE(saved->toolTip(),
+                 QString::fromStdString("未能保存到 " + nowhere + "，原因见左侧。"));
+        QVERIFY(panel->toPlainText().contains(QStringLiteral("不能保存：")));
+        const std::string good = FFolder->Path("one.txt");
+        FDialogs->Answers << QString::fromStdString(good);
+        Click("bSave");
+        QCOMPARE(saved->toolTip(), QString::fromStdString("已保存到 " + good));
+        QVERIFY2(!panel->toPlainText().contains(QStringLiteral("不能保存")),
+                 qPrintable(panel->toPlainText()));
+        std::string deep = FFolder->Path();
+        for (int i = 0; i < 6; ++i)
+            deep += "/a-folder-with-a-long-name-" + std::to_string(i);
+        std::filesystem::create_directories(deep);
+        const QString name = QStringLiteral("a-long-file-name-kept-whole.txt");
+        FDialogs->Answers << QString::fromStdString(deep) + "/" + name;
+        Click("bSave");
+        const QStringList lines = saved->text().split(u'\n');
+        QVERIFY2(saved->text().contains(QChar(0x2026)) &&
+                     saved->text().remove(u'\n').endsWith(u'/' + name),
+                 qPrintable(saved->text()));
+        QVERIFY(lines.size() * saved->fontMetrics().lineSpacing() <= saved->height());
+        for (const QString& line : lines)
+            QVERIFY2(saved->fontMetrics().horizontalAdvance(line) <= saved->width(),
+                     qPrintable(line));
     }
 
     // Each file's name takes one line of the panel, elided in the middle when it is long,
