@@ -307,7 +307,7 @@ void TReadingSession::NoteFailure(std::size_t file, const TError& error) {
 }
 
 TSavePlan::TSavePlan(TReadingSession& session, std::string folder)
-    : FSession(session), FFolder(std::move(folder)) {}
+    : FSession(session), FFolder(std::move(folder)), FLabels(ChineseListLabels(session.Report())) {}
 
 TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
     TResult result = Try(file, ask);
@@ -357,7 +357,7 @@ TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
     result.Path = PathIn(FFolder, FSession.Name(file));
     FSession.NoteFailure(file, "");
     try {
-        FNames.Check(FSession.Name(file), result.Path);
+        FNames.Check(FSession.Name(file), result.Path, FLabels.at(file));
         std::error_code failed;
         TSaveMode mode = TSaveMode::KeepExisting;
         // Nothing there yet: whatever comes meanwhile is kept.

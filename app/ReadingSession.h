@@ -167,6 +167,7 @@ private:
     TReadingSession& FSession;
     std::string FFolder;
     TSaveNames FNames;
+    std::vector<std::string> FLabels; // what the list calls each file (ChineseListLabels)
     TTally FTally;
 };
 

@@ -613,11 +613,16 @@ private slots:
                  qPrintable(shown));
     }
 
+    // Files of one name are told apart in the list by their number and size, and the
+    // message of the one not saved names its line.
     void saveAllKeepsTheFirstOfTwoFilesWithOneName() {
         std::string first = PagesOf(MakeFile("same.txt", "first"))[0];
         std::string second = PagesOf(MakeFile("same.txt", "second"))[0];
-        DecodeClipboard(first + second);
-        QCOMPARE(Items(), QStringList({"same.txt", "same.txt"}));
+        std::string other = PagesOf(MakeFile("other.txt", "other"))[0];
+        DecodeClipboard(first + other + second);
+        const QString secondLine = QStringLiteral("same.txt（第 2 个，6 字节）");
+        QCOMPARE(Items(), QStringList({QStringLiteral("same.txt（第 1 个，5 字节）"), "other.txt",
+                                       secondLine}));
         QDir(QString::fromStdString(FFolder->Path())).mkdir("two");
         FDialogs->Answers << QString::fromStdString(FFolder->Path("two"));
         Click("bSaveAll");
@@ -626,7 +631,8 @@ private slots:
         // In the window's language, with what to do instead.
         QVERIFY2(
             FDialogs->Messages[0].Text.contains(QStringLiteral("前面的一个文件已用了这个名字")) &&
-                FDialogs->Messages[0].Text.contains(QStringLiteral("用“保存...”以别的名字保存")),
+                FDialogs->Messages[0].Text.contains(QStringLiteral("请在列表中选中“") + secondLine +
+                                                    QStringLiteral("”，用“保存...”以别的名字保存")),
             qPrintable(FDialogs->Messages[0].Text));
     }
 };
