@@ -105,6 +105,22 @@ void TEncodedFile::GiveUpPages(const std::function<void(std::string_view block)>
     RecoveryBlocks.clear();
 }
 
+void CheckFileToEncode(const std::string& path) {
+    if (path.empty())
+        throw TError("File not found: the file field is empty; choose a file with Browse",
+                     "文件未找到：“文件”框是空的，请用“浏览”选择要编码的文件。");
+    const std::string shown = ShownText(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
+        throw TError("File not found: \"" + shown + "\" is a folder; choose a file in it",
+                     "文件未找到：“" + shown + "”是文件夹，请选择其中的一个文件。");
+    if (!std::filesystem::exists(status))
+        throw TError("File not found: \"" + shown + "\" does not exist",
+                     "文件未找到：“" + shown + "”不存在。");
+    CheckSourceFile(path);
+}
+
 bool CompressesAsSettings(const std::string& path, const TSetting& setting,
                           const TEncodeOptions& options) {
     TSetting rule;
@@ -157,7 +173,8 @@ std::string ChineseRefusedCaption(const TEncodedFile& encoded, const std::string
     for (const char* mark : {"。", "！", "."})
         if (reason.ends_with(mark))
             reason.resize(reason.size() - std::char_traits<char>::length(mark));
-    const std::string refused = "未能编码“" + ShownName(path) + "”：" + reason;
+    const std::string refused =
+        path.empty() ? "未能编码：" + reason : "未能编码“" + ShownName(path) + "”：" + reason;
     if (!encoded.Record)
         return refused;
     return refused + "；现为“" + ShownName(encoded.Record->FFileName) + "”的页。";

@@ -48,6 +48,11 @@ struct TEncodedFile {
     void GiveUpPages(const std::function<void(std::string_view block)>& take);
 };
 
+// Refuses what the window's file field names when it is no file to encode, saying what it
+// names: "文件未找到：“文件”框是空的……", "文件未找到：“<path>”是文件夹……",
+// "文件未找到：“<path>”不存在。", and what CheckSourceFile refuses.
+void CheckFileToEncode(const std::string& path);
+
 // Whether the file called path is compressed when it is encoded as setting and options say.
 bool CompressesAsSettings(const std::string& path, const TSetting& setting,
                           const TEncodeOptions& options);

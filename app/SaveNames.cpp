@@ -10,5 +10,5 @@ void TSaveNames::Check(const std::string& name, const std::string& path,
                      "“" + path +
                          "”未保存：同一段文字中前面的一个文件已用了这个名字。"
                          "请在列表中选中“" +
-                         line + "”，用“保存...”以别的名字保存");
+                         line + "”，用“保存...”以别的名字保存。");
 }

@@ -108,7 +108,7 @@ void TForm1::bEncodeClick() {
     QString fileName = eFileName->text();
     std::string path = fileName.toStdString();
     try {
-        CheckSourceFile(path);
+        CheckFileToEncode(path);
         PageSizeInForce(*FSetting);
         RecoveryPagesInForce(*FSetting);
     } catch (const TError& error) {

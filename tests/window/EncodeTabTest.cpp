@@ -109,12 +109,19 @@ private slots:
         QVERIFY(FDialogs->Messages.empty());
     }
 
+    // Each refusal says what the field names, and ends in a Chinese full stop.
     void missingFileIsRefusedBeforeAnythingChanges() {
-        for (const std::string& name : {std::string(), FFolder->Path(), FFolder->Path("missing")}) {
+        const std::pair<std::string, std::string> cases[] = {
+            {"", "文件未找到：“文件”框是空的，请用“浏览”选择要编码的文件。"},
+            {FFolder->Path(),
+             "文件未找到：“" + FFolder->Path() + "”是文件夹，请选择其中的一个文件。"},
+            {FFolder->Path("missing"), "文件未找到：“" + FFolder->Path("missing") + "”不存在。"},
+        };
+        for (const auto& [name, message] : cases) {
             FDialogs->Messages.clear();
             Encode(name);
             QCOMPARE(FDialogs->Messages.size(), size_t(1));
-            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("文件未找到"));
+            QCOMPARE(FDialogs->Messages[0].Text, QString::fromStdString(message));
             QCOMPARE(FDialogs->Messages[0].Title, QStringLiteral("ZOLK 附件工具 1.0"));
             QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
         }

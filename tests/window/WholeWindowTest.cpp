@@ -141,8 +141,16 @@ private slots:
 
     void errorTextGetsAFullStopAfterCharactersBeyondIt() {
         const std::pair<QString, QString> cases[] = {
-            {"abc", "abc."}, {"done.", "done."}, {"(x)", "(x)"}, {"中", "中."},
-            {"！", "！."},   {"", ""},           {"7", "7."},    {"a-", "a-"},
+            {"abc", "abc."},
+            {"done.", "done."},
+            {"(x)", "(x)"},
+            {"中", "中."},
+            {"！", "！."},
+            {"", ""},
+            {"7", "7."},
+            {"a-", "a-"},
+            // The project's own messages end in their own full stop.
+            {"已完成。", "已完成。"},
         };
         for (const auto& [text, shown] : cases)
             QCOMPARE(WithFullStop(text), shown);
