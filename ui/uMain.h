@@ -123,6 +123,8 @@ private:
     void SettingsEdit();
     void SetSettingsEdited(bool edited);
     void SetTabOrder();
+    // Keys for the buttons whose captions carry no letter, and Enter for the focused button.
+    void SetKeys();
     void ConnectHandlers();
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.

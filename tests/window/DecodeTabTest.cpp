@@ -254,6 +254,28 @@ private slots:
         QVERIFY(ReadTestFile(target) == FSecond);
     }
 
+    // A double click or Enter on a found file saves it, as 保存 does.
+    void doubleClickOrEnterOnAFileSavesIt() {
+        DecodeThread();
+        QApplication::setActiveWindow(FForm.get());
+        ShowTab("TabDecode");
+        auto* list = Find<QListWidget>("lbFiles");
+        list->setCurrentRow(1);
+        list->setFocus();
+        const std::string target = FFolder->Path("by enter.txt");
+        FDialogs->Answers << QString::fromStdString(target);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(ReadTestFile(target) == FSecond);
+        const std::string other = FFolder->Path("by double click.txt");
+        FDialogs->Answers << QString::fromStdString(other);
+        const QRect row = list->visualItemRect(list->item(1));
+        // As a person's double click comes: a click, then the second press.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QVERIFY(ReadTestFile(other) == FSecond);
+        QCOMPARE(FDialogs->Asked.filter("save:").size(), 2);
+    }
+
     // A save says what it did beside the list, without a box: one file, or all of them with
     // those skipped and those that failed; the next reading clears it.
     void savesAreConfirmedBesideTheList() {
