@@ -311,6 +311,26 @@ private slots:
         QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().contains("1/3"));
     }
 
+    // A message box with a short text is as wide as its title needs, so that no window
+    // manager cuts the title.
+    void messageBoxesAreWideEnoughForTheirTitle() {
+        SetDialogs(nullptr);
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            width = box->width();
+            needed = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100;
+            box->accept();
+        });
+        Dialogs().Message(FForm.get(), TApplication::Title(), QStringLiteral("短"),
+                          QMessageBox::Critical);
+        SetDialogs(FDialogs.get());
+        QVERIFY(needed > 100);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    }
+
     void screenshotsOfEveryTab() {
         auto* pages = Find<QTabWidget>("Pages");
         Encode(MakeFile("data.bin", RandomBytes(16000)));
