@@ -212,6 +212,19 @@ private slots:
         QCOMPARE(Items(), QStringList({"b.txt"}));
     }
 
+    // A server that cannot be reached is told with a Chinese lead that says what failed,
+    // before libcurl's own text.
+    void anUnreachableServerIsToldInTheWindowsWords() {
+        FDialogs->Texts << QStringLiteral("http://127.0.0.1:1/thread");
+        FDialogs->Answers << ""; // no cookies file
+        FDialogs->Messages.clear();
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(
+                     QStringLiteral("不能读取“http://127.0.0.1:1/thread”：连不上服务器（")),
+                 qPrintable(FDialogs->Messages[0].Text));
+    }
+
     // A thread walked from its address on the fake forum: the cookies file asked for once
     // and remembered, the pages read as a copy of them would be, the walk's end said
     // beside the list; a cancelled walk leaves the list as it was, and says so.
