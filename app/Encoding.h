@@ -29,6 +29,10 @@ struct TEncodeOptions {
 struct TEncodedFile {
     std::unique_ptr<TFileFormat> Record;
     std::vector<std::string> RecoveryBlocks;
+    // What the pages were made with: the page size, and the content's length in bytes (-1
+    // when not known).
+    std::int32_t PageSize = 0;
+    std::int64_t Size = -1;
 
     // The pages, data and recovery; 0 before anything was encoded (no record).
     std::int32_t PageCount() const;
@@ -43,6 +47,11 @@ struct TEncodedFile {
     // beside it. The encoded file holds no pages afterwards.
     void GiveUpPages(const std::function<void(std::string_view block)>& take);
 };
+
+// Refuses what the window's file field names when it is no file to encode, saying what it
+// names: "文件未找到：“文件”框是空的……", "文件未找到：“<path>”是文件夹……",
+// "文件未找到：“<path>”不存在。", and what CheckSourceFile refuses.
+void CheckFileToEncode(const std::string& path);
 
 // Whether the file called path is compressed when it is encoded as setting and options say.
 bool CompressesAsSettings(const std::string& path, const TSetting& setting,
@@ -63,3 +72,15 @@ TEncodedFile EncodeAsSettings(const std::string& path, const TSetting& setting,
 TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
                               const TEncodeWatch& watch = {});
+
+// What the window says beside the pages it shows, in Chinese: the file they are of, its size
+// and the settings they were made with ("现为“report.pdf”的页（3.2 MB，分页 7600，已压缩，
+// 含 2 页恢复页）。"), and when fieldPath (the file field, when not empty) names another
+// file, that it is not encoded and which button makes its pages ("“notes.txt”未编码，按“编码”
+// 生成它的页；现为..."). Names longer than a caption can carry keep their start and end. Empty
+// before anything was encoded and with the field empty.
+std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string& fieldPath);
+// The same when encoding the file at path was refused: why ("未能编码“a.txt”：文件不能为空"),
+// then whose pages are still shown.
+std::string ChineseRefusedCaption(const TEncodedFile& encoded, const std::string& path,
+                                  const std::string& why);

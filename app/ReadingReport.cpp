@@ -1,6 +1,7 @@
 #include "ReadingReport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -46,6 +47,25 @@ TFileReport ReportOf(const TFileFormat& record, const TReading& reading, bool co
 std::string ChineseFileLabel(const TFileReport& report) {
     return report.Name.empty() ? "(文件名未知，标识 " + report.FileId.substr(0, 8) + ")"
                                : report.Name;
+}
+
+std::vector<std::string> ChineseListLabels(const TReadingReport& report) {
+    std::map<std::string, int> named; // how many files have each name
+    for (const TFileReport& file : report.Found)
+        ++named[ChineseFileLabel(file)];
+    std::map<std::string, int> counted; // of those, how many were labelled so far
+    std::vector<std::string> labels;
+    for (const TFileReport& file : report.Found) {
+        const std::string label = ChineseFileLabel(file);
+        if (named[label] < 2) {
+            labels.push_back(label);
+            continue;
+        }
+        labels.push_back(label + "（第 " + std::to_string(++counted[label]) + " 个" +
+                         (file.Size >= 0 ? "，" + ChineseSizeText(file.Size) : std::string()) +
+                         "）");
+    }
+    return labels;
 }
 
 TReadingReport ReportReading(const TReading& reading, const TFoundFiles& incomplete) {

@@ -48,6 +48,11 @@ TReadingReport ReportReading(const TReading& reading);
 // block gave it.
 std::string ChineseFileLabel(const TFileReport& report);
 
+// What the window's list calls each complete file of the report, in its order: its name,
+// and where other files of the list share it, its number among them and its size, so that
+// the lines tell them apart: "a.bin（第 2 个，29 字节）".
+std::vector<std::string> ChineseListLabels(const TReadingReport& report);
+
 // The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
 // "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
 // "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  同一标识另有别的页（另一种分页或

@@ -309,7 +309,7 @@ void TReadingSession::NoteFailure(std::size_t file, const TError& error) {
 }
 
 TSavePlan::TSavePlan(TReadingSession& session, std::string folder)
-    : FSession(session), FFolder(std::move(folder)) {}
+    : FSession(session), FFolder(std::move(folder)), FLabels(ChineseListLabels(session.Report())) {}
 
 TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
     TResult result = Try(file, ask);
@@ -322,17 +322,36 @@ TSavePlan::TResult TSavePlan::Save(std::size_t file, const TAskExisting& ask) {
     return result;
 }
 
+void TReadingSession::ClearFailures() {
+    for (TFileReport& report : FReport.Found) {
+        report.Failure.clear();
+        report.ChineseFailure.clear();
+    }
+}
+
+TSaveMessage ChineseSavedMessage(const std::string& path) {
+    return {"已保存到", path, ""};
+}
+
 std::string ChineseSavedTo(const std::string& path) {
-    return "已保存到 " + path;
+    return ChineseSavedMessage(path).Whole();
+}
+
+TSaveMessage ChineseNotSavedMessage(const std::string& path) {
+    return {"未能保存到", path, "，原因见左侧。"};
+}
+
+TSaveMessage ChineseSaveTallyMessage(const TSavePlan::TTally& tally, const std::string& folder) {
+    TSaveMessage message{"已保存 " + std::to_string(tally.Saved) + " 个文件到", folder, ""};
+    if (tally.Skipped > 0)
+        message.Tail += "，跳过 " + std::to_string(tally.Skipped) + " 个";
+    if (tally.Failed > 0)
+        message.Tail += "，" + std::to_string(tally.Failed) + " 个未能保存";
+    return message;
 }
 
 std::string ChineseSaveTally(const TSavePlan::TTally& tally, const std::string& folder) {
-    std::string text = "已保存 " + std::to_string(tally.Saved) + " 个文件到 " + folder;
-    if (tally.Skipped > 0)
-        text += "，跳过 " + std::to_string(tally.Skipped) + " 个";
-    if (tally.Failed > 0)
-        text += "，" + std::to_string(tally.Failed) + " 个未能保存";
-    return text;
+    return ChineseSaveTallyMessage(tally, folder).Whole();
 }
 
 TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
@@ -340,7 +359,7 @@ TSavePlan::TResult TSavePlan::Try(std::size_t file, const TAskExisting& ask) {
     result.Path = PathIn(FFolder, FSession.Name(file));
     FSession.NoteFailure(file, "");
     try {
-        FNames.Check(FSession.Name(file), result.Path);
+        FNames.Check(FSession.Name(file), result.Path, FLabels.at(file));
         std::error_code failed;
         TSaveMode mode = TSaveMode::KeepExisting;
         // Nothing there yet: whatever comes meanwhile is kept.

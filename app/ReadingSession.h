@@ -115,6 +115,8 @@ public:
     void NoteFailure(std::size_t file, const std::string& message);
     // The same with the error's message in both its forms.
     void NoteFailure(std::size_t file, const TError& error);
+    // Clears what every earlier try met: a new save starts, whose message replaces theirs.
+    void ClearFailures();
 
 private:
     // Runs a reading that feed gives its texts, and takes what it found.
@@ -165,11 +167,25 @@ private:
     TReadingSession& FSession;
     std::string FFolder;
     TSaveNames FNames;
+    std::vector<std::string> FLabels; // what the list calls each file (ChineseListLabels)
     TTally FTally;
 };
 
+// What the window says of a save, in its parts, so that a narrow label can shorten the path
+// in its middle and keep its last part whole: the words before the path, the path, and the
+// words after it.
+struct TSaveMessage {
+    std::string Lead, Path, Tail;
+    // "<lead> <path><tail>"
+    std::string Whole() const { return Lead + " " + Path + Tail; }
+};
+
 // What the window says once a file is saved: "已保存到 <path>".
+TSaveMessage ChineseSavedMessage(const std::string& path);
 std::string ChineseSavedTo(const std::string& path);
+// What it says when the file could not be saved there: "未能保存到 <path>，原因见左侧。".
+TSaveMessage ChineseNotSavedMessage(const std::string& path);
 // What the window says once a plan is through: "已保存 3 个文件到 <folder>", and "，跳过 1 个"
 // and "，2 个未能保存" where there are such.
+TSaveMessage ChineseSaveTallyMessage(const TSavePlan::TTally& tally, const std::string& folder);
 std::string ChineseSaveTally(const TSavePlan::TTally& tally, const std::string& folder);

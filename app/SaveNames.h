@@ -11,8 +11,9 @@ class TSaveNames {
 public:
     // Before saving the file at path under name: throws TError "Cannot create file
     // "<path>". An earlier file of the same text has this name" (in Chinese: what to do
-    // instead) when an earlier file was saved under it.
-    void Check(const std::string& name, const std::string& path) const;
+    // instead, with line, what the list calls the file) when an earlier file was saved
+    // under it.
+    void Check(const std::string& name, const std::string& path, const std::string& line) const;
     // The file under name has been saved: the name is taken.
     void Take(const std::string& name) { FTaken.insert(name); }
 

@@ -34,7 +34,7 @@ std::int32_t PageSizeFrom(const std::string& text, std::int32_t least) {
         return *value;
     const std::string shown = ShownText(text);
     throw TError("invalid page size: " + shown + " (" + PageSizeRange(least) + ")",
-                 "分页大小设置错误：“" + shown + "”无效，" + ChinesePageSizeRange(least));
+                 "分页大小设置错误：“" + shown + "”无效，" + ChinesePageSizeRange(least) + "。");
 }
 
 bool RecoveryInRange(const TRecoveryPages& pages) {
@@ -57,7 +57,7 @@ TRecoveryPages TypedRecoveryPages(const std::string& text) {
         return *pages;
     const std::string shown = ShownText(text);
     throw TError("invalid number of recovery pages: " + shown + " (" + kRecoveryRange + ")",
-                 "恢复页设置错误：“" + shown + "”无效，" + kChineseRecoveryRange);
+                 "恢复页设置错误：“" + shown + "”无效，" + kChineseRecoveryRange + "。");
 }
 
 std::int32_t TypedZipMode(const std::string& text) {
@@ -65,7 +65,7 @@ std::int32_t TypedZipMode(const std::string& text) {
         return text[0] - '0';
     const std::string shown = ShownText(text);
     throw TError("invalid zip mode: " + shown + " (0 never compress, 1 by extension, 2 always)",
-                 "压缩方式设置错误：应为不压缩、自动或强制压缩");
+                 "压缩方式设置错误：应为不压缩、自动或强制压缩。");
 }
 
 std::string TypedNoZipExts(const std::string& text) {
@@ -78,7 +78,7 @@ std::string TypedNoZipExts(const std::string& text) {
                      std::to_string(kMostNoZipExtsBytes) +
                      " bytes (extensions separated by |, e.g. zip|rar)",
                  "不压缩的文件后缀名设置错误：应为一行以 | 分割的后缀名（如 zip|rar），不超过 " +
-                     std::to_string(kMostNoZipExtsBytes) + " 个字节");
+                     std::to_string(kMostNoZipExtsBytes) + " 个字节。");
 }
 
 std::vector<std::string> ApplyTypedSettings(const TTypedSettings& typed, TSetting& setting) {

@@ -41,6 +41,12 @@ std::int32_t TypedZipMode(const std::string& text);
 // control character. Throws TError otherwise.
 std::string TypedNoZipExts(const std::string& text);
 
+// What the window's settings tab says beside its save button: the settings typed were
+// saved, or the tab holds edits that are not saved yet (and stay shown until they are
+// saved or discarded).
+inline constexpr const char* kChineseSettingsSaved = "设置已保存";
+inline constexpr const char* kChineseSettingsEdited = "设置已修改，尚未保存（按 Enter 保存）";
+
 // The texts a front end gathered; what is not given stays as it is.
 struct TTypedSettings {
     std::optional<std::string> ZipMode;

@@ -2,12 +2,23 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
+
+// A box grows to its text alone; one with a short text would be narrower than its title,
+// which the window manager then cuts ("ZO... 1.0"). Room for the title and the frame's
+// buttons beside it.
+void FitTitle(QMessageBox& box) {
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 class TRealDialogs : public TDialogs {
 public:
@@ -29,6 +40,7 @@ public:
     void Message(QWidget* parent, const QString& title, const QString& text,
                  QMessageBox::Icon icon) override {
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        FitTitle(box);
         box.exec();
     }
     TReplace AskReplace(QWidget* parent, const QString& title, const QString& text) override {
@@ -42,6 +54,7 @@ public:
         box.button(QMessageBox::NoToAll)->setText(QStringLiteral("全部跳过"));
         box.setDefaultButton(QMessageBox::No);
         box.setEscapeButton(QMessageBox::No);
+        FitTitle(box);
         switch (box.exec()) {
         case QMessageBox::Yes:
             return TReplace::Replace;
@@ -54,8 +67,11 @@ public:
         }
     }
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::No) == QMessageBox::Yes;
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        box.setDefaultButton(QMessageBox::No);
+        FitTitle(box);
+        return box.exec() == QMessageBox::Yes;
     }
     QString AskText(QWidget* parent, const QString& title, const QString& label,
                     const QString& initial) override {

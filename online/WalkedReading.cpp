@@ -32,7 +32,8 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
             TWalkOptions walk = threads.Walk;
             walk.Progress = [&](const TWalkProgress& at) {
                 if (watch.Progress)
-                    watch.Progress({url, WalkProgressText(url, at), ChineseWalkProgressText(at)});
+                    watch.Progress(
+                        {url, WalkProgressText(url, at), ChineseWalkProgressText(at), at.Pages});
             };
             TWalkOutcome walked = WalkThread(url, client, walk);
             result.Pages += walked.Pages;
@@ -53,4 +54,8 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
     result.Read.AllRead = result.Read.AllRead && allFetched;
     result.Read.AnyRead = result.Read.AnyRead || !fetched.empty();
     return result;
+}
+
+std::string ChineseWalkCancelled(int pages) {
+    return "已取消：取消前已读取帖子的 " + std::to_string(pages) + " 页，没有解码，列表未变。";
 }

@@ -23,6 +23,7 @@ struct TThreadAddresses {
 struct TWalkNews {
     std::string Url;
     std::string Progress, ChineseProgress;
+    int Pages = 0; // of this thread, fetched so far
 };
 
 // The end of one thread's walk, told before the next one is walked.
@@ -54,6 +55,10 @@ struct TWalkedReading {
     // 附件页。".
     std::string ChineseNothingFound;
 };
+
+// What the window says when the person cancelled a walk (or the reading after it) once pages
+// pages were fetched: "已取消：取消前已读取帖子的 3 页，没有解码，列表未变。".
+std::string ChineseWalkCancelled(int pages);
 
 // Walks each thread of threads, telling watch how each goes and how it ended, then reads
 // what was fetched after the inputs (files, standard input) into the session, as

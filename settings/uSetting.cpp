@@ -116,7 +116,7 @@ TError TSetting::InvalidStored(const std::string& name, const std::string& value
                       (where.empty() ? "" : " in " + where) + ": " + expected + " is expected",
                   chineseName + "设置“" + value + "”无效" +
                       (chineseWhere.empty() ? "" : "（" + chineseWhere + "）") + "：" +
-                      chineseExpected + "。请在设置页改正后保存");
+                      chineseExpected + "。请在设置页改正后保存。");
 }
 
 std::optional<TRecoveryPages> ReadRecoveryPages(const std::string& text) {

@@ -90,6 +90,7 @@ TEST(ReadingReport, ASavePlanTellsWhatItDid) {
     EXPECT_EQ(ChineseSaveTally({3, 1, 0}, "/d"), "已保存 3 个文件到 /d，跳过 1 个");
     EXPECT_EQ(ChineseSaveTally({0, 1, 2}, "/d"), "已保存 0 个文件到 /d，跳过 1 个，2 个未能保存");
     EXPECT_EQ(ChineseSavedTo("/d/a.bin"), "已保存到 /d/a.bin");
+    EXPECT_EQ(ChineseNotSavedMessage("/d/a.bin").Whole(), "未能保存到 /d/a.bin，原因见左侧。");
 }
 
 TEST(ReadingReport, IsToldAlikeByEveryFrontEnd) {

@@ -54,8 +54,9 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
     const std::string failsEnglish = "\"forged.txt\": its content does not match its file id";
     const std::string taken =
         "Cannot create file \"{folder}/a.bin\". An earlier file of the same text has this name";
-    const std::string takenChinese = "“{folder}/a.bin”未保存：同一段文字中前面的一个文件已用了这个"
-                                     "名字。请在列表中选中这个文件，用“保存...”以别的名字保存";
+    const std::string takenChinese =
+        "“{folder}/a.bin”未保存：同一段文字中前面的一个文件已用了这个"
+        "名字。请在列表中选中“a.bin（第 2 个，29 字节）”，用“保存...”以别的名字保存。";
     TBlockSpec stranger; // a page 2 of a.bin's id sealed by someone else
     stranger.FileId = file.FileId;
     stranger.Count = 4;

@@ -49,8 +49,9 @@ void TForm1::RefreshFoundFiles() {
     lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FSession->FoundCount()));
     lFoundFiles->adjustSize();
     lbFiles->clear();
+    const std::vector<std::string> labels = ChineseListLabels(FSession->Report());
     for (std::size_t i = 0; i < FSession->FoundCount(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(FSession->Name(i)), lbFiles);
+        auto* item = new QListWidgetItem(QString::fromStdString(labels.at(i)), lbFiles);
         // Rows as high as the font's lines, so that no descender is cut, whatever the scale;
         // not as high as the style's default.
         item->setSizeHint(QSize(lbFiles->fontMetrics().horizontalAdvance(item->text()) + 4,
@@ -71,6 +72,7 @@ void TForm1::RefreshFoundFiles() {
     }
     FNothingFound.clear();
     lSaved->clear();
+    lSaved->setToolTip(QString());
 }
 
 void TForm1::ShowReport() {

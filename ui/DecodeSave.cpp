@@ -1,6 +1,8 @@
 // The decode tab's saving: where the save dialogs start and what they remember, a file
 // saved where the person says, every file saved into a folder with the person asked before
 // a different file is replaced, and what the save did told beside the list.
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -13,6 +15,47 @@
 #include "settings/uSetting.h"
 #include "TApplication.h"
 #include "uMain.h"
+
+namespace {
+
+// The text cut into lines of at most width, anywhere (a path has no spaces to break at).
+QStringList HardWrap(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (QChar c : text) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += c;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+} // namespace
+
+void TForm1::ShowSaveMessage(const TSaveMessage& message) {
+    // Each save's message takes the place of the last one, cut into lines by the label's
+    // width; where it does not fit, the path's folder is shortened in its middle until it
+    // does, and its last part (the file's name) stays whole. The whole message is the tip.
+    const QFontMetrics metrics = lSaved->fontMetrics();
+    const int width = lSaved->width() - 2;
+    const int room = std::max(1, lSaved->height() / metrics.lineSpacing());
+    const QString lead = QString::fromStdString(message.Lead) + u' ';
+    const QString tail = QString::fromStdString(message.Tail);
+    const QString path = QString::fromStdString(message.Path);
+    const int cut = static_cast<int>(path.lastIndexOf(u'/')) + 1;
+    const QString folder = path.left(cut), name = path.mid(cut);
+    QStringList lines = HardWrap(lead + path + tail, metrics, width);
+    for (int folderWidth = room * width; lines.size() > room && folderWidth >= 0; folderWidth -= 8)
+        lines =
+            HardWrap(lead + metrics.elidedText(folder, Qt::ElideMiddle, folderWidth) + name + tail,
+                     metrics, width);
+    lSaved->setText(lines.join(u'\n'));
+    lSaved->setToolTip(QString::fromStdString(message.Whole()));
+}
 
 void TForm1::SaveFile(std::size_t file, const QString& path) {
     try {
@@ -46,9 +89,16 @@ bool TForm1::SaveWithDialog(std::size_t file) {
     QString path = Dialogs().SaveFileName(this, AddTrailingBackslash(SaveFolder()) + name);
     if (path.isEmpty())
         return false;
-    SaveFile(file, path);
+    FSession->ClearFailures();
+    try {
+        SaveFile(file, path);
+    } catch (const TError&) {
+        ShowSaveMessage(ChineseNotSavedMessage(path.toStdString()));
+        throw;
+    }
     RememberSaveFolder(QFileInfo(path).absolutePath());
-    lSaved->setText(QString::fromStdString(ChineseSavedTo(path.toStdString())));
+    ShowReport(); // what an earlier save met is over
+    ShowSaveMessage(ChineseSavedMessage(path.toStdString()));
     return true;
 }
 
@@ -85,6 +135,7 @@ void TForm1::bSaveAllClick() {
     if (!SelectFolder(this, TApplication::Title(), QString(), folder))
         return;
     RememberSaveFolder(folder);
+    FSession->ClearFailures();
     // A file that cannot be saved keeps none of the others from being saved; every failure
     // is listed once all have been tried.
     std::optional<bool> replaceAll; // the person's answer for every file after this one
@@ -94,7 +145,7 @@ void TForm1::bSaveAllClick() {
             return MayReplace(file, QString::fromStdString(path), replaceAll);
         });
     ShowReport();
-    lSaved->setText(QString::fromStdString(ChineseSaveTally(plan.Tally(), folder.toStdString())));
+    ShowSaveMessage(ChineseSaveTallyMessage(plan.Tally(), folder.toStdString()));
     std::string failures = ChineseSaveFailures(FSession->Report());
     if (!failures.empty())
         ShowError(QString::fromStdString(failures));

@@ -49,15 +49,18 @@ void TForm1::bDecodeUrlClick() {
     options.Cancel = &cancel;
     std::mutex lock;
     QString status = QStringLiteral("正在读取帖子 ...");
+    int fetched = 0; // pages, so far
     TWalkWatch watch;
     watch.Progress = [&](const TWalkNews& news) {
         std::lock_guard<std::mutex> hold(lock);
         status = QString::fromStdString(news.ChineseProgress);
+        fetched = news.Pages;
     };
     TThreadWalked walked;
     watch.Walked = [&](const TThreadWalked& ended) {
         std::lock_guard<std::mutex> hold(lock);
         walked = ended;
+        fetched = ended.Pages;
         status = QStringLiteral("正在解码 ...");
     };
     TWalkedReading read;
@@ -72,7 +75,10 @@ void TForm1::bDecodeUrlClick() {
                 return status;
             });
     } catch (const TCancelled&) {
-        return; // nothing fetched is read, as a cancelled reading leaves the list
+        // Nothing fetched is read, as a cancelled reading leaves the list; said beside it.
+        lSaved->setText(QString::fromStdString(ChineseWalkCancelled(fetched)));
+        lSaved->setToolTip(QString());
+        return;
     } catch (...) {
         // A reading cut short while collecting lists the complete files it met.
         if (FSession->Generation() != before)

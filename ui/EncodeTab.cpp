@@ -89,6 +89,8 @@ void TForm1::CreateEncodeTab() {
     lInfo->setAlignment(Qt::AlignCenter);
     bNext = PlaceArrow(Panel1, "bNext", TArrow::Next, QStringLiteral("下一页"), 256);
     bLast = PlaceArrow(Panel1, "bLast", TArrow::Last, QStringLiteral("最后一页"), 296);
+    // Between the text and the buttons below it: whose pages these are.
+    lPagesOf = PlaceLabel(Panel1, "lPagesOf", QString(), 8, 442, 569, 14);
     bCopy = PlaceButton(Panel1, "bCopy", QStringLiteral("拷贝"), 344, 456, 75, 25);
     bCopyAndNext =
         PlaceButton(Panel1, "bCopyAndNext", QStringLiteral("拷贝并转下一页"), 432, 456, 145, 25);
@@ -106,10 +108,11 @@ void TForm1::bEncodeClick() {
     QString fileName = eFileName->text();
     std::string path = fileName.toStdString();
     try {
-        CheckSourceFile(path);
+        CheckFileToEncode(path);
         PageSizeInForce(*FSetting);
         RecoveryPagesInForce(*FSetting);
     } catch (const TError& error) {
+        ShowPagesCaption(ChineseRefusedCaption(FEncoded, path, error.Chinese()));
         ShowError(QString::fromStdString(error.Chinese()));
         return;
     }
@@ -126,10 +129,24 @@ void TForm1::bEncodeClick() {
             &percent);
     } catch (const TCancelled&) {
         return;
+    } catch (const TError& error) {
+        ShowPagesCaption(ChineseRefusedCaption(FEncoded, path, error.Chinese()));
+        throw;
     }
     FEncoded = std::move(encoded);
     FCopied.assign(static_cast<std::size_t>(FEncoded.PageCount()), false);
     ShowPage(1);
+    FileNameChange();
+}
+
+void TForm1::FileNameChange() {
+    ShowPagesCaption(ChineseEncodeCaption(FEncoded, eFileName->text().toStdString()));
+}
+
+void TForm1::ShowPagesCaption(const std::string& caption) {
+    const QString text = QString::fromStdString(caption);
+    lPagesOf->setToolTip(text);
+    lPagesOf->setText(lPagesOf->fontMetrics().elidedText(text, Qt::ElideMiddle, lPagesOf->width()));
 }
 
 void TForm1::ShowPage(std::int32_t page) {

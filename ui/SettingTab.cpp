@@ -20,8 +20,13 @@ void TForm1::CreateSettingTab() {
     Pages->addTab(tabSetting, QStringLiteral("设置 (&S)"));
     bSaveSetting =
         PlaceButton(tabSetting, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
-    // Beside the button, in the free part of the tab: the save went through.
-    lSettingSaved = PlaceLabel(tabSetting, "lSettingSaved", QString(), 120, 22, 300, 14);
+    // Beside the button, in the free part of the tab: the edits are dropped, and whether the
+    // save went through or the tab holds edits not saved yet.
+    bDiscardSetting = PlaceButton(tabSetting, "bDiscardSetting", QStringLiteral("放弃修改 (&R)"),
+                                  120, 16, 97, 25);
+    bDiscardSetting->setEnabled(false);
+    lSettingSaved = PlaceLabel(tabSetting, "lSettingSaved", QString(), 232, 22, 353, 14);
+    lSettingSaved->setWordWrap(false);
     GroupBox1 = Place<QGroupBox>(tabSetting, "GroupBox1", 8, 56, 577, 105);
     GroupBox1->setTitle(QStringLiteral(" 压缩方式 "));
     cbZipMode = Place<QComboBox>(GroupBox1, "cbZipMode", 16, 24, 177, 20);
@@ -48,14 +53,38 @@ void TForm1::CreateSettingTab() {
 }
 
 void TForm1::PagesChange(int index) {
-    if (Pages->widget(index) != tabSetting)
+    // Edits not saved yet stay shown until they are saved or discarded.
+    if (Pages->widget(index) != tabSetting || FSettingsEdited)
         return;
+    ShowStoredSettings();
+}
+
+void TForm1::ShowStoredSettings() {
+    FFillingSettings = true;
     lSettingSaved->clear();
     cbZipMode->setCurrentIndex(
         FSetting->FZipMode >= 0 && FSetting->FZipMode <= 2 ? FSetting->FZipMode : -1);
     eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
     ePageSize->setText(QString::number(FSetting->FPageSize));
     eRecoveryPages->setText(QString::fromStdString(FSetting->FRecoveryPages));
+    FFillingSettings = false;
+    SetSettingsEdited(false);
+}
+
+void TForm1::SettingsEdit() {
+    if (FFillingSettings)
+        return;
+    SetSettingsEdited(true);
+    lSettingSaved->setText(QString::fromUtf8(kChineseSettingsEdited));
+}
+
+void TForm1::SetSettingsEdited(bool edited) {
+    FSettingsEdited = edited;
+    bDiscardSetting->setEnabled(edited);
+}
+
+void TForm1::bDiscardSettingClick() {
+    ShowStoredSettings();
 }
 
 void TForm1::bSaveSettingClick() {
@@ -70,5 +99,6 @@ void TForm1::bSaveSettingClick() {
     }
     lSettingSaved->clear();
     FSetting->Save();
-    lSettingSaved->setText(QStringLiteral("设置已保存"));
+    SetSettingsEdited(false);
+    lSettingSaved->setText(QString::fromUtf8(kChineseSettingsSaved));
 }

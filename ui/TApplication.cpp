@@ -43,7 +43,8 @@ void TApplication::SetTitle(const QString& title) {
 }
 
 QString WithFullStop(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar(u'.'))
+    // The project's own Chinese messages end in their own full stop.
+    if (!message.isEmpty() && message.back() > QChar(u'.') && message.back() != QChar(0x3002))
         return message + u'.';
     return message;
 }

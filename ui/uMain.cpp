@@ -11,11 +11,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateSettingTab();
     Pages->setCurrentWidget(tabHelp);
     SetTabOrder();
+    SetKeys();
     ConnectHandlers();
     // Drops are the window's: no control takes a dropped file's address as text.
     setAcceptDrops(true);
@@ -60,18 +63,50 @@ void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
         {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
         // The decode tab's own controls after those of its design.
-        {bEnFromClipbrd, lbFiles, bSave, bSaveAll, bOpen, bDecodeFiles, bDecodeUrl, cbGather,
-         bStartOver},
-        {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting}};
+        // Top to bottom, and left to right along each row.
+        {bEnFromClipbrd, bDecodeFiles, cbGather, bStartOver, bDecodeUrl, lbFiles, bOpen, bSave,
+         bSaveAll},
+        {cbZipMode, eZipExcept, ePageSize, eRecoveryPages, bSaveSetting, bDiscardSetting}};
     for (const auto& chain : chains)
         for (size_t i = 0; i + 1 < chain.size(); ++i)
             setTabOrder(chain[i], chain[i + 1]);
+}
+
+void TForm1::SetKeys() {
+    // The buttons whose captions are fixed without a letter: their key is told in the tip.
+    const std::pair<QPushButton*, QKeySequence> keys[] = {
+        {bEnFromClipbrd, QKeySequence(Qt::ALT | Qt::Key_P)},
+        {bOpen, QKeySequence(Qt::ALT | Qt::Key_O)},
+        {bSave, QKeySequence(Qt::ALT | Qt::Key_W)},
+        {bSaveAll, QKeySequence(Qt::ALT | Qt::Key_A)},
+        {bCopy, QKeySequence(Qt::ALT | Qt::Key_Y)},
+        {bCopyAndNext, QKeySequence(Qt::ALT | Qt::Key_X)},
+        {bFirst, QKeySequence(Qt::ALT | Qt::Key_Home)},
+        {bPrev, QKeySequence(Qt::ALT | Qt::Key_PageUp)},
+        {bNext, QKeySequence(Qt::ALT | Qt::Key_PageDown)},
+        {bLast, QKeySequence(Qt::ALT | Qt::Key_End)},
+    };
+    for (const auto& [button, key] : keys) {
+        // A shortcut of its own, as a caption set again (拷贝, 已拷贝) resets a button's own.
+        auto* shortcut = new QShortcut(key, button);
+        connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
+        button->setToolTip(
+            QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
+    }
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->installEventFilter(this);
 }
 
 void TForm1::ConnectHandlers() {
     connect(bBrowse, &QPushButton::clicked, this, &TForm1::bBrowseClick);
     connect(bEncode, &QPushButton::clicked, this, &TForm1::bEncodeClick);
     connect(eFileName, &QLineEdit::returnPressed, this, &TForm1::bEncodeClick);
+    connect(eFileName, &QLineEdit::textChanged, this, &TForm1::FileNameChange);
     connect(bFirst, &QPushButton::clicked, this, &TForm1::bFirstClick);
     connect(bPrev, &QPushButton::clicked, this, &TForm1::bPrevClick);
     connect(bNext, &QPushButton::clicked, this, &TForm1::bNextClick);
@@ -87,12 +122,37 @@ void TForm1::ConnectHandlers() {
     connect(bSave, &QPushButton::clicked, this, &TForm1::bSaveClick);
     connect(bSaveAll, &QPushButton::clicked, this, &TForm1::bSaveAllClick);
     connect(bOpen, &QPushButton::clicked, this, &TForm1::bOpenClick);
+    // A double click or Enter on a found file saves it, as 保存 does.
+    // (Enter: see eventFilter.)
+    connect(lbFiles, &QListWidget::itemDoubleClicked, this, &TForm1::bSaveClick);
+    lbFiles->installEventFilter(this);
     connect(Pages, &QTabWidget::currentChanged, this, &TForm1::PagesChange);
     connect(bSaveSetting, &QPushButton::clicked, this, &TForm1::bSaveSettingClick);
+    connect(bDiscardSetting, &QPushButton::clicked, this, &TForm1::bDiscardSettingClick);
+    // An edit shows at once that the tab is not saved; Enter in a field saves as 保存 does.
+    for (QLineEdit* field : {eZipExcept, ePageSize, eRecoveryPages}) {
+        connect(field, &QLineEdit::textChanged, this, &TForm1::SettingsEdit);
+        connect(field, &QLineEdit::returnPressed, this, &TForm1::bSaveSettingClick);
+    }
+    connect(cbZipMode, &QComboBox::currentIndexChanged, this, &TForm1::SettingsEdit);
     Label9->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == lbFiles && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            bSaveClick();
+            return true;
+        }
+        if (button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            (static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     if (watched == Label9 && event->type() == QEvent::MouseButtonRelease) {
         Label9Click();
         return true;

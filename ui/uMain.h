@@ -27,6 +27,7 @@
 
 class TReadingSession;
 struct TReadingReport;
+struct TSaveMessage;
 struct TThreadInput;
 enum class TExisting;
 
@@ -96,6 +97,8 @@ public:
     // Settings and help tabs.
     void PagesChange(int index);
     void bSaveSettingClick();
+    // Drops the settings tab's edits: the stored settings are shown again.
+    void bDiscardSettingClick();
     void Label9Click();
 
     // Puts a file named on the command line into the encode tab.
@@ -114,7 +117,14 @@ private:
     void CreateDecodeTab();
     void CreateHelpTab();
     void CreateSettingTab();
+    // The settings in force shown in the settings tab, which then holds no edit.
+    void ShowStoredSettings();
+    // A field of the settings tab was edited: the tab says it is not saved.
+    void SettingsEdit();
+    void SetSettingsEdited(bool edited);
     void SetTabOrder();
+    // Keys for the buttons whose captions carry no letter, and Enter for the focused button.
+    void SetKeys();
     void ConnectHandlers();
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
@@ -145,10 +155,16 @@ private:
     // Marks the page shown as copied or not, the last page as having no next one, and
     // names the pages copied so far (until the next encoding) in the page label's tip.
     void ShowCopied();
+    // Says under the pages whose they are, and when the file field names another file, so.
+    void FileNameChange();
+    // The caption under the pages, shortened in its middle to fit, whole in its tooltip.
+    void ShowPagesCaption(const std::string& caption);
     // The found file selected in the list, by its place in the session; none when no item
     // is selected.
     std::optional<std::size_t> SelectedFile() const;
     void SaveFile(std::size_t file, const QString& path);
+    // What a save did, beside the list in place of the last save's message.
+    void ShowSaveMessage(const TSaveMessage& message);
     // The folder the save dialogs start in: where a file was saved last, else the user's
     // download or desktop folder, else the home folder.
     QString SaveFolder() const;
@@ -178,6 +194,7 @@ private:
     QPlainTextEdit* mText;
     QPushButton *bFirst, *bPrev, *bNext, *bLast;
     QLabel* lInfo;
+    QLabel* lPagesOf; // whose pages are shown, and the file field naming another file
     QPushButton *bCopy, *bCopyAndNext;
     QPushButton* bEnFromClipbrd;
     QLabel* lFoundFiles;
@@ -192,6 +209,7 @@ private:
     QLabel *Label5, *Label4, *lVersion, *Label8, *Label7, *Label9;
     QPlainTextEdit* Memo1;
     QPushButton* bSaveSetting;
+    QPushButton* bDiscardSetting; // beside it: the edits dropped
     QGroupBox* GroupBox1;
     QComboBox* cbZipMode;
     QLabel* Label1;
@@ -220,7 +238,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> FWorkSince;
     // The whole name of the file whose first line is each line of the panel, else empty.
     std::vector<QString> FPanelNames;
-    bool FCopying = false; // the window is putting a page on the clipboard
+    bool FCopying = false;         // the window is putting a page on the clipboard
+    bool FSettingsEdited = false;  // the settings tab holds edits not saved yet
+    bool FFillingSettings = false; // the settings tab is being filled from the settings
 };
 
 // The clipboard's text as UTF-8, held once.

@@ -202,6 +202,28 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
 
 #endif
 
+// What failed, in the window's words, before libcurl's own text: the failures a person meets
+// most named, the others as a network error.
+std::string ChineseFetchLead(CURLcode result) {
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return "找不到服务器";
+    case CURLE_COULDNT_CONNECT:
+        return "连不上服务器";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "等待超时";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return "安全连接（HTTPS）失败";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return "网络连接中断";
+    default:
+        return "网络错误";
+    }
+}
+
 } // namespace
 
 std::string ToUtf8(const std::string& text, const std::string& charset) {
@@ -345,9 +367,7 @@ long THttpClient::Perform(const std::string& url, std::string& body, std::string
                   "网页超过 " + SizeText(FOptions.MostBytes) + "，不会是论坛的网页");
     if (result != CURLE_OK) {
         std::string why = error[0] != '\0' ? error : curl_easy_strerror(result);
-        FailFetch(url, why,
-                  result == CURLE_OPERATION_TIMEDOUT ? "等待超时（" + why + "）"
-                                                     : "网络错误（" + why + "）");
+        FailFetch(url, why, ChineseFetchLead(result) + "（" + why + "）");
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -212,9 +212,22 @@ private slots:
         QCOMPARE(Items(), QStringList({"b.txt"}));
     }
 
+    // A server that cannot be reached is told with a Chinese lead that says what failed,
+    // before libcurl's own text.
+    void anUnreachableServerIsToldInTheWindowsWords() {
+        FDialogs->Texts << QStringLiteral("http://127.0.0.1:1/thread");
+        FDialogs->Answers << ""; // no cookies file
+        FDialogs->Messages.clear();
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(
+                     QStringLiteral("不能读取“http://127.0.0.1:1/thread”：连不上服务器（")),
+                 qPrintable(FDialogs->Messages[0].Text));
+    }
+
     // A thread walked from its address on the fake forum: the cookies file asked for once
     // and remembered, the pages read as a copy of them would be, the walk's end said
-    // beside the list; a cancelled walk leaves the list as it was.
+    // beside the list; a cancelled walk leaves the list as it was, and says so.
     void aThreadIsWalkedFromItsAddress() {
         QProcess forum;
         forum.start(QStringLiteral("python3"),
@@ -241,6 +254,12 @@ private slots:
         Click("bDecodeUrl");
         SetProgressWatcher(0, nullptr);
         QCOMPARE(Items(), before);
+        // Said beside the list, with the pages fetched before.
+        QVERIFY2(QRegularExpression(QStringLiteral("^已取消：取消前已读取帖子的 \\d+ "
+                                                   "页，没有解码，列表未变。$"))
+                     .match(Label("lSaved"))
+                     .hasMatch(),
+                 qPrintable(Label("lSaved")));
         QCOMPARE(FDialogs->Asked.filter("cookies:").size(), 1);
         QVERIFY(FDialogs->Asked.contains(
             "text:" + QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：") +

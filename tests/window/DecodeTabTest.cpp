@@ -254,6 +254,28 @@ private slots:
         QVERIFY(ReadTestFile(target) == FSecond);
     }
 
+    // A double click or Enter on a found file saves it, as 保存 does.
+    void doubleClickOrEnterOnAFileSavesIt() {
+        DecodeThread();
+        QApplication::setActiveWindow(FForm.get());
+        ShowTab("TabDecode");
+        auto* list = Find<QListWidget>("lbFiles");
+        list->setCurrentRow(1);
+        list->setFocus();
+        const std::string target = FFolder->Path("by enter.txt");
+        FDialogs->Answers << QString::fromStdString(target);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(ReadTestFile(target) == FSecond);
+        const std::string other = FFolder->Path("by double click.txt");
+        FDialogs->Answers << QString::fromStdString(other);
+        const QRect row = list->visualItemRect(list->item(1));
+        // As a person's double click comes: a click, then the second press.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QVERIFY(ReadTestFile(other) == FSecond);
+        QCOMPARE(FDialogs->Asked.filter("save:").size(), 2);
+    }
+
     // A save says what it did beside the list, without a box: one file, or all of them with
     // those skipped and those that failed; the next reading clears it.
     void savesAreConfirmedBesideTheList() {
@@ -261,17 +283,55 @@ private slots:
         std::string target = FFolder->Path("one.txt");
         FDialogs->Answers << QString::fromStdString(target);
         Click("bSave");
-        QCOMPARE(Label("lSaved"), QString::fromStdString("已保存到 " + target));
+        QCOMPARE(Find<QLabel>("lSaved")->toolTip(), QString::fromStdString("已保存到 " + target));
+        QCOMPARE(Label("lSaved").remove(u'\n'), QString::fromStdString("已保存到 " + target));
         const std::string folder = FFolder->Path("all");
         std::filesystem::create_directory(folder);
         WriteTestFile(folder + "/second.txt", "another content");
         FDialogs->Answers << QString::fromStdString(folder);
         Click("bSaveAll"); // the existing second.txt is skipped (the question's default)
-        QCOMPARE(Label("lSaved"),
+        QCOMPARE(Find<QLabel>("lSaved")->toolTip(),
                  QString::fromStdString("已保存 1 个文件到 " + folder + "，跳过 1 个"));
+        QVERIFY(Label("lSaved").remove(u'\n').startsWith(QStringLiteral("已保存 1 个文件到 ")));
+        QVERIFY(Label("lSaved").remove(u'\n').endsWith(QStringLiteral("/all，跳过 1 个")));
         QVERIFY(FDialogs->Messages.empty());
         DecodeThread();
         QCOMPARE(Label("lSaved"), QString());
+    }
+
+    // Each save's message replaces the last one, beside the list and in the panel; a path
+    // too long for the label is shortened in its folder, never in its name.
+    void eachSaveReplacesTheLastMessage() {
+        DecodeThread();
+        auto* saved = Find<QLabel>("lSaved");
+        auto* panel = Find<QPlainTextEdit>("mMissing");
+        const std::string nowhere = FFolder->Path("no such folder/one.txt");
+        FDialogs->Answers << QString::fromStdString(nowhere);
+        Click("bSave");
+        QCOMPARE(saved->toolTip(),
+                 QString::fromStdString("未能保存到 " + nowhere + "，原因见左侧。"));
+        QVERIFY(panel->toPlainText().contains(QStringLiteral("不能保存：")));
+        const std::string good = FFolder->Path("one.txt");
+        FDialogs->Answers << QString::fromStdString(good);
+        Click("bSave");
+        QCOMPARE(saved->toolTip(), QString::fromStdString("已保存到 " + good));
+        QVERIFY2(!panel->toPlainText().contains(QStringLiteral("不能保存")),
+                 qPrintable(panel->toPlainText()));
+        std::string deep = FFolder->Path();
+        for (int i = 0; i < 6; ++i)
+            deep += "/a-folder-with-a-long-name-" + std::to_string(i);
+        std::filesystem::create_directories(deep);
+        const QString name = QStringLiteral("a-long-file-name-kept-whole.txt");
+        FDialogs->Answers << QString::fromStdString(deep) + "/" + name;
+        Click("bSave");
+        const QStringList lines = saved->text().split(u'\n');
+        QVERIFY2(saved->text().contains(QChar(0x2026)) &&
+                     saved->text().remove(u'\n').endsWith(u'/' + name),
+                 qPrintable(saved->text()));
+        QVERIFY(lines.size() * saved->fontMetrics().lineSpacing() <= saved->height());
+        for (const QString& line : lines)
+            QVERIFY2(saved->fontMetrics().horizontalAdvance(line) <= saved->width(),
+                     qPrintable(line));
     }
 
     // Each file's name takes one line of the panel, elided in the middle when it is long,
@@ -575,11 +635,16 @@ private slots:
                  qPrintable(shown));
     }
 
+    // Files of one name are told apart in the list by their number and size, and the
+    // message of the one not saved names its line.
     void saveAllKeepsTheFirstOfTwoFilesWithOneName() {
         std::string first = PagesOf(MakeFile("same.txt", "first"))[0];
         std::string second = PagesOf(MakeFile("same.txt", "second"))[0];
-        DecodeClipboard(first + second);
-        QCOMPARE(Items(), QStringList({"same.txt", "same.txt"}));
+        std::string other = PagesOf(MakeFile("other.txt", "other"))[0];
+        DecodeClipboard(first + other + second);
+        const QString secondLine = QStringLiteral("same.txt（第 2 个，6 字节）");
+        QCOMPARE(Items(), QStringList({QStringLiteral("same.txt（第 1 个，5 字节）"), "other.txt",
+                                       secondLine}));
         QDir(QString::fromStdString(FFolder->Path())).mkdir("two");
         FDialogs->Answers << QString::fromStdString(FFolder->Path("two"));
         Click("bSaveAll");
@@ -588,7 +653,8 @@ private slots:
         // In the window's language, with what to do instead.
         QVERIFY2(
             FDialogs->Messages[0].Text.contains(QStringLiteral("前面的一个文件已用了这个名字")) &&
-                FDialogs->Messages[0].Text.contains(QStringLiteral("用“保存...”以别的名字保存")),
+                FDialogs->Messages[0].Text.contains(QStringLiteral("请在列表中选中“") + secondLine +
+                                                    QStringLiteral("”，用“保存...”以别的名字保存")),
             qPrintable(FDialogs->Messages[0].Text));
     }
 };

@@ -53,6 +53,52 @@ private slots:
         QCOMPARE(PageShown(), ToDisplay(PagesOf(other)[0]));
     }
 
+    // Under the pages: the file they are of, its size and the settings they were made with;
+    // when the field names another file, that it is not encoded yet and which button makes
+    // its pages; a refused encoding, why, and whose pages are still shown.
+    void thePagesShownNameTheirFile() {
+        auto* caption = Find<QLabel>("lPagesOf");
+        auto fits = [&] {
+            return caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->width();
+        };
+        QCOMPARE(caption->text(), QString());
+        std::string report = MakeFile("report.bin", RandomBytes(16000));
+        Encode(report);
+        const QString pages = QStringLiteral("“report.bin”的页（15.6 KB，分页 7600，已压缩）");
+        QCOMPARE(caption->text(), QStringLiteral("现为") + pages + QStringLiteral("。"));
+        FDialogs->Answers << QString::fromStdString(MakeFile("notes.txt", "notes"));
+        Click("bBrowse");
+        QCOMPARE(caption->text(), QStringLiteral("“notes.txt”未编码，按“编码”生成它的页；现为") +
+                                      pages + QStringLiteral("。"));
+        QVERIFY(fits());
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        // Back to the file shown, by another spelling of its path.
+        Find<QLineEdit>("eFileName")
+            ->setText(QString::fromStdString(FFolder->Path("./report.bin")));
+        QCOMPARE(caption->text(), QStringLiteral("现为") + pages + QStringLiteral("。"));
+        FDialogs->Messages.clear();
+        Encode(MakeFile("empty.txt", ""));
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(caption->text(),
+                 QStringLiteral("未能编码“empty.txt”：文件不能为空；现为“report.bin”的页。"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        // Recovery pages are named; a long name keeps its start and its extension.
+        TSetting setting;
+        setting.Load();
+        setting.FRecoveryPages = "2";
+        setting.Save();
+        Stop();
+        Start();
+        const std::string longName = "长" + std::string(100, 'n') + "的名字.txt";
+        Encode(MakeFile(longName, "abc"));
+        QCOMPARE(Find<QLabel>("lPagesOf")->text(),
+                 QStringLiteral(
+                     "现为“长nnnnnnnnnn…nnnnn的名字.txt”的页（3 字节，分页 7600，已压缩，含 2 "
+                     "页恢复页）。"));
+        caption = Find<QLabel>("lPagesOf");
+        QVERIFY(fits());
+    }
+
     void beforeEncodingArrowsDoNothingAndCopyEmptiesTheClipboard() {
         for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
             Click(arrow);
@@ -63,12 +109,19 @@ private slots:
         QVERIFY(FDialogs->Messages.empty());
     }
 
+    // Each refusal says what the field names, and ends in a Chinese full stop.
     void missingFileIsRefusedBeforeAnythingChanges() {
-        for (const std::string& name : {std::string(), FFolder->Path(), FFolder->Path("missing")}) {
+        const std::pair<std::string, std::string> cases[] = {
+            {"", "文件未找到：“文件”框是空的，请用“浏览”选择要编码的文件。"},
+            {FFolder->Path(),
+             "文件未找到：“" + FFolder->Path() + "”是文件夹，请选择其中的一个文件。"},
+            {FFolder->Path("missing"), "文件未找到：“" + FFolder->Path("missing") + "”不存在。"},
+        };
+        for (const auto& [name, message] : cases) {
             FDialogs->Messages.clear();
             Encode(name);
             QCOMPARE(FDialogs->Messages.size(), size_t(1));
-            QCOMPARE(FDialogs->Messages[0].Text, QStringLiteral("文件未找到"));
+            QCOMPARE(FDialogs->Messages[0].Text, QString::fromStdString(message));
             QCOMPARE(FDialogs->Messages[0].Title, QStringLiteral("ZOLK 附件工具 1.0"));
             QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Critical);
         }

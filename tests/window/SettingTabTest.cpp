@@ -1,4 +1,7 @@
 // The settings tab: the stored settings shown, checked and stored again.
+#include <cstring>
+
+#include "app/TypedSettings.h"
 #include "WindowTest.h"
 
 class SettingTabTest : public FormTestBase {
@@ -28,9 +31,9 @@ private slots:
         Find<QComboBox>("cbZipMode")->setCurrentIndex(0);
         Find<QLineEdit>("eZipExcept")->setText("ZIP|Rar");
         Find<QLineEdit>("ePageSize")->setText("  $64");
-        QCOMPARE(Label("lSettingSaved"), QString());
+        QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsEdited));
         Click("bSaveSetting");
-        // Said beside the button, until the tab is shown again.
+        // Said beside the button, until the tab is shown again or edited.
         QCOMPARE(Label("lSettingSaved"), QStringLiteral("设置已保存"));
         TSetting stored = Stored();
         QCOMPARE(stored.FPageSize, 100);
@@ -74,6 +77,7 @@ private slots:
         for (const TCase& c : cases) {
             FDialogs->Messages.clear();
             ShowTab("tabSetting");
+            Click("bDiscardSetting"); // the last case's edits
             Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
             Find<QLineEdit>("ePageSize")->setText("100");
             Find<QLineEdit>(c.Field)->setText(c.Text);
@@ -83,7 +87,8 @@ private slots:
             QVERIFY2(shown.startsWith(QString::fromUtf8(c.Message) + QStringLiteral("：")) &&
                          shown.contains(QStringLiteral("应为")),
                      qPrintable(shown));
-            QCOMPARE(Label("lSettingSaved"), QString()); // nothing was saved
+            // Nothing was saved, and the tab says so.
+            QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsEdited));
             QCOMPARE(Stored().FZipMode, 1);
             QCOMPARE(Stored().FPageSize, 7600);
             ShowTab("tabHelp");
@@ -169,15 +174,38 @@ private slots:
         }
     }
 
-    void unsavedEditsAreDroppedOnLeavingTheTabAndOnClosing() {
+    // An edit says at once that the tab is not saved; leaving the tab keeps it shown until
+    // it is saved (保存, or Enter in any field) or discarded; closing the window drops it.
+    void unsavedEditsStayShownUntilSavedOrDiscarded() {
         ShowTab("tabSetting");
         Find<QLineEdit>("ePageSize")->setText("1234");
+        Click("bSaveSetting");
+        QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsSaved));
+        QVERIFY(!Find<QPushButton>("bDiscardSetting")->isEnabled());
+        Find<QLineEdit>("ePageSize")->setText("2345");
+        QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsEdited));
+        Find<QComboBox>("cbZipMode")->setCurrentIndex(2);
         ShowTab("tabHelp");
         ShowTab("tabSetting");
-        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
-        Find<QLineEdit>("ePageSize")->setText("1234");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("2345"));
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), 2);
+        QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsEdited));
+        QCOMPARE(Stored().FPageSize, 1234);
+        // Discarded: the stored settings again.
+        Click("bDiscardSetting");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("1234"));
+        QCOMPARE(Find<QComboBox>("cbZipMode")->currentIndex(), 1);
+        QCOMPARE(Label("lSettingSaved"), QString());
+        // Enter in each field saves as 保存 does.
+        for (const char* field : {"ePageSize", "eZipExcept", "eRecoveryPages"}) {
+            Find<QLineEdit>("ePageSize")->setText(QString::number(3000 + std::strlen(field)));
+            QTest::keyClick(Find<QLineEdit>(field), Qt::Key_Return);
+            QCOMPARE(Label("lSettingSaved"), QString::fromUtf8(kChineseSettingsSaved));
+            QCOMPARE(Stored().FPageSize, static_cast<std::int32_t>(3000 + std::strlen(field)));
+        }
+        Find<QLineEdit>("ePageSize")->setText("4567");
         FForm->close();
-        QCOMPARE(Stored().FPageSize, 7600);
+        QCOMPARE(Stored().FPageSize, 3014);
     }
 
     // An unknown stored mode shows no selection, and is refused until one is chosen.

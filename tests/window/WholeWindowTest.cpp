@@ -1,6 +1,8 @@
 // The window as a whole: start-up, the controls where designed, the tab order and the
 // accelerators, the language of its messages and dialogs, long work and the input given
 // meanwhile, and a picture of every tab.
+#include <QShortcut>
+
 #include "WindowTest.h"
 
 class WholeWindowTest : public FormTestBase {
@@ -81,7 +83,8 @@ private slots:
              "ZOLK上设置7600比较合适，如果太大，帖子发不上。"},
             {"lRecoveryPages", "tabSetting", {8, 212, 60, 12}, "恢复页："},
             {"eRecoveryPages", "tabSetting", {80, 208, 121, 20}, ""},
-            {"lSettingSaved", "tabSetting", {120, 22, 300, 14}, ""},
+            {"bDiscardSetting", "tabSetting", {120, 16, 97, 25}, "放弃修改 (&R)"},
+            {"lSettingSaved", "tabSetting", {232, 22, 353, 14}, ""},
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
@@ -140,8 +143,16 @@ private slots:
 
     void errorTextGetsAFullStopAfterCharactersBeyondIt() {
         const std::pair<QString, QString> cases[] = {
-            {"abc", "abc."}, {"done.", "done."}, {"(x)", "(x)"}, {"中", "中."},
-            {"！", "！."},   {"", ""},           {"7", "7."},    {"a-", "a-"},
+            {"abc", "abc."},
+            {"done.", "done."},
+            {"(x)", "(x)"},
+            {"中", "中."},
+            {"！", "！."},
+            {"", ""},
+            {"7", "7."},
+            {"a-", "a-"},
+            // The project's own messages end in their own full stop.
+            {"已完成。", "已完成。"},
         };
         for (const auto& [text, shown] : cases)
             QCOMPARE(WithFullStop(text), shown);
@@ -217,9 +228,9 @@ private slots:
         QCOMPARE(Items(), QStringList()); // the reading was cancelled
     }
 
-    // Tab walks each tab's controls in the designed order, from the first; the controls the
-    // tool added to the decode tab come after the design's, and each has an accelerator of
-    // its own.
+    // Tab walks each tab's controls from the top down, and along each row from the left;
+    // every button of the encode and decode tabs has a key of its own, in its caption or,
+    // where the caption carries no letter, in its tip, and no two keys collide.
     void tabWalksTheDesignedOrder() {
         auto* pages = Find<QTabWidget>("Pages");
         QApplication::setActiveWindow(FForm.get());
@@ -236,8 +247,8 @@ private slots:
         QCOMPARE(walk("tabEncode", 4), QStringList({"bBrowse", "eFileName", "bEncode", "mText"}));
         Find<QCheckBox>("cbGather")->setChecked(true); // 重新开始 takes focus only then
         QCOMPARE(walk("TabDecode", 9),
-                 QStringList({"bEnFromClipbrd", "lbFiles", "bSave", "bSaveAll", "bOpen",
-                              "bDecodeFiles", "bDecodeUrl", "cbGather", "bStartOver"}));
+                 QStringList({"bEnFromClipbrd", "bDecodeFiles", "cbGather", "bStartOver",
+                              "bDecodeUrl", "lbFiles", "bOpen", "bSave", "bSaveAll"}));
         QStringList keys;
         for (QAbstractButton* button : FForm->findChildren<QAbstractButton*>()) {
             QString text = button->text();
@@ -248,11 +259,76 @@ private slots:
         for (int i = 0; i < pages->count(); ++i)
             keys << pages->tabText(i).mid(pages->tabText(i).indexOf('&') + 1, 1);
         keys << Label("lFile").mid(Label("lFile").indexOf('&') + 1, 1);
+        for (QShortcut* shortcut : FForm->findChildren<QShortcut*>()) {
+            const QString key = shortcut->key().toString();
+            // Alt and a letter stands beside the captions' letters.
+            keys << (key.startsWith("Alt+") && key.size() == 5 ? key.right(1) : key);
+            auto* button = qobject_cast<QAbstractButton*>(shortcut->parent());
+            QVERIFY(button != nullptr);
+            QVERIFY2(button->toolTip().contains(shortcut->key().toString(QKeySequence::NativeText)),
+                     qPrintable(button->objectName()));
+        }
+        for (const char* tab : {"tabEncode", "TabDecode"})
+            for (QAbstractButton* button : Find<QWidget>(tab)->findChildren<QAbstractButton*>())
+                QVERIFY2(button->text().contains(QStringLiteral("(&")) ||
+                             button->findChild<QShortcut*>() != nullptr,
+                         qPrintable(button->objectName()));
         const int all = static_cast<int>(keys.size());
         keys.removeDuplicates();
         QCOMPARE(static_cast<int>(keys.size()), all);
         for (const char* name : {"bDecodeFiles", "bDecodeUrl", "cbGather", "bStartOver"})
             QVERIFY2(Find<QAbstractButton>(name)->text().contains(QStringLiteral("(&")), name);
+    }
+
+    // Enter presses the focused button as Space does, and the buttons' keys press them.
+    void enterAndTheButtonsKeysPressThem() {
+        QApplication::setActiveWindow(FForm.get());
+        ShowTab("tabEncode");
+        std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Find<QLineEdit>("eFileName")->setText(QString::fromStdString(path));
+        Find<QPushButton>("bEncode")->setFocus();
+        QTest::keyClick(Find<QPushButton>("bEncode"), Qt::Key_Return);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        Find<QPushButton>("bNext")->setFocus();
+        QTest::keyClick(Find<QPushButton>("bNext"), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前2页"));
+        const std::vector<std::string> pages = PagesOf(path);
+        QTest::keyClick(FForm.get(), Qt::Key_X, Qt::AltModifier); // 拷贝并转下一页
+        QCOMPARE(ClipboardText(), FromPage(pages[1]));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前3页"));
+        QTest::keyClick(FForm.get(), Qt::Key_Home, Qt::AltModifier);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共3页，当前1页"));
+        QTest::keyClick(FForm.get(), Qt::Key_Y, Qt::AltModifier); // 拷贝, its caption changed
+        QTest::keyClick(FForm.get(), Qt::Key_Y, Qt::AltModifier);
+        QCOMPARE(ClipboardText(), FromPage(pages[0]));
+        // Another tab's keys do nothing here.
+        QGuiApplication::clipboard()->setText(FromPage(pages[0]));
+        QTest::keyClick(FForm.get(), Qt::Key_P, Qt::AltModifier);
+        QCOMPARE(Items(), QStringList());
+        ShowTab("TabDecode");
+        QTest::keyClick(FForm.get(), Qt::Key_P, Qt::AltModifier); // 对剪贴板解码
+        QCOMPARE(Items(), QStringList());                         // one page of three
+        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().contains("1/3"));
+    }
+
+    // A message box with a short text is as wide as its title needs, so that no window
+    // manager cuts the title.
+    void messageBoxesAreWideEnoughForTheirTitle() {
+        SetDialogs(nullptr);
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            width = box->width();
+            needed = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100;
+            box->accept();
+        });
+        Dialogs().Message(FForm.get(), TApplication::Title(), QStringLiteral("短"),
+                          QMessageBox::Critical);
+        SetDialogs(FDialogs.get());
+        QVERIFY(needed > 100);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
     }
 
     void screenshotsOfEveryTab() {
