@@ -18,7 +18,12 @@ if (location.protocol === "https:" || location.protocol === "http:") {
   link.href = URL.createObjectURL(new Blob([JSON.stringify(manifest)], { type: "application/manifest+json" }));
   document.head.append(link);
   if ("serviceWorker" in navigator && window.isSecureContext)
-    navigator.serviceWorker.register(new URL("zolkattach-sw.js", here)).catch(() => {
+    navigator.serviceWorker.register(new URL("zolkattach-sw.js", here)).then(async () => {
+      // The worker keeps the page as it installs; named here, it is kept under any name.
+      const ready = await navigator.serviceWorker.ready;
+      if (ready.active)
+        ready.active.postMessage({ keep: here });
+    }).catch(() => {
       // Served without it: the page works, it only does not open offline.
     });
 }

@@ -10,8 +10,8 @@
 //             copying that fails, progress, the self-test beside it
 //   settings  settings as typed: applied, refused with what is valid, kept; recovery pages
 //             marked
-//   served    from 127.0.0.1: pasting by the button, installing and opening offline, a
-//             module that does not start
+//   served    from 127.0.0.1: pasting by the button, installing and opening offline
+//             straight after the first load, a module that does not start
 //   look      tabs, sharing, a phone's screen, the bookmarklet's link and a phone's steps,
 //             axe's accessibility rules in both colour schemes, and screenshots into
 //             WORK_DIR/web-page.png and WORK_DIR/web-page-phone.png
