@@ -1,6 +1,8 @@
 #include "ReadingReport.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -152,6 +154,52 @@ std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report) {
     for (const TFileReport& file : report.Found)
         add(file);
     return entries;
+}
+
+namespace {
+
+// The pages of a file at hand, in order.
+std::vector<std::int32_t> PagesHeld(const TFileReport& report) {
+    std::vector<std::int32_t> missing = report.Missing;
+    std::sort(missing.begin(), missing.end());
+    std::vector<std::int32_t> held;
+    auto next = missing.begin();
+    for (std::int32_t page = 1; page <= report.Pages; ++page) {
+        while (next != missing.end() && *next < page)
+            ++next;
+        if (next == missing.end() || *next != page)
+            held.push_back(page);
+    }
+    return held;
+}
+
+} // namespace
+
+std::string ChineseAddedText(const TReadingReport& before, const TReadingReport& after) {
+    std::map<std::string, const TFileReport*> earlier;
+    for (const auto* files : {&before.Incomplete, &before.Found})
+        for (const TFileReport& file : *files)
+            earlier.emplace(file.FileId, &file);
+    std::string text;
+    std::size_t gained = 0;
+    for (const auto* files : {&after.Found, &after.Incomplete})
+        for (const TFileReport& file : *files) {
+            std::vector<std::int32_t> added = PagesHeld(file);
+            if (auto was = earlier.find(file.FileId); was != earlier.end()) {
+                const std::vector<std::int32_t> held = PagesHeld(*was->second);
+                std::vector<std::int32_t> fresh;
+                std::set_difference(added.begin(), added.end(), held.begin(), held.end(),
+                                    std::back_inserter(fresh));
+                added = std::move(fresh);
+            }
+            if (added.empty() || ++gained > kListedAtMost)
+                continue;
+            text += "新加了：" + ChineseFileLabel(file) + " 第 " + PageRanges(added) + " 页" +
+                    (file.Missing.empty() ? "，已完整\n" : "\n");
+        }
+    if (gained > kListedAtMost)
+        text += "……另有 " + std::to_string(gained - kListedAtMost) + " 个文件也有新页\n";
+    return gained ? text : "这次没有新的页（读到的页都已经有了）\n";
 }
 
 std::string ChineseReport(const TReadingReport& report) {

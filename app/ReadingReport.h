@@ -95,6 +95,14 @@ struct TPanelEntry {
 // line on those that are not, then the complete ones.
 std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report);
 
+// What a reading of gathered texts added to the reading before it, file by file (told apart
+// by their ids): "新加了：small.bin 第 8-14 页", a line for each file that gained pages (the
+// complete files first, then the incomplete ones, each in the reading's order), with
+// "，已完整" for one that is complete now; past the first kListedAtMost such files,
+// "……另有 K 个文件也有新页"; "这次没有新的页（读到的页都已经有了）" when none gained any.
+// Every line ends in "\n".
+std::string ChineseAddedText(const TReadingReport& before, const TReadingReport& after);
+
 // The Chinese text of the whole reading, as the window shows it beside its list: its panel
 // entries, one after the other, each label on its line (each file in ChinesePanelText).
 std::string ChineseReport(const TReadingReport& report);

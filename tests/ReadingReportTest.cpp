@@ -363,6 +363,36 @@ TEST(ReadingSession, GathersAcrossCopies) {
     EXPECT_EQ(session.Report().Incomplete.at(0).AtHand(), 1);
 }
 
+// A thread gathered in pieces: each reading tells the pages it added to the one before, by
+// file id (the name comes with the first page), the files found forgotten between readings
+// while the texts stay gathered.
+TEST(ReadingSession, TellsWhatEachGatheredPieceAdded) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "g.bin", RandomBytes(2900, 36), 1000, 0);
+    const std::vector<std::string>& d = file.DataPages;
+    TReadingSession session;
+    session.SetGathering(true);
+    TReadingReport before;
+    auto read = [&](std::string text) {
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+        std::string added = ChineseAddedText(before, session.Report());
+        before = session.Report();
+        session.ForgetFound();
+        return added;
+    };
+    const std::string firstPieces = read(d[2] + d[3]);
+    ASSERT_EQ(before.Incomplete.size(), 1u);
+    const std::string unnamed =
+        "(文件名未知，标识 " + before.Incomplete[0].FileId.substr(0, 8) + ")";
+    EXPECT_EQ(firstPieces, "新加了：" + unnamed + " 第 3-4 页\n");
+    EXPECT_EQ(session.FoundCount(), 0u);
+    EXPECT_EQ(read(d[0]), "新加了：g.bin 第 1 页\n");
+    EXPECT_EQ(read(d[0] + d[2]), "这次没有新的页（读到的页都已经有了）\n");
+    EXPECT_EQ(read(d[1]), "新加了：g.bin 第 2 页，已完整\n");
+    ASSERT_EQ(before.Found.size(), 1u);
+    EXPECT_TRUE(before.Incomplete.empty());
+}
+
 // Files and streams are read as one thread; one that cannot be read is told and the others
 // are read, or it ends the reading when no one listens.
 TEST(ReadingSession, ReadsFilesAndStreamsAndTellsTheUnreadable) {

@@ -59,7 +59,9 @@ class ModuleWorker {
       const { resolve, more } = this.waiting.get(event.data.id);
       this.waiting.delete(event.data.id);
       resolve(event.data.result);
-      if (this.fresh && !more && event.data.result.memory > window.zolk.freshWorkerAfter && this.waiting.size === 0) {
+      // A worker that holds a gathered thread keeps it until the person starts over.
+      if (this.fresh && !more && !event.data.result.holding &&
+          event.data.result.memory > window.zolk.freshWorkerAfter && this.waiting.size === 0) {
         this.worker.terminate();
         this.Start();
       }
@@ -291,7 +293,8 @@ async function DecodeTexts(texts, what = null) {
     Say("status", `正在解码 ... 已用 ${((performance.now() - started) / 1000).toFixed(0)} 秒`);
   }, 500);
   Say("status", "正在解码 ...");
-  const result = await Ask({ kind: "decode", texts, forList: true }, texts.map((bytes) => bytes.buffer));
+  const gather = $("gather").checked;
+  const result = await Ask({ kind: "decode", texts, forList: true, gather }, texts.map((bytes) => bytes.buffer));
   clearInterval(ticker);
   what = what || ` ${(await sized)[0]} 的文字`;
   if (!result.error) {
@@ -400,6 +403,12 @@ function ShowFound(result, what) {
   downloads = [];
   found.textContent = "";
   incomplete.textContent = "";
+  // What this paste added to the thread gathered so far, as the module words it.
+  const added = $("added");
+  added.textContent = "";
+  for (const line of (result.added || "").split("\n").filter((l) => l))
+    added.append(Make("li", "", line));
+  added.hidden = !added.childElementCount;
   if (result.error) {
     Say("status", result.error, true);
     return;
@@ -449,7 +458,9 @@ function ShowFound(result, what) {
     const card = Make("li", "file incomplete" + (damaged ? " damaged" : ""));
     const name = NameLine(file.name);
     name.append(Badge(damaged ? "有损坏的页" : "不完整", damaged ? "bad" : "warn"));
-    card.append(name, Make("div", "meta", `已有 ${file.have}/${file.pages} 页；找到缺的页后，把全部文字一起再粘贴一次`),
+    const next = result.added !== undefined ? "再粘贴有这些页的帖子页，会加到已读的页上"
+      : damaged ? "找到完好的页后，把全部文字一起再粘贴一次" : "找到缺的页后，把全部文字一起再粘贴一次";
+    card.append(name, Make("div", "meta", `已有 ${file.have}/${file.pages} 页；${next}`),
                 DetailLines(file.text));
     incomplete.append(card);
   }
@@ -589,6 +600,19 @@ $("encodeFile").onchange = (event) => {
 };
 // The browser's own file button speaks the browser's language; these speak the page's.
 $("pickThreadFiles").onclick = () => $("threadFiles").click();
+// Starting over empties the thread gathered so far, and so does ending the gathering.
+async function StartOver(said) {
+  await Ask({ kind: "startOver" });
+  listed = { generation: listed.generation + 1, blobs: [] };
+  ShowFound({ files: [], incomplete: [], failed: [], incompleteCount: 0, failedCount: 0, seconds: 0 }, "");
+  Say("status", said);
+}
+$("startOver").onclick = () => StartOver("已清空读到的页，可以从帖子的第一页重新粘贴。");
+$("gather").onchange = () => {
+  $("startOver").disabled = !$("gather").checked;
+  if (!$("gather").checked)
+    StartOver("不再累积：每次粘贴单独解码。");
+};
 $("pickEncodeFile").onclick = () => $("encodeFile").click();
 for (const [area, target, onDrop] of [["pasteArea", "pasteTarget", DecodeFiles],
                                       ["dropArea", "dropArea", (entries) => EncodeFile(entries[0].file, entries[0].folder)]]) {

@@ -13,7 +13,7 @@
 #include "app/ReadingReport.h"
 #include "ReportThreads.h"
 
-extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
+extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count, int gather);
 extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                   int pageSize, int compress, const char* recovery);
 extern "C" const char* ZolkPages();
@@ -57,7 +57,7 @@ std::string DecodeAnswer(const std::string& thread) {
     char* text = static_cast<char*>(std::malloc(thread.size()));
     std::memcpy(text, thread.data(), thread.size());
     const std::size_t size = thread.size();
-    return ZolkDecode(&text, &size, 1);
+    return ZolkDecode(&text, &size, 1, 0);
 }
 
 TEST(PageReport, TellsEveryThreadAsTheApplicationLayerGivesIt) {

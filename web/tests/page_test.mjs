@@ -5,7 +5,8 @@
 //             encoded into exactly its pages, listed files kept, fresh workers, downloads,
 //             the time from paste to list for 10 MB of pages
 //   decode    pastes as a person pastes: statuses and cards, a forged paste, received names,
-//             sizes, drags and drops, typing, files picked, folders and unreadable files
+//             sizes, drags and drops, typing, files picked, folders and unreadable files,
+//             a thread pasted in three pieces and gathered
 //   encode    the encode tab: errors in the page's language, the size limit, a file gone,
 //             copying that fails, progress, the self-test beside it
 //   settings  settings as typed: applied, refused with what is valid, kept; recovery pages

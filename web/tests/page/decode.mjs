@@ -1,6 +1,7 @@
 // Pastes as a person pastes: "正在读取..." first, then what was found as cards in human sizes
 // and words; a forged paste; received names that would turn text around; the sizes the page
-// shows; drags and drops; typing; files picked twice; folders and files that cannot be read.
+// shows; drags and drops; typing; files picked twice; folders and files that cannot be read;
+// a thread pasted in pieces, gathered.
 import fs from "node:fs";
 import path from "node:path";
 import { Blank, Check, Close, ForgedBlocks, Fresh, PagesOf, PasteAndWait, Random, Show, TextOf, WaitFor, Watch,
@@ -200,6 +201,39 @@ export async function Run() {
           `a folder (${entry}) in ${area}: "${text}"`);
     await Close(folders);
   }
+  await Gathered();
+}
+
+// A thread pasted one forum page at a time, as the page starts: each paste adds to what was
+// read (a page pasted twice costs nothing), the list says what it added and what is still
+// missing, the file completes with the last piece, and starting over empties it.
+async function Gathered() {
+  const page = await Fresh({ gather: true });
+  const text = (i) => asciiPages[i].toString("utf8");
+  const Added = () => page.evaluate(() => [...document.querySelectorAll("#added li")].map((li) => li.textContent));
+  Check(await page.evaluate(() => document.getElementById("gather").checked), "gathering is on as the page starts");
+  for (const [what, pasted, expected, Expect] of [
+    ["the second page", text(1), ["新加了：(文件名未知，标识"],
+     (r) => r.incomplete.length === 1 && r.incomplete[0].includes("已有 1/3 页") && r.incomplete[0].includes("缺第 1, 3 页")],
+    ["the first page again with the second", text(0) + text(1), ["新加了：plain.bin 第 1 页"],
+     (r) => r.incomplete.length === 1 && r.incomplete[0].startsWith("plain.bin") && r.incomplete[0].includes("已有 2/3 页") &&
+            r.incomplete[0].includes("缺第 3 页")],
+    ["the last page", text(2), ["新加了：plain.bin 第 3 页，已完整"],
+     (r) => r.incomplete.length === 0 && r.found.length === 1 && r.found[0].includes("plain.bin") &&
+            r.status.startsWith("发现 1 个文件")]]) {
+    const result = await PasteAndWait(page, pasted);
+    const added = await Added();
+    Check(Expect(result) && added.length === expected.length && added.every((line, i) => line.startsWith(expected[i])) &&
+          (what !== "the second page" || added[0].endsWith(" 第 2 页")),
+          `a thread in three pieces, ${what}: added ${JSON.stringify(added)}, "${result.status}" ${JSON.stringify(result.incomplete)}`);
+  }
+  await page.click("#startOver");
+  await page.waitForFunction(() => /重新粘贴/.test(document.getElementById("status").textContent));
+  const emptied = await page.evaluate(() => document.querySelectorAll("#found li, #incomplete li, #added li").length);
+  const again = await PasteAndWait(page, text(2));
+  Check(emptied === 0 && again.incomplete.length === 1 && again.incomplete[0].includes("已有 1/3 页"),
+        `starting over empties the thread: ${emptied} cards left, then ${JSON.stringify(again.incomplete)}`);
+  await Close(page);
 }
 
 // Something that looks like a file of size bytes, whose reading fails with errorName; the
