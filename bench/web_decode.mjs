@@ -27,7 +27,7 @@ async function ModuleRound() {
   const list = module._malloc(4), sizes = module._malloc(4);
   module.HEAPU32[list >> 2] = at;
   module.HEAPU32[sizes >> 2] = text.length;
-  const result = JSON.parse(module.UTF8ToString(module._ZolkDecode(list, sizes, 1)));
+  const result = JSON.parse(module.UTF8ToString(module._ZolkDecode(list, sizes, 1, 0)));
   const decoded = performance.now();
   console.log(`module: copy ${((copied - started) / 1000).toFixed(3)} s, decode ` +
               `${((decoded - copied) / 1000).toFixed(3)} s, ${result.files.length} file(s)`);
