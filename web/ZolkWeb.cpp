@@ -294,6 +294,16 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
     });
 }
 
+// What every block begins with, {"magic": M}: a paste whose plain text holds it is read
+// without its HTML flavour, which the browser is slow to hand over.
+EMSCRIPTEN_KEEPALIVE const char* ZolkBlockMagic() {
+    return Answer([&] {
+        gResult = "{\"magic\":";
+        AppendJson(gResult, std::string(kBlockMagic));
+        gResult += "}";
+    });
+}
+
 // A size of bytes as the page shows it, in the window's words: {"text": T}. The page gives
 // it as a number, which holds every size a file may have (a negative one is 0).
 EMSCRIPTEN_KEEPALIVE const char* ZolkSizeText(double bytes) {

@@ -273,7 +273,10 @@ function Dropped(data) {
 // UTF-8 written into room for the longest it can be (3 bytes a UTF-16 unit), which the
 // browser commits only as it is written: several times faster than encode() for long
 // texts. The view goes to the worker with its whole buffer, not copied.
-function bytesOf(text) {
+// A long text is written a stretch at a time, with a frame between stretches, so that the
+// screen never waits long for it.
+const kStretch = 4 << 20; // characters, some 15 ms of writing
+async function bytesOf(text) {
   const encoder = new TextEncoder();
   let room;
   try {
@@ -281,7 +284,18 @@ function bytesOf(text) {
   } catch (error) { // longer than one buffer may be
     return encoder.encode(text);
   }
-  return room.subarray(0, encoder.encodeInto(text, room).written);
+  let written = 0;
+  for (let from = 0; from < text.length;) {
+    let to = Math.min(text.length, from + kStretch);
+    const last = text.charCodeAt(to - 1);
+    if (to < text.length && last >= 0xD800 && last < 0xDC00)
+      to--; // a surrogate pair stays in one stretch
+    written += encoder.encodeInto(text.slice(from, to), room.subarray(written)).written;
+    from = to;
+    if (from < text.length)
+      await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  return room.subarray(0, written);
 }
 // The texts (byte arrays) are handed over to the worker: they are of no use here afterwards.
 // what: words for what was read ("粘贴的 1,234 个字符"), said when no page is in it.
@@ -468,6 +482,9 @@ function ShowFound(result, what) {
     incomplete.append(UnlistedLine(result.unlisted));
 }
 const Count = (n) => n.toLocaleString("zh-CN");
+// What every block begins with, as the module gives it; until it has, a paste's HTML is read too.
+let blockMagic = "";
+Ask({ kind: "magic" }).then((result) => { blockMagic = result.magic || ""; });
 // Resolves once the page has shown what it says now: a long step that follows would
 // otherwise keep the words from the screen until it ends.
 const Painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -480,18 +497,23 @@ async function PastedTexts(plain, html) {
   if (characters >= kPrepareFrom)
     Ask({ kind: "prepare", size: characters + Math.floor(characters * 3 / 4), more: true });
   await Painted();
-  const texts = [bytesOf(plain)];
+  const texts = [await bytesOf(plain)];
   if (html)
-    texts.push(bytesOf(html));
+    texts.push(await bytesOf(html));
   return texts;
 }
 // A paste: its texts taken from the event at once (they are gone after it), never shown.
-// Making 148 MB of text UTF-8 takes the page's thread some 0.4 s: "正在读取..." is shown
-// first.
+// Making 148 MB of text UTF-8 takes the page's thread some 0.4 s, in stretches with frames
+// between them: "正在读取..." is shown first.
 async function Pasted(data) {
   if (data.files && data.files.length)
     return DecodeFiles(Picked(data.files));
-  const plain = data.getData("text/plain"), html = data.getData("text/html");
+  // The browser takes long to hand over a long text, the HTML flavour most: it is read only
+  // when the plain text holds no block (blocks that the text lost to the layout, say, may
+  // stand in the HTML).
+  const plain = data.getData("text/plain");
+  const html = blockMagic && plain.includes(blockMagic) ? "" : data.getData("text/html");
+  window.zolk.pasteRead = performance.now(); // the clipboard's texts taken, for the benchmark
   if (!plain && !html) {
     Say("status", "粘贴的内容里没有文字：请在帖子的网页上全选（Ctrl+A）、拷贝（Ctrl+C），再粘贴到这里。", true);
     return null;
@@ -500,7 +522,7 @@ async function Pasted(data) {
 }
 $("pasteArea").addEventListener("paste", async (event) => {
   event.preventDefault();
-  const pastedAt = performance.now();
+  const pastedAt = window.zolk.pasteAt = performance.now();
   Say("status", "正在读取...");
   await Pasted(event.clipboardData);
   window.zolk.pasteToList = (performance.now() - pastedAt) / 1000; // seconds, for the test
@@ -523,7 +545,7 @@ async function PasteFromClipboard() {
       for (const item of await navigator.clipboard.read()) {
         if (!plain && item.types.includes("text/plain"))
           plain = await (await item.getType("text/plain")).text();
-        if (!html && item.types.includes("text/html"))
+        if (!html && item.types.includes("text/html") && !(blockMagic && plain.includes(blockMagic)))
           html = await (await item.getType("text/html")).text();
       }
     } else {
@@ -633,7 +655,7 @@ for (const [area, target, onDrop] of [["pasteArea", "pasteTarget", DecodeFiles],
     if (event.dataTransfer.files.length)
       onDrop(Dropped(event.dataTransfer));
     else if (area === "pasteArea")
-      DecodeTexts([bytesOf(event.dataTransfer.getData("text/plain"))], "拖进来的文字");
+      bytesOf(event.dataTransfer.getData("text/plain")).then((bytes) => DecodeTexts([bytes], "拖进来的文字"));
   });
 }
 // A drop beside the targets would have the browser open the file in place of the page.
@@ -823,7 +845,7 @@ async function SelfTest(onStep = () => {}) {
     step();
     return result;
   };
-  const join = (list) => bytesOf(list.join(""));
+  const join = (list) => new TextEncoder().encode(list.join(""));
   const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
   const plain = random(15000, 1), other = random(9000, 2);
   const ascii = await encode("plain.bin", plain, 0);

@@ -229,6 +229,8 @@ self.onmessage = async (event) => {
     const { data } = event;
     if (kind === "decode")
       result = Decode(data.texts, data.forList === true, data.gather === true);
+    else if (kind === "magic")
+      result = JSON.parse(module.UTF8ToString(module._ZolkBlockMagic()));
     else if (kind === "startOver")
       result = StartOver();
     else if (kind === "prepare")

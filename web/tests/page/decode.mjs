@@ -1,7 +1,8 @@
 // Pastes as a person pastes: "正在读取..." first, then what was found as cards in human sizes
 // and words; a forged paste; received names that would turn text around; the sizes the page
-// shows; drags and drops; typing; files picked twice; folders and files that cannot be read;
-// a thread pasted in pieces, gathered.
+// shows; drags and drops; typing; a paste's HTML read only when its text holds no block;
+// files picked twice; folders and files that cannot be read; a thread pasted in pieces,
+// gathered.
 import fs from "node:fs";
 import path from "node:path";
 import { Blank, Check, Close, ForgedBlocks, Fresh, PagesOf, PasteAndWait, Random, Show, TextOf, WaitFor, Watch,
@@ -148,6 +149,31 @@ export async function Run() {
   const framesBefore = await framed.evaluate(() => window.framesBeforeEncoding);
   Check(framesBefore >= 1, `a frame between the paste and its UTF-8 work (${framesBefore})`);
   await Close(framed);
+
+  // A paste's HTML flavour, slow to hand over, is read only when its plain text holds no
+  // block: then the blocks in the HTML are found.
+  const flavours = await Fresh();
+  // Answered in order: once this one is, so is the page's question on what a block begins with.
+  await flavours.evaluate(() => window.zolk.Ask({ kind: "sizes", sizes: [1] }));
+  for (const [what, plain, html, read, Expect] of [
+    ["blocks in the plain text", thread.toString("utf8"), "<p>楼主辛苦了</p>", false, (r) => r.found.length === 1],
+    ["no block in the plain text", "楼主辛苦了", `<pre>${thread.toString("utf8")}</pre>`, true,
+     (r) => r.found.length === 1 && r.found[0].includes("plain.bin")]]) {
+    await flavours.evaluate(() => { window.statusSeen = []; window.zolk.pasteToList = 0; window.htmlRead = false; });
+    await flavours.evaluate((plain, html) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", plain);
+      data.setData("text/html", html);
+      const original = data.getData.bind(data);
+      data.getData = (type) => { window.htmlRead ||= type === "text/html"; return original(type); };
+      document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+    }, plain, html);
+    await flavours.waitForFunction(() => window.zolk.pasteToList > 0);
+    const result = await flavours.evaluate(() => ({ htmlRead: window.htmlRead,
+      found: [...document.querySelectorAll("#found li")].map((li) => li.textContent) }));
+    Check(result.htmlRead === read && Expect(result), `a paste with its HTML, ${what}: HTML read ${result.htmlRead}, ${result.found.length} found`);
+  }
+  await Close(flavours);
 
   // The same file picked twice is read twice (the input is emptied after each pick).
   const picking = await Fresh();
