@@ -687,6 +687,16 @@ class PageList {
   }
 }
 let pages = new PageList(), dataPages = 0, current = 0, copied = new Set();
+// The name of the file whose pages are shown, which they name.
+let pagesName = "";
+// An encoding refused or failed: said, and the pages shown, an earlier file's, marked so.
+function Refused(text) {
+  const earlier = pages.length > 0;
+  $("pagesOf").classList.toggle("earlier", earlier);
+  if (earlier)
+    $("pagesOf").textContent = `下面仍是上一个文件“${pagesName}”的页`;
+  Say("encodeStatus", text + (earlier ? `下面仍是“${pagesName}”的页。` : ""), true);
+}
 // Reads the file into the page's worker for its encoding, a piece at a time, each piece
 // handed over as soon as it is read: the worker digests it while the next is read, and the
 // page never holds more than a piece. Returns what went wrong, in words (naming the file as
@@ -737,23 +747,23 @@ async function EncodeFileNow(file, folder) {
   // Refused by its size before a byte is read.
   if (!folder && file.size > kMaxFileSize) {
     const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize]);
-    Say("encodeStatus", `“${name}”有 ${sizeText}，超过了 ${limitText} 的上限（文件太大了，不能超过100M），没有读取。`, true);
+    Refused(`“${name}”有 ${sizeText}，超过了 ${limitText} 的上限（文件太大了，不能超过100M），没有读取。`);
     return;
   }
   const { settings, problem } = await TypedSettings();
   if (problem) {
-    Say("encodeStatus", `不能编码：${problem}。请到“设置”里改好。`, true);
+    Refused(`不能编码：${problem}。请到“设置”里改好。`);
     return;
   }
   Say("encodeStatus", `正在读取“${name}” ...`);
   if (folder)
-    return Say("encodeStatus", ReadProblem(name, null, true), true);
+    return Refused(ReadProblem(name, null, true));
   // Something that only looks like a file (as the page's test gives) is read here first.
   if (!(file instanceof Blob)) {
     try {
       file = new File([await ReadBytes({ file, folder }, name)], file.name);
     } catch (error) {
-      return Say("encodeStatus", error.message, true);
+      return Refused(error.message);
     }
   }
   const second = await StartSecondHalf(file, settings);
@@ -761,7 +771,7 @@ async function EncodeFileNow(file, folder) {
   if (unread) {
     if (second)
       second.Stop();
-    return Say("encodeStatus", unread, true);
+    return Refused(unread);
   }
   let step = "正在编码";
   const result = await EncodeInWorkers(file.name, settings, second, (text) => {
@@ -769,10 +779,11 @@ async function EncodeFileNow(file, folder) {
     Say("encodeStatus", `${step}“${name}” ...`);
   }, (percent) => Say("encodeStatus", `${step}“${name}” ... ${percent}%`));
   if (result.error) {
-    Say("encodeStatus", `“${name}”没有编码：${result.error}`, true);
+    Refused(`“${name}”没有编码：${result.error}`);
     return;
   }
   pages = new PageList(result.pageBytes, result.pageEnds);
+  pagesName = name;
   dataPages = result.dataPages;
   const recovery = pages.length - dataPages;
   Say("encodeStatus", `“${name}”（${result.sizeText}）：共 ${pages.length} 页` +
@@ -782,6 +793,9 @@ async function EncodeFileNow(file, folder) {
 }
 function ShowPage(page) {
   current = page;
+  $("pagesOf").hidden = false;
+  $("pagesOf").classList.remove("earlier");
+  $("pagesOf").textContent = `“${pagesName}”的页`;
   const recovery = page > dataPages;
   $("pageInfo").textContent = `第 ${page} / ${pages.length} 页` + (recovery ? "（恢复页）" : "");
   $("pageKind").hidden = !recovery;
