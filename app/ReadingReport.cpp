@@ -118,6 +118,26 @@ std::string ChineseSizeText(std::int64_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
 }
 
+namespace {
+
+// A length in bytes with a comma between each three digits: "104,857,601 字节".
+std::string ChineseExactSize(std::int64_t bytes) {
+    std::string digits = std::to_string(bytes);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3;
+         at > (digits[0] == '-' ? 1 : 0); at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + " 字节";
+}
+
+} // namespace
+
+std::pair<std::string, std::string> ChineseSizesApart(std::int64_t first, std::int64_t second) {
+    std::string a = ChineseSizeText(first), b = ChineseSizeText(second);
+    if (a == b && first != second)
+        return {ChineseExactSize(first), ChineseExactSize(second)};
+    return {a, b};
+}
+
 std::string ChineseRebuiltText(const TFileReport& report) {
     if (report.Rebuilt.empty())
         return "";

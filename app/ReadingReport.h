@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/uCodes.h"
@@ -63,6 +64,11 @@ std::string ChinesePanelLines(const TFileReport& report);
 
 // A length in bytes as the window and the page show it: "29 字节", "2.8 KB", "100.0 MB".
 std::string ChineseSizeText(std::int64_t bytes);
+
+// Two lengths in bytes as they are shown side by side (a file's size and a limit, say): in
+// ChineseSizeText's words, or both as exact bytes ("104,857,601 字节") where those words
+// would read the same for lengths that differ.
+std::pair<std::string, std::string> ChineseSizesApart(std::int64_t first, std::int64_t second);
 
 // "第 2, 4 页由恢复页重建" for a file rebuilt from recovery pages; empty for another.
 std::string ChineseRebuiltText(const TFileReport& report);

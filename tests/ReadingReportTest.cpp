@@ -36,6 +36,27 @@ TEST(ReadingReport, SizesReadAsBytesKilobytesOrMegabytes) {
         EXPECT_EQ(ChineseSizeText(bytes), text) << bytes;
 }
 
+// Two sizes side by side differ where the lengths do: in bytes where the units round alike.
+TEST(ReadingReport, SizesSideBySideDifferWhereTheLengthsDo) {
+    struct TCase {
+        std::int64_t First, Second;
+        const char *FirstText, *SecondText;
+    };
+    const TCase cases[] = {
+        {104857601, 104857600, "104,857,601 字节", "104,857,600 字节"},
+        {209715200, 104857600, "200.0 MB", "100.0 MB"},
+        {104857600, 104857600, "100.0 MB", "100.0 MB"},
+        {1025, 1024, "1,025 字节", "1,024 字节"},
+        {1023, 1024, "1023 字节", "1.0 KB"},
+        {999, 1000, "999 字节", "1000 字节"},
+    };
+    for (const TCase& c : cases) {
+        const auto [first, second] = ChineseSizesApart(c.First, c.Second);
+        EXPECT_EQ(first, c.FirstText) << c.First;
+        EXPECT_EQ(second, c.SecondText) << c.Second;
+    }
+}
+
 // A compressed file's size is its original size; a plain one's what its Base64 gives,
 // padding off, for every length of the last group.
 TEST(ReadingReport, ACompleteFilesSizeComesFromItsBlocks) {

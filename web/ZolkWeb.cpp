@@ -317,6 +317,23 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkSizeText(double bytes) {
     });
 }
 
+// Two sizes of bytes as the page shows them side by side (a file's and the limit):
+// {"texts": [A, B]}, in the window's words, or in exact bytes where those would read alike.
+EMSCRIPTEN_KEEPALIVE const char* ZolkSizesApart(double first, double second) {
+    return Answer([&] {
+        const double kLargest = 9007199254740992.0; // 2^53, past which a number skips bytes
+        auto bytes = [&](double size) {
+            return size > 0 ? static_cast<std::int64_t>(size < kLargest ? size : kLargest) : 0;
+        };
+        const auto [a, b] = ChineseSizesApart(bytes(first), bytes(second));
+        gResult = "{\"texts\":[";
+        AppendJson(gResult, a);
+        gResult += ",";
+        AppendJson(gResult, b);
+        gResult += "]}";
+    });
+}
+
 // The page's settings as typed: the compression mode, the page size and the recovery
 // pages, each a text; one not given (null) is the default. Returns {"settings": {"zipMode":
 // Z, "pageSize": P, "recoveryPages": R}} when every one holds, else {"problem": the first

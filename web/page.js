@@ -138,8 +138,9 @@ function Say(id, text, problem = false) {
 }
 // Sizes (in bytes) as the module words them, the window's words; where the module is not
 // there, the numbers as they are.
-async function SizeTexts(sizes) {
-  const answer = await Ask({ kind: "sizes", sizes });
+// apart: two sizes shown side by side, which read apart where they differ.
+async function SizeTexts(sizes, apart = false) {
+  const answer = await Ask({ kind: "sizes", sizes, apart });
   return answer.error ? sizes.map(String) : answer.texts;
 }
 const kMaxFileSize = 104857600; // 100 MiB, the most a file may hold
@@ -746,8 +747,8 @@ async function EncodeFileNow(file, folder) {
   const [name] = await ShownNames([file]);
   // Refused by its size before a byte is read.
   if (!folder && file.size > kMaxFileSize) {
-    const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize]);
-    Refused(`“${name}”有 ${sizeText}，超过了 ${limitText} 的上限（文件太大了，不能超过100M），没有读取。`);
+    const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize], true);
+    Refused(`“${name}”有 ${sizeText}，超过了上限 ${limitText}（文件太大了，不能超过100M），没有读取。`);
     return;
   }
   const { settings, problem } = await TypedSettings();

@@ -241,6 +241,8 @@ self.onmessage = async (event) => {
       result = Settings(data.texts);
     else if (kind === "shown")
       result = Shown(data.texts);
+    else if (kind === "sizes" && data.apart)
+      result = JSON.parse(module.UTF8ToString(module._ZolkSizesApart(data.sizes[0], data.sizes[1])));
     else if (kind === "sizes")
       result = Sizes(data.sizes);
     else if (kind === "part" && data.blob) {

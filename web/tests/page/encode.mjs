@@ -26,7 +26,7 @@ export async function Run() {
     await page.evaluate((file) => window.zolk.EncodeFile(file), file);
     const text = await TextOf(page, "encodeStatus");
     const asked = await page.evaluate(() => window.readAsked);
-    Check(refused ? !asked && text.includes("100.0 MB 的上限") && text.includes("没有读取")
+    Check(refused ? !asked && text.startsWith("“big.iso”有 104,857,601 字节，超过了上限 104,857,600 字节（") && text.includes("没有读取")
                   : asked && text.includes("没有读它的权限"), `a file of ${size} bytes: "${text}"`);
   }
 
