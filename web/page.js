@@ -215,13 +215,23 @@ async function ShowSettings() {
   show({ ...(settings || {}), ...kept });
 }
 const settingsShown = ShowSettings();
+// A value is checked and kept once the person is done with the field (it is left, Enter is
+// pressed, a choice is made), not at every key: "7" on the way to "7000" is no mistake. A
+// field marked wrong is checked again as it is typed, so that the mark goes once it is right.
 for (const id of ["zipMode", "pageSize", "recoveryPages"]) {
-  const changed = () => {
+  $(id).addEventListener("input", () => {
+    typedFields.add(id);
+    if ($(id).getAttribute("aria-invalid") === "true")
+      window.zolk.settingsChecked = SettingsChanged();
+    else
+      Say("settingsStatus", "");
+  });
+  const done = () => {
     typedFields.add(id);
     window.zolk.settingsChecked = SettingsChanged();
   };
-  $(id).addEventListener("input", changed);
-  $(id).addEventListener("change", changed);
+  $(id).addEventListener(id === "zipMode" ? "change" : "blur", done);
+  $(id).addEventListener("keydown", (event) => event.key === "Enter" && done());
 }
 
 // ---- Reading files: a folder or a file that went away is said by its name
