@@ -148,6 +148,21 @@ std::size_t ListedIncomplete(const TReadingReport& report) {
     return std::min(report.Incomplete.size(), kListedAtMost);
 }
 
+std::vector<std::string> ChineseIncompleteLabels(const TReadingReport& report) {
+    std::map<std::string, std::size_t> named;
+    for (const TFileReport& file : report.Incomplete)
+        ++named[ChineseFileLabel(file)];
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
+        const TFileReport& file = report.Incomplete[i];
+        std::string label = ChineseFileLabel(file);
+        if (named[label] > 1)
+            label += "（标识 " + file.FileId.substr(0, 8) + "）";
+        labels.push_back(std::move(label));
+    }
+    return labels;
+}
+
 std::string ChineseUnlistedIncomplete(const TReadingReport& report) {
     const std::size_t unlisted = report.Incomplete.size() - ListedIncomplete(report);
     return unlisted ? "还有 " + std::to_string(unlisted) + " 个不完整的文件" : std::string();

@@ -82,6 +82,10 @@ inline constexpr std::size_t kListedAtMost = 20;
 // How many of the report's incomplete files are listed: its first kListedAtMost.
 std::size_t ListedIncomplete(const TReadingReport& report);
 
+// The labels of the listed incomplete files (ChineseFileLabel), each with "（标识 <8 hex>）"
+// after it where another incomplete file has the same label, so that they can be told apart.
+std::vector<std::string> ChineseIncompleteLabels(const TReadingReport& report);
+
 // "还有 K 个不完整的文件" for the incomplete files past those listed; empty when every one is.
 std::string ChineseUnlistedIncomplete(const TReadingReport& report);
 

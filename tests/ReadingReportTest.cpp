@@ -36,6 +36,24 @@ TEST(ReadingReport, SizesReadAsBytesKilobytesOrMegabytes) {
         EXPECT_EQ(ChineseSizeText(bytes), text) << bytes;
 }
 
+// Incomplete files of one name are told apart by their ids; a name of its own stays bare.
+TEST(ReadingReport, IncompleteFilesOfOneNameAreToldApart) {
+    TReadingReport report;
+    for (const auto& [name, id] : {std::pair{"a.bin", "11111111aaaa"},
+                                   {"a.bin", "22222222bbbb"},
+                                   {"b.bin", "33333333cccc"}}) {
+        TFileReport file;
+        file.Name = name;
+        file.FileId = id;
+        file.Pages = 2;
+        file.Missing = {2};
+        report.Incomplete.push_back(file);
+    }
+    const std::vector<std::string> expected = {"a.bin（标识 11111111）", "a.bin（标识 22222222）",
+                                               "b.bin"};
+    EXPECT_EQ(ChineseIncompleteLabels(report), expected);
+}
+
 // Two sizes side by side differ where the lengths do: in bytes where the units round alike.
 TEST(ReadingReport, SizesSideBySideDifferWhereTheLengthsDo) {
     struct TCase {

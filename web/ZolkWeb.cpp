@@ -91,11 +91,12 @@ std::string ReadingJson(const TReadingReport& report) {
         out += "}";
     }
     out += "],\"incomplete\":[";
-    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
+    const std::vector<std::string> labels = ChineseIncompleteLabels(report);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
         const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out, ChineseFileLabel(file));
+        AppendJson(out, labels[i]);
         out += ",\"have\":" + std::to_string(file.AtHand());
         out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"missing\":";

@@ -144,6 +144,9 @@ async function SizeTexts(sizes, apart = false) {
   return answer.error ? sizes.map(String) : answer.texts;
 }
 const kMaxFileSize = 104857600; // 100 MiB, the most a file may hold
+// The keys that paste: ⌘V on a Mac.
+const kPasteKeys = /^Mac/.test(navigator.platform || "") ? "⌘V" : "Ctrl+V";
+$("pasteHint").textContent = $("pasteHint").textContent.replace("Ctrl+V", kPasteKeys);
 const kPrepareFrom = 4 << 20; // characters of a paste, from which the worker makes its room ready
 
 // ---- Tabs
@@ -310,7 +313,8 @@ async function bytesOf(text) {
 }
 // The texts (byte arrays) are handed over to the worker: they are of no use here afterwards.
 // what: words for what was read ("粘贴的 1,234 个字符"), said when no page is in it.
-async function DecodeTexts(texts, what = null) {
+// since: when the person asked (the paste, the click), from which the status counts the seconds.
+async function DecodeTexts(texts, what = null, since = performance.now()) {
   // Asked before the decoding, which the worker answers after it.
   const sized = what ? null : SizeTexts([texts.reduce((sum, bytes) => sum + bytes.length, 0)]);
   const started = performance.now();
@@ -322,6 +326,7 @@ async function DecodeTexts(texts, what = null) {
   const result = await Ask({ kind: "decode", texts, forList: true, gather }, texts.map((bytes) => bytes.buffer));
   clearInterval(ticker);
   what = what || ` ${(await sized)[0]} 的文字`;
+  result.seconds = (performance.now() - since) / 1000; // what the person waited, not the worker's share
   if (!result.error) {
     listed = { generation: listed.generation + 1, blobs: result.files.map((file) => file.blob) };
     result.generation = listed.generation;
@@ -529,7 +534,7 @@ async function Pasted(data) {
     Say("status", "粘贴的内容里没有文字：请在帖子的网页上全选（Ctrl+A）、拷贝（Ctrl+C），再粘贴到这里。", true);
     return null;
   }
-  return DecodeTexts(await PastedTexts(plain, html), `粘贴的 ${Count((plain || html).length)} 个字符`);
+  return DecodeTexts(await PastedTexts(plain, html), `粘贴的 ${Count((plain || html).length)} 个字符`, window.zolk.pasteAt);
 }
 $("pasteArea").addEventListener("paste", async (event) => {
   event.preventDefault();
@@ -543,9 +548,10 @@ $("pasteArea").addEventListener("beforeinput", (event) => event.preventDefault()
 $("pasteArea").addEventListener("input", () => { $("pasteArea").textContent = ""; });
 // The button reads the clipboard where the browser allows it; elsewhere it says how to paste.
 async function PasteFromClipboard() {
+  const asked = performance.now();
   Say("status", "正在读取剪贴板...");
   const fallback = (why) => {
-    Say("status", `${why}请点上面的粘贴区，再按 Ctrl+V；手机上长按粘贴区，选“粘贴”。`, true);
+    Say("status", `${why}请点上面的粘贴区，再按 ${kPasteKeys}；手机上长按粘贴区，选“粘贴”。`, true);
     $("pasteArea").focus();
   };
   if (!navigator.clipboard || (!navigator.clipboard.read && !navigator.clipboard.readText))
@@ -567,7 +573,7 @@ async function PasteFromClipboard() {
   }
   if (!plain && !html)
     return Say("status", "剪贴板里没有文字：请先在帖子的网页上全选、拷贝，再按这个按钮。", true);
-  return DecodeTexts(await PastedTexts(plain, html), `剪贴板里的 ${Count((plain || html).length)} 个字符`);
+  return DecodeTexts(await PastedTexts(plain, html), `剪贴板里的 ${Count((plain || html).length)} 个字符`, asked);
 }
 $("pasteButton").onclick = PasteFromClipboard;
 // The bookmarklet is for a forum's page: clicked here, it only says where it goes.
@@ -878,9 +884,9 @@ async function SelfTest(onStep = () => {}) {
   const outside = await encode("emoji😀.bin", other, 0);
   const damaged = ascii[1].slice(0, 200) + (ascii[1][200] === "A" ? "B" : "A") + ascii[1].slice(201);
   const cases = [
-    ["ASCII 名字，页倒序", [join([...ascii].reverse())], "plain.bin", plain],
-    ["GBK 名字，压缩，LF 换行", [join(gbk.map((p) => p.replace(/\r\n/g, "\n")))], "中文名字.txt", text],
-    ["GBK 以外的名字", [join(outside)], "emoji😀.bin", other],
+    ["英文名字，页倒序", [join([...ascii].reverse())], "plain.bin", plain],
+    ["中文名字，压缩，另一种换行", [join(gbk.map((p) => p.replace(/\r\n/g, "\n")))], "中文名字.txt", text],
+    ["带表情符号的名字", [join(outside)], "emoji😀.bin", other],
     ["缺一页", [join([ascii[0], ascii[2]])], null, { missing: "2", damaged: "" }],
     ["一块损坏", [join([ascii[0], damaged, ascii[2]])], null, { missing: "", damaged: "2" }],
   ];
@@ -907,8 +913,13 @@ $("selfTest").onclick = async () => {
   }
   $("selfTest").disabled = false;
   const failed = results.filter((r) => !r.ok).length;
-  Say("selfTestResult", (failed ? `自检有 ${failed} 项没通过：` : "自检全部通过：") +
-                        results.map((r) => `${r.ok ? "✓" : "✗"} ${r.name}`).join("　"), failed > 0);
+  // Each case on a line of its own when they do not fit on one, never broken inside; all of
+  // it said at once.
+  const said = Make("span", "", failed ? `自检有 ${failed} 项没通过：` : "自检全部通过：");
+  for (const r of results)
+    said.append(Make("span", "case", `${r.ok ? "✓" : "✗"} ${r.name}`));
+  Say("selfTestResult", "", failed > 0);
+  $("selfTestResult").append(said);
 };
 
 // For tests and for people who want to look.

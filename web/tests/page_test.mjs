@@ -16,10 +16,13 @@
 //   look      tabs, sharing, a phone's screen, the bookmarklet's link and a phone's steps,
 //             axe's accessibility rules in both colour schemes, and screenshots into
 //             WORK_DIR/web-page.png and WORK_DIR/web-page-phone.png
+//   details   the damaged page's words, the seconds waited, the self-test's labels, the
+//             encode tab before a file, the prompt at 320 px, incomplete files of one name,
+//             the icon, the keys that paste on a Mac
 //   node page_test.mjs PAGE.html ZOLKATTACH WORK_DIR [AREA...]
 import * as harness from "./page/harness.mjs";
 
-const kAreas = ["codec", "decode", "encode", "settings", "served", "look"];
+const kAreas = ["codec", "decode", "encode", "settings", "served", "look", "details"];
 const areas = process.argv.slice(5).length ? process.argv.slice(5) : kAreas;
 try {
   for (const area of areas) {

@@ -58,7 +58,7 @@ export async function Run() {
     Check(first && flood.found.length === 1 && flood.found[0].includes("plain.bin") && cards.length === 42 &&
           cards.slice(0, 20).every((card) => card.startsWith("f.bin不能保存")) &&
           cards[20] === `还有 ${failed - 20} 个不能保存的文件` &&
-          cards.slice(21, 41).every((card) => card.startsWith("f.bin不完整")) &&
+          cards.slice(21, 41).every((card) => /^f\.bin（标识 [0-9A-F]{8}）不完整/.test(card)) &&
           cards[41] === `还有 ${incomplete - 20} 个不完整的文件` &&
           flood.status.startsWith(`发现 1 个文件，${incomplete} 个不完整，${failed} 个不能保存`),
           `a forged paste of ${incomplete + failed} files: ${flood.found.length} + ${cards.length} cards and lines ` +
