@@ -1,6 +1,7 @@
 #include "ReadingReport.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -136,6 +137,26 @@ std::string ChineseSizeText(std::int64_t bytes) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + (mega ? " MB" : " KB");
 }
 
+namespace {
+
+// A length in bytes with a comma between each three digits: "104,857,601 字节".
+std::string ChineseExactSize(std::int64_t bytes) {
+    std::string digits = std::to_string(bytes);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3;
+         at > (digits[0] == '-' ? 1 : 0); at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits + " 字节";
+}
+
+} // namespace
+
+std::pair<std::string, std::string> ChineseSizesApart(std::int64_t first, std::int64_t second) {
+    std::string a = ChineseSizeText(first), b = ChineseSizeText(second);
+    if (a == b && first != second)
+        return {ChineseExactSize(first), ChineseExactSize(second)};
+    return {a, b};
+}
+
 std::string ChineseRebuiltText(const TFileReport& report) {
     if (report.Rebuilt.empty())
         return "";
@@ -144,6 +165,21 @@ std::string ChineseRebuiltText(const TFileReport& report) {
 
 std::size_t ListedIncomplete(const TReadingReport& report) {
     return std::min(report.Incomplete.size(), kListedAtMost);
+}
+
+std::vector<std::string> ChineseIncompleteLabels(const TReadingReport& report) {
+    std::map<std::string, std::size_t> named;
+    for (const TFileReport& file : report.Incomplete)
+        ++named[ChineseFileLabel(file)];
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
+        const TFileReport& file = report.Incomplete[i];
+        std::string label = ChineseFileLabel(file);
+        if (named[label] > 1)
+            label += "（标识 " + file.FileId.substr(0, 8) + "）";
+        labels.push_back(std::move(label));
+    }
+    return labels;
 }
 
 std::string ChineseUnlistedIncomplete(const TReadingReport& report) {
@@ -172,6 +208,52 @@ std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report) {
     for (const TFileReport& file : report.Found)
         add(file);
     return entries;
+}
+
+namespace {
+
+// The pages of a file at hand, in order.
+std::vector<std::int32_t> PagesHeld(const TFileReport& report) {
+    std::vector<std::int32_t> missing = report.Missing;
+    std::sort(missing.begin(), missing.end());
+    std::vector<std::int32_t> held;
+    auto next = missing.begin();
+    for (std::int32_t page = 1; page <= report.Pages; ++page) {
+        while (next != missing.end() && *next < page)
+            ++next;
+        if (next == missing.end() || *next != page)
+            held.push_back(page);
+    }
+    return held;
+}
+
+} // namespace
+
+std::string ChineseAddedText(const TReadingReport& before, const TReadingReport& after) {
+    std::map<std::string, const TFileReport*> earlier;
+    for (const auto* files : {&before.Incomplete, &before.Found})
+        for (const TFileReport& file : *files)
+            earlier.emplace(file.FileId, &file);
+    std::string text;
+    std::size_t gained = 0;
+    for (const auto* files : {&after.Found, &after.Incomplete})
+        for (const TFileReport& file : *files) {
+            std::vector<std::int32_t> added = PagesHeld(file);
+            if (auto was = earlier.find(file.FileId); was != earlier.end()) {
+                const std::vector<std::int32_t> held = PagesHeld(*was->second);
+                std::vector<std::int32_t> fresh;
+                std::set_difference(added.begin(), added.end(), held.begin(), held.end(),
+                                    std::back_inserter(fresh));
+                added = std::move(fresh);
+            }
+            if (added.empty() || ++gained > kListedAtMost)
+                continue;
+            text += "新加了：" + ChineseFileLabel(file) + " 第 " + PageRanges(added) + " 页" +
+                    (file.Missing.empty() ? "，已完整\n" : "\n");
+        }
+    if (gained > kListedAtMost)
+        text += "……另有 " + std::to_string(gained - kListedAtMost) + " 个文件也有新页\n";
+    return gained ? text : "这次没有新的页（读到的页都已经有了）\n";
 }
 
 std::string ChineseReport(const TReadingReport& report) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/uCodes.h"
@@ -69,6 +70,11 @@ std::string ChinesePanelLines(const TFileReport& report);
 // A length in bytes as the window and the page show it: "29 字节", "2.8 KB", "100.0 MB".
 std::string ChineseSizeText(std::int64_t bytes);
 
+// Two lengths in bytes as they are shown side by side (a file's size and a limit, say): in
+// ChineseSizeText's words, or both as exact bytes ("104,857,601 字节") where those words
+// would read the same for lengths that differ.
+std::pair<std::string, std::string> ChineseSizesApart(std::int64_t first, std::int64_t second);
+
 // "第 2, 4 页由恢复页重建" for a file rebuilt from recovery pages; empty for another.
 std::string ChineseRebuiltText(const TFileReport& report);
 
@@ -80,6 +86,10 @@ inline constexpr std::size_t kListedAtMost = 20;
 
 // How many of the report's incomplete files are listed: its first kListedAtMost.
 std::size_t ListedIncomplete(const TReadingReport& report);
+
+// The labels of the listed incomplete files (ChineseFileLabel), each with "（标识 <8 hex>）"
+// after it where another incomplete file has the same label, so that they can be told apart.
+std::vector<std::string> ChineseIncompleteLabels(const TReadingReport& report);
 
 // "还有 K 个不完整的文件" for the incomplete files past those listed; empty when every one is.
 std::string ChineseUnlistedIncomplete(const TReadingReport& report);
@@ -99,6 +109,14 @@ struct TPanelEntry {
 // The panel's entries for the whole reading: the incomplete files listed first, with the
 // line on those that are not, then the complete ones.
 std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report);
+
+// What a reading of gathered texts added to the reading before it, file by file (told apart
+// by their ids): "新加了：small.bin 第 8-14 页", a line for each file that gained pages (the
+// complete files first, then the incomplete ones, each in the reading's order), with
+// "，已完整" for one that is complete now; past the first kListedAtMost such files,
+// "……另有 K 个文件也有新页"; "这次没有新的页（读到的页都已经有了）" when none gained any.
+// Every line ends in "\n".
+std::string ChineseAddedText(const TReadingReport& before, const TReadingReport& after);
 
 // The Chinese text of the whole reading, as the window shows it beside its list: its panel
 // entries, one after the other, each label on its line (each file in ChinesePanelText).

@@ -178,6 +178,10 @@ void TReadingSession::StartOver() {
     Take(std::make_unique<TReading>(), {});
 }
 
+void TReadingSession::ForgetFound() {
+    Take(std::make_unique<TReading>(), {});
+}
+
 TReadOutcome TReadingSession::Read(std::vector<TThreadInput> inputs, const TReadOptions& options) {
     TReadOutcome outcome;
     if (!FGathering) {

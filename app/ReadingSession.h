@@ -80,6 +80,9 @@ public:
     bool Gathering() const { return FGathering; }
     // Forgets the gathered texts and the files found.
     void StartOver();
+    // Forgets the files found and keeps the gathered texts: a front end that has taken the
+    // contents gives back the memory they were read from until the next reading.
+    void ForgetFound();
 
     // Reads the inputs as one thread, each a text of its own form, in place of what was
     // found before. Cancelled (TCancelled) or failing before the collector has run, the

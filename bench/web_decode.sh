@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Decodes the pages of a 100 MiB random file with the command line (decode -l), with the
-# web page's module under Node.js, and in the page in headless Chromium, then encodes the
+# web page's module under Node.js, and in the page in headless Chromium (a paste event
+# dispatched, and a real paste of the clipboard by Ctrl+V, with and without an HTML
+# flavour, on the page served from 127.0.0.1), then encodes the
 # file in the page; prints each one's seconds (and the browser's memory), a round at a
 # time. Needs the build (build/) and the page (./dev.sh web).
 #   bench/web_decode.sh [ROUNDS]
@@ -25,6 +27,8 @@ for _ in $(seq "$rounds"); do
     awk -v s="$start" -v e="$end" 'BEGIN { printf "command line: decode -l %.3f s\n", e - s }'
     node --no-experimental-fetch "$web/web_decode.mjs" module "$web/zolk-module.js" "$work/random.pages"
     node "$web/web_decode.mjs" page "$web/zolkattach.html" "$work/random.pages"
+    node "$web/web_decode.mjs" real "$web/zolkattach.html" "$work/random.pages"
+    node "$web/web_decode.mjs" real-html "$web/zolkattach.html" "$work/random.pages"
     for mode in 1 0; do # by extension (the default: a .bin file is compressed), never
         start=$EPOCHREALTIME
         "$root/build/cli/zolkattach" encode -c "$([ $mode = 1 ] && echo auto || echo never)" \

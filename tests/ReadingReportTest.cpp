@@ -36,6 +36,45 @@ TEST(ReadingReport, SizesReadAsBytesKilobytesOrMegabytes) {
         EXPECT_EQ(ChineseSizeText(bytes), text) << bytes;
 }
 
+// Incomplete files of one name are told apart by their ids; a name of its own stays bare.
+TEST(ReadingReport, IncompleteFilesOfOneNameAreToldApart) {
+    TReadingReport report;
+    for (const auto& [name, id] : {std::pair{"a.bin", "11111111aaaa"},
+                                   {"a.bin", "22222222bbbb"},
+                                   {"b.bin", "33333333cccc"}}) {
+        TFileReport file;
+        file.Name = name;
+        file.FileId = id;
+        file.Pages = 2;
+        file.Missing = {2};
+        report.Incomplete.push_back(file);
+    }
+    const std::vector<std::string> expected = {"a.bin（标识 11111111）", "a.bin（标识 22222222）",
+                                               "b.bin"};
+    EXPECT_EQ(ChineseIncompleteLabels(report), expected);
+}
+
+// Two sizes side by side differ where the lengths do: in bytes where the units round alike.
+TEST(ReadingReport, SizesSideBySideDifferWhereTheLengthsDo) {
+    struct TCase {
+        std::int64_t First, Second;
+        const char *FirstText, *SecondText;
+    };
+    const TCase cases[] = {
+        {104857601, 104857600, "104,857,601 字节", "104,857,600 字节"},
+        {209715200, 104857600, "200.0 MB", "100.0 MB"},
+        {104857600, 104857600, "100.0 MB", "100.0 MB"},
+        {1025, 1024, "1,025 字节", "1,024 字节"},
+        {1023, 1024, "1023 字节", "1.0 KB"},
+        {999, 1000, "999 字节", "1000 字节"},
+    };
+    for (const TCase& c : cases) {
+        const auto [first, second] = ChineseSizesApart(c.First, c.Second);
+        EXPECT_EQ(first, c.FirstText) << c.First;
+        EXPECT_EQ(second, c.SecondText) << c.Second;
+    }
+}
+
 // A compressed file's size is its original size; a plain one's what its Base64 gives,
 // padding off, for every length of the last group.
 TEST(ReadingReport, ACompleteFilesSizeComesFromItsBlocks) {
@@ -362,6 +401,36 @@ TEST(ReadingSession, GathersAcrossCopies) {
     session.SetGathering(false);
     read(d[0]);
     EXPECT_EQ(session.Report().Incomplete.at(0).AtHand(), 1);
+}
+
+// A thread gathered in pieces: each reading tells the pages it added to the one before, by
+// file id (the name comes with the first page), the files found forgotten between readings
+// while the texts stay gathered.
+TEST(ReadingSession, TellsWhatEachGatheredPieceAdded) {
+    TTempFolder scratch;
+    TPostedFile file(scratch.Path(), "g.bin", RandomBytes(2900, 36), 1000, 0);
+    const std::vector<std::string>& d = file.DataPages;
+    TReadingSession session;
+    session.SetGathering(true);
+    TReadingReport before;
+    auto read = [&](std::string text) {
+        session.Read({TThreadInput::Given(text.data(), text.size())}, {});
+        std::string added = ChineseAddedText(before, session.Report());
+        before = session.Report();
+        session.ForgetFound();
+        return added;
+    };
+    const std::string firstPieces = read(d[2] + d[3]);
+    ASSERT_EQ(before.Incomplete.size(), 1u);
+    const std::string unnamed =
+        "(文件名未知，标识 " + before.Incomplete[0].FileId.substr(0, 8) + ")";
+    EXPECT_EQ(firstPieces, "新加了：" + unnamed + " 第 3-4 页\n");
+    EXPECT_EQ(session.FoundCount(), 0u);
+    EXPECT_EQ(read(d[0]), "新加了：g.bin 第 1 页\n");
+    EXPECT_EQ(read(d[0] + d[2]), "这次没有新的页（读到的页都已经有了）\n");
+    EXPECT_EQ(read(d[1]), "新加了：g.bin 第 2 页，已完整\n");
+    ASSERT_EQ(before.Found.size(), 1u);
+    EXPECT_TRUE(before.Incomplete.empty());
 }
 
 // Files and streams are read as one thread; one that cannot be read is told and the others

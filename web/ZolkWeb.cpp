@@ -23,7 +23,10 @@
 
 namespace {
 
-TReadingSession gSession;
+// The texts of the thread gathered so far, pasted or picked one forum page at a time, and
+// the report of their last reading, against which the next one tells what it added.
+TReadingSession gGathered;
+TReadingReport gGatheredReport;
 // The contents of the complete files that hold, in the order of the JSON's files.
 std::vector<std::string> gContents;
 std::string gResult;
@@ -67,8 +70,7 @@ void AppendJson(std::string& out, const std::string& text) {
 // it. Of the incomplete files and of the complete ones that cannot be taken, only those the
 // application layer lists cross to the page (a forged thread claims thousands), with their
 // counts and the line on the others.
-std::string ReadingJson() {
-    const TReadingReport& report = gSession.Report();
+std::string ReadingJson(const TReadingReport& report) {
     std::string out = "{\"files\":[";
     std::size_t listed = 0;
     for (const TFileReport& file : report.Found) {
@@ -89,11 +91,12 @@ std::string ReadingJson() {
         out += "}";
     }
     out += "],\"incomplete\":[";
-    for (std::size_t i = 0; i < ListedIncomplete(report); ++i) {
+    const std::vector<std::string> labels = ChineseIncompleteLabels(report);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
         const TFileReport& file = report.Incomplete[i];
         out += i ? ",{" : "{";
         out += "\"name\":";
-        AppendJson(out, ChineseFileLabel(file));
+        AppendJson(out, labels[i]);
         out += ",\"have\":" + std::to_string(file.AtHand());
         out += ",\"pages\":" + std::to_string(file.Pages);
         out += ",\"missing\":";
@@ -225,14 +228,20 @@ EMSCRIPTEN_KEEPALIVE void ZolkWarmUp() {
 
 EMSCRIPTEN_KEEPALIVE void ZolkFreePages();
 
-// Reads the texts (count of them, each its own form) as one thread; returns the JSON of
-// what was found. The texts are given up to the reading, which may change them, and are
-// freed here once the contents are taken (they come from the module's malloc). The contents of the
-// complete files wait for ZolkContent.
-EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count) {
+// Reads the texts (count of them, each its own form) as one thread, with the texts gathered
+// before when gather is not 0 (and keeps them for the next such reading); returns the JSON
+// of what was found, and for a gathered reading what it added ("added"). The texts are
+// given up to the reading, which may change them, and are freed here once the contents are
+// taken (they come from the module's malloc). The contents of the complete files wait for
+// ZolkContent.
+EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* sizes, int count,
+                                            int gather) {
     TGivenTexts given{texts, count};
     return Answer([&] {
         gContents.clear();
+        TReadingSession alone;
+        TReadingSession& session = gather ? gGathered : alone;
+        gGathered.SetGathering(true);
         {
             // As in the window, no room is made ahead. Each text is given up with an owner
             // that frees it: the files found in a text read alone share it in place, with
@@ -246,20 +255,34 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkDecode(char** texts, const std::size_t* siz
             // Every content is taken right after: it is decoded and digested once, then.
             TReadOptions options;
             options.TakenAtOnce = true;
-            gSession.Read(std::move(inputs), options);
+            session.Read(std::move(inputs), options);
         }
         // A file whose content does not hold (a forged one) is not offered, but listed with
         // the reason.
-        for (std::size_t i = 0; i < gSession.FoundCount(); ++i) {
+        for (std::size_t i = 0; i < session.FoundCount(); ++i) {
             try {
-                gContents.push_back(gSession.Content(i));
+                gContents.push_back(session.Content(i));
             } catch (const TError&) {
             }
         }
-        gResult = ReadingJson();
-        // The contents are taken: the texts the files shared go back to the module.
-        gSession.StartOver();
+        gResult = ReadingJson(session.Report());
+        if (gather) {
+            gResult.pop_back();
+            gResult += ",\"added\":";
+            AppendJson(gResult, ChineseAddedText(gGatheredReport, session.Report()));
+            gResult += "}";
+            gGatheredReport = session.Report();
+        }
+        // The contents are taken: the texts the files shared go back to the module (the
+        // gathered ones stay for the next reading).
+        session.ForgetFound();
     });
+}
+
+// Forgets the texts gathered so far: the next gathered reading starts the thread anew.
+EMSCRIPTEN_KEEPALIVE void ZolkStartOver() {
+    gGathered.StartOver();
+    gGatheredReport = TReadingReport();
 }
 
 // A text from outside the module (a picked or dropped file's name) as the page may show it:
@@ -268,6 +291,16 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkShownText(const char* text) {
     return Answer([&] {
         gResult = "{\"text\":";
         AppendJson(gResult, ShownText(text));
+        gResult += "}";
+    });
+}
+
+// What every block begins with, {"magic": M}: a paste whose plain text holds it is read
+// without its HTML flavour, which the browser is slow to hand over.
+EMSCRIPTEN_KEEPALIVE const char* ZolkBlockMagic() {
+    return Answer([&] {
+        gResult = "{\"magic\":";
+        AppendJson(gResult, std::string(kBlockMagic));
         gResult += "}";
     });
 }
@@ -282,6 +315,23 @@ EMSCRIPTEN_KEEPALIVE const char* ZolkSizeText(double bytes) {
         gResult = "{\"text\":";
         AppendJson(gResult, ChineseSizeText(size));
         gResult += "}";
+    });
+}
+
+// Two sizes of bytes as the page shows them side by side (a file's and the limit):
+// {"texts": [A, B]}, in the window's words, or in exact bytes where those would read alike.
+EMSCRIPTEN_KEEPALIVE const char* ZolkSizesApart(double first, double second) {
+    return Answer([&] {
+        const double kLargest = 9007199254740992.0; // 2^53, past which a number skips bytes
+        auto bytes = [&](double size) {
+            return size > 0 ? static_cast<std::int64_t>(size < kLargest ? size : kLargest) : 0;
+        };
+        const auto [a, b] = ChineseSizesApart(bytes(first), bytes(second));
+        gResult = "{\"texts\":[";
+        AppendJson(gResult, a);
+        gResult += ",";
+        AppendJson(gResult, b);
+        gResult += "]}";
     });
 }
 

@@ -18,7 +18,12 @@ if (location.protocol === "https:" || location.protocol === "http:") {
   link.href = URL.createObjectURL(new Blob([JSON.stringify(manifest)], { type: "application/manifest+json" }));
   document.head.append(link);
   if ("serviceWorker" in navigator && window.isSecureContext)
-    navigator.serviceWorker.register(new URL("zolkattach-sw.js", here)).catch(() => {
+    navigator.serviceWorker.register(new URL("zolkattach-sw.js", here)).then(async () => {
+      // The worker keeps the page as it installs; named here, it is kept under any name.
+      const ready = await navigator.serviceWorker.ready;
+      if (ready.active)
+        ready.active.postMessage({ keep: here });
+    }).catch(() => {
       // Served without it: the page works, it only does not open offline.
     });
 }
@@ -54,7 +59,9 @@ class ModuleWorker {
       const { resolve, more } = this.waiting.get(event.data.id);
       this.waiting.delete(event.data.id);
       resolve(event.data.result);
-      if (this.fresh && !more && event.data.result.memory > window.zolk.freshWorkerAfter && this.waiting.size === 0) {
+      // A worker that holds a gathered thread keeps it until the person starts over.
+      if (this.fresh && !more && !event.data.result.holding &&
+          event.data.result.memory > window.zolk.freshWorkerAfter && this.waiting.size === 0) {
         this.worker.terminate();
         this.Start();
       }
@@ -131,11 +138,15 @@ function Say(id, text, problem = false) {
 }
 // Sizes (in bytes) as the module words them, the window's words; where the module is not
 // there, the numbers as they are.
-async function SizeTexts(sizes) {
-  const answer = await Ask({ kind: "sizes", sizes });
+// apart: two sizes shown side by side, which read apart where they differ.
+async function SizeTexts(sizes, apart = false) {
+  const answer = await Ask({ kind: "sizes", sizes, apart });
   return answer.error ? sizes.map(String) : answer.texts;
 }
 const kMaxFileSize = 104857600; // 100 MiB, the most a file may hold
+// The keys that paste: ⌘V on a Mac.
+const kPasteKeys = /^Mac/.test(navigator.platform || "") ? "⌘V" : "Ctrl+V";
+$("pasteHint").textContent = $("pasteHint").textContent.replace("Ctrl+V", kPasteKeys);
 const kPrepareFrom = 4 << 20; // characters of a paste, from which the worker makes its room ready
 
 // ---- Tabs
@@ -207,13 +218,23 @@ async function ShowSettings() {
   show({ ...(settings || {}), ...kept });
 }
 const settingsShown = ShowSettings();
+// A value is checked and kept once the person is done with the field (it is left, Enter is
+// pressed, a choice is made), not at every key: "7" on the way to "7000" is no mistake. A
+// field marked wrong is checked again as it is typed, so that the mark goes once it is right.
 for (const id of ["zipMode", "pageSize", "recoveryPages"]) {
-  const changed = () => {
+  $(id).addEventListener("input", () => {
+    typedFields.add(id);
+    if ($(id).getAttribute("aria-invalid") === "true")
+      window.zolk.settingsChecked = SettingsChanged();
+    else
+      Say("settingsStatus", "");
+  });
+  const done = () => {
     typedFields.add(id);
     window.zolk.settingsChecked = SettingsChanged();
   };
-  $(id).addEventListener("input", changed);
-  $(id).addEventListener("change", changed);
+  $(id).addEventListener(id === "zipMode" ? "change" : "blur", done);
+  $(id).addEventListener("keydown", (event) => event.key === "Enter" && done());
 }
 
 // ---- Reading files: a folder or a file that went away is said by its name
@@ -266,7 +287,10 @@ function Dropped(data) {
 // UTF-8 written into room for the longest it can be (3 bytes a UTF-16 unit), which the
 // browser commits only as it is written: several times faster than encode() for long
 // texts. The view goes to the worker with its whole buffer, not copied.
-function bytesOf(text) {
+// A long text is written a stretch at a time, with a frame between stretches, so that the
+// screen never waits long for it.
+const kStretch = 4 << 20; // characters, some 15 ms of writing
+async function bytesOf(text) {
   const encoder = new TextEncoder();
   let room;
   try {
@@ -274,11 +298,23 @@ function bytesOf(text) {
   } catch (error) { // longer than one buffer may be
     return encoder.encode(text);
   }
-  return room.subarray(0, encoder.encodeInto(text, room).written);
+  let written = 0;
+  for (let from = 0; from < text.length;) {
+    let to = Math.min(text.length, from + kStretch);
+    const last = text.charCodeAt(to - 1);
+    if (to < text.length && last >= 0xD800 && last < 0xDC00)
+      to--; // a surrogate pair stays in one stretch
+    written += encoder.encodeInto(text.slice(from, to), room.subarray(written)).written;
+    from = to;
+    if (from < text.length)
+      await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  return room.subarray(0, written);
 }
 // The texts (byte arrays) are handed over to the worker: they are of no use here afterwards.
 // what: words for what was read ("粘贴的 1,234 个字符"), said when no page is in it.
-async function DecodeTexts(texts, what = null) {
+// since: when the person asked (the paste, the click), from which the status counts the seconds.
+async function DecodeTexts(texts, what = null, since = performance.now()) {
   // Asked before the decoding, which the worker answers after it.
   const sized = what ? null : SizeTexts([texts.reduce((sum, bytes) => sum + bytes.length, 0)]);
   const started = performance.now();
@@ -286,9 +322,11 @@ async function DecodeTexts(texts, what = null) {
     Say("status", `正在解码 ... 已用 ${((performance.now() - started) / 1000).toFixed(0)} 秒`);
   }, 500);
   Say("status", "正在解码 ...");
-  const result = await Ask({ kind: "decode", texts, forList: true }, texts.map((bytes) => bytes.buffer));
+  const gather = $("gather").checked;
+  const result = await Ask({ kind: "decode", texts, forList: true, gather }, texts.map((bytes) => bytes.buffer));
   clearInterval(ticker);
   what = what || ` ${(await sized)[0]} 的文字`;
+  result.seconds = (performance.now() - since) / 1000; // what the person waited, not the worker's share
   if (!result.error) {
     listed = { generation: listed.generation + 1, blobs: result.files.map((file) => file.blob) };
     result.generation = listed.generation;
@@ -395,6 +433,12 @@ function ShowFound(result, what) {
   downloads = [];
   found.textContent = "";
   incomplete.textContent = "";
+  // What this paste added to the thread gathered so far, as the module words it.
+  const added = $("added");
+  added.textContent = "";
+  for (const line of (result.added || "").split("\n").filter((l) => l))
+    added.append(Make("li", "", line));
+  added.hidden = !added.childElementCount;
   if (result.error) {
     Say("status", result.error, true);
     return;
@@ -444,7 +488,9 @@ function ShowFound(result, what) {
     const card = Make("li", "file incomplete" + (damaged ? " damaged" : ""));
     const name = NameLine(file.name);
     name.append(Badge(damaged ? "有损坏的页" : "不完整", damaged ? "bad" : "warn"));
-    card.append(name, Make("div", "meta", `已有 ${file.have}/${file.pages} 页；找到缺的页后，把全部文字一起再粘贴一次`),
+    const next = result.added !== undefined ? "再粘贴有这些页的帖子页，会加到已读的页上"
+      : damaged ? "找到完好的页后，把全部文字一起再粘贴一次" : "找到缺的页后，把全部文字一起再粘贴一次";
+    card.append(name, Make("div", "meta", `已有 ${file.have}/${file.pages} 页；${next}`),
                 DetailLines(file.text));
     incomplete.append(card);
   }
@@ -452,6 +498,9 @@ function ShowFound(result, what) {
     incomplete.append(UnlistedLine(result.unlisted));
 }
 const Count = (n) => n.toLocaleString("zh-CN");
+// What every block begins with, as the module gives it; until it has, a paste's HTML is read too.
+let blockMagic = "";
+Ask({ kind: "magic" }).then((result) => { blockMagic = result.magic || ""; });
 // Resolves once the page has shown what it says now: a long step that follows would
 // otherwise keep the words from the screen until it ends.
 const Painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
@@ -464,27 +513,32 @@ async function PastedTexts(plain, html) {
   if (characters >= kPrepareFrom)
     Ask({ kind: "prepare", size: characters + Math.floor(characters * 3 / 4), more: true });
   await Painted();
-  const texts = [bytesOf(plain)];
+  const texts = [await bytesOf(plain)];
   if (html)
-    texts.push(bytesOf(html));
+    texts.push(await bytesOf(html));
   return texts;
 }
 // A paste: its texts taken from the event at once (they are gone after it), never shown.
-// Making 148 MB of text UTF-8 takes the page's thread some 0.4 s: "正在读取..." is shown
-// first.
+// Making 148 MB of text UTF-8 takes the page's thread some 0.4 s, in stretches with frames
+// between them: "正在读取..." is shown first.
 async function Pasted(data) {
   if (data.files && data.files.length)
     return DecodeFiles(Picked(data.files));
-  const plain = data.getData("text/plain"), html = data.getData("text/html");
+  // The browser takes long to hand over a long text, the HTML flavour most: it is read only
+  // when the plain text holds no block (blocks that the text lost to the layout, say, may
+  // stand in the HTML).
+  const plain = data.getData("text/plain");
+  const html = blockMagic && plain.includes(blockMagic) ? "" : data.getData("text/html");
+  window.zolk.pasteRead = performance.now(); // the clipboard's texts taken, for the benchmark
   if (!plain && !html) {
     Say("status", "粘贴的内容里没有文字：请在帖子的网页上全选（Ctrl+A）、拷贝（Ctrl+C），再粘贴到这里。", true);
     return null;
   }
-  return DecodeTexts(await PastedTexts(plain, html), `粘贴的 ${Count((plain || html).length)} 个字符`);
+  return DecodeTexts(await PastedTexts(plain, html), `粘贴的 ${Count((plain || html).length)} 个字符`, window.zolk.pasteAt);
 }
 $("pasteArea").addEventListener("paste", async (event) => {
   event.preventDefault();
-  const pastedAt = performance.now();
+  const pastedAt = window.zolk.pasteAt = performance.now();
   Say("status", "正在读取...");
   await Pasted(event.clipboardData);
   window.zolk.pasteToList = (performance.now() - pastedAt) / 1000; // seconds, for the test
@@ -494,9 +548,10 @@ $("pasteArea").addEventListener("beforeinput", (event) => event.preventDefault()
 $("pasteArea").addEventListener("input", () => { $("pasteArea").textContent = ""; });
 // The button reads the clipboard where the browser allows it; elsewhere it says how to paste.
 async function PasteFromClipboard() {
+  const asked = performance.now();
   Say("status", "正在读取剪贴板...");
   const fallback = (why) => {
-    Say("status", `${why}请点上面的粘贴区，再按 Ctrl+V；手机上长按粘贴区，选“粘贴”。`, true);
+    Say("status", `${why}请点上面的粘贴区，再按 ${kPasteKeys}；手机上长按粘贴区，选“粘贴”。`, true);
     $("pasteArea").focus();
   };
   if (!navigator.clipboard || (!navigator.clipboard.read && !navigator.clipboard.readText))
@@ -507,7 +562,7 @@ async function PasteFromClipboard() {
       for (const item of await navigator.clipboard.read()) {
         if (!plain && item.types.includes("text/plain"))
           plain = await (await item.getType("text/plain")).text();
-        if (!html && item.types.includes("text/html"))
+        if (!html && item.types.includes("text/html") && !(blockMagic && plain.includes(blockMagic)))
           html = await (await item.getType("text/html")).text();
       }
     } else {
@@ -518,7 +573,7 @@ async function PasteFromClipboard() {
   }
   if (!plain && !html)
     return Say("status", "剪贴板里没有文字：请先在帖子的网页上全选、拷贝，再按这个按钮。", true);
-  return DecodeTexts(await PastedTexts(plain, html), `剪贴板里的 ${Count((plain || html).length)} 个字符`);
+  return DecodeTexts(await PastedTexts(plain, html), `剪贴板里的 ${Count((plain || html).length)} 个字符`, asked);
 }
 $("pasteButton").onclick = PasteFromClipboard;
 // The bookmarklet is for a forum's page: clicked here, it only says where it goes.
@@ -584,6 +639,19 @@ $("encodeFile").onchange = (event) => {
 };
 // The browser's own file button speaks the browser's language; these speak the page's.
 $("pickThreadFiles").onclick = () => $("threadFiles").click();
+// Starting over empties the thread gathered so far, and so does ending the gathering.
+async function StartOver(said) {
+  await Ask({ kind: "startOver" });
+  listed = { generation: listed.generation + 1, blobs: [] };
+  ShowFound({ files: [], incomplete: [], failed: [], incompleteCount: 0, failedCount: 0, seconds: 0 }, "");
+  Say("status", said);
+}
+$("startOver").onclick = () => StartOver("已清空读到的页，可以从帖子的第一页重新粘贴。");
+$("gather").onchange = () => {
+  $("startOver").disabled = !$("gather").checked;
+  if (!$("gather").checked)
+    StartOver("不再累积：每次粘贴单独解码。");
+};
 $("pickEncodeFile").onclick = () => $("encodeFile").click();
 for (const [area, target, onDrop] of [["pasteArea", "pasteTarget", DecodeFiles],
                                       ["dropArea", "dropArea", (entries) => EncodeFile(entries[0].file, entries[0].folder)]]) {
@@ -604,7 +672,7 @@ for (const [area, target, onDrop] of [["pasteArea", "pasteTarget", DecodeFiles],
     if (event.dataTransfer.files.length)
       onDrop(Dropped(event.dataTransfer));
     else if (area === "pasteArea")
-      DecodeTexts([bytesOf(event.dataTransfer.getData("text/plain"))], "拖进来的文字");
+      bytesOf(event.dataTransfer.getData("text/plain")).then((bytes) => DecodeTexts([bytes], "拖进来的文字"));
   });
 }
 // A drop beside the targets would have the browser open the file in place of the page.
@@ -636,6 +704,16 @@ class PageList {
   }
 }
 let pages = new PageList(), dataPages = 0, current = 0, copied = new Set();
+// The name of the file whose pages are shown, which they name.
+let pagesName = "";
+// An encoding refused or failed: said, and the pages shown, an earlier file's, marked so.
+function Refused(text) {
+  const earlier = pages.length > 0;
+  $("pagesOf").classList.toggle("earlier", earlier);
+  if (earlier)
+    $("pagesOf").textContent = `下面仍是上一个文件“${pagesName}”的页`;
+  Say("encodeStatus", text + (earlier ? `下面仍是“${pagesName}”的页。` : ""), true);
+}
 // Reads the file into the page's worker for its encoding, a piece at a time, each piece
 // handed over as soon as it is read: the worker digests it while the next is read, and the
 // page never holds more than a piece. Returns what went wrong, in words (naming the file as
@@ -685,24 +763,24 @@ async function EncodeFileNow(file, folder) {
   const [name] = await ShownNames([file]);
   // Refused by its size before a byte is read.
   if (!folder && file.size > kMaxFileSize) {
-    const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize]);
-    Say("encodeStatus", `“${name}”有 ${sizeText}，超过了 ${limitText} 的上限（文件太大了，不能超过100M），没有读取。`, true);
+    const [sizeText, limitText] = await SizeTexts([file.size, kMaxFileSize], true);
+    Refused(`“${name}”有 ${sizeText}，超过了上限 ${limitText}（文件太大了，不能超过100M），没有读取。`);
     return;
   }
   const { settings, problem } = await TypedSettings();
   if (problem) {
-    Say("encodeStatus", `不能编码：${problem}。请到“设置”里改好。`, true);
+    Refused(`不能编码：${problem}。请到“设置”里改好。`);
     return;
   }
   Say("encodeStatus", `正在读取“${name}” ...`);
   if (folder)
-    return Say("encodeStatus", ReadProblem(name, null, true), true);
+    return Refused(ReadProblem(name, null, true));
   // Something that only looks like a file (as the page's test gives) is read here first.
   if (!(file instanceof Blob)) {
     try {
       file = new File([await ReadBytes({ file, folder }, name)], file.name);
     } catch (error) {
-      return Say("encodeStatus", error.message, true);
+      return Refused(error.message);
     }
   }
   const second = await StartSecondHalf(file, settings);
@@ -710,7 +788,7 @@ async function EncodeFileNow(file, folder) {
   if (unread) {
     if (second)
       second.Stop();
-    return Say("encodeStatus", unread, true);
+    return Refused(unread);
   }
   let step = "正在编码";
   const result = await EncodeInWorkers(file.name, settings, second, (text) => {
@@ -718,10 +796,11 @@ async function EncodeFileNow(file, folder) {
     Say("encodeStatus", `${step}“${name}” ...`);
   }, (percent) => Say("encodeStatus", `${step}“${name}” ... ${percent}%`));
   if (result.error) {
-    Say("encodeStatus", `“${name}”没有编码：${result.error}`, true);
+    Refused(`“${name}”没有编码：${result.error}`);
     return;
   }
   pages = new PageList(result.pageBytes, result.pageEnds);
+  pagesName = name;
   dataPages = result.dataPages;
   const recovery = pages.length - dataPages;
   Say("encodeStatus", `“${name}”（${result.sizeText}）：共 ${pages.length} 页` +
@@ -731,6 +810,9 @@ async function EncodeFileNow(file, folder) {
 }
 function ShowPage(page) {
   current = page;
+  $("pagesOf").hidden = false;
+  $("pagesOf").classList.remove("earlier");
+  $("pagesOf").textContent = `“${pagesName}”的页`;
   const recovery = page > dataPages;
   $("pageInfo").textContent = `第 ${page} / ${pages.length} 页` + (recovery ? "（恢复页）" : "");
   $("pageKind").hidden = !recovery;
@@ -794,7 +876,7 @@ async function SelfTest(onStep = () => {}) {
     step();
     return result;
   };
-  const join = (list) => bytesOf(list.join(""));
+  const join = (list) => new TextEncoder().encode(list.join(""));
   const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
   const plain = random(15000, 1), other = random(9000, 2);
   const ascii = await encode("plain.bin", plain, 0);
@@ -802,9 +884,9 @@ async function SelfTest(onStep = () => {}) {
   const outside = await encode("emoji😀.bin", other, 0);
   const damaged = ascii[1].slice(0, 200) + (ascii[1][200] === "A" ? "B" : "A") + ascii[1].slice(201);
   const cases = [
-    ["ASCII 名字，页倒序", [join([...ascii].reverse())], "plain.bin", plain],
-    ["GBK 名字，压缩，LF 换行", [join(gbk.map((p) => p.replace(/\r\n/g, "\n")))], "中文名字.txt", text],
-    ["GBK 以外的名字", [join(outside)], "emoji😀.bin", other],
+    ["英文名字，页倒序", [join([...ascii].reverse())], "plain.bin", plain],
+    ["中文名字，压缩，另一种换行", [join(gbk.map((p) => p.replace(/\r\n/g, "\n")))], "中文名字.txt", text],
+    ["带表情符号的名字", [join(outside)], "emoji😀.bin", other],
     ["缺一页", [join([ascii[0], ascii[2]])], null, { missing: "2", damaged: "" }],
     ["一块损坏", [join([ascii[0], damaged, ascii[2]])], null, { missing: "", damaged: "2" }],
   ];
@@ -831,8 +913,13 @@ $("selfTest").onclick = async () => {
   }
   $("selfTest").disabled = false;
   const failed = results.filter((r) => !r.ok).length;
-  Say("selfTestResult", (failed ? `自检有 ${failed} 项没通过：` : "自检全部通过：") +
-                        results.map((r) => `${r.ok ? "✓" : "✗"} ${r.name}`).join("　"), failed > 0);
+  // Each case on a line of its own when they do not fit on one, never broken inside; all of
+  // it said at once.
+  const said = Make("span", "", failed ? `自检有 ${failed} 项没通过：` : "自检全部通过：");
+  for (const r of results)
+    said.append(Make("span", "case", `${r.ok ? "✓" : "✗"} ${r.name}`));
+  Say("selfTestResult", "", failed > 0);
+  $("selfTestResult").append(said);
 };
 
 // For tests and for people who want to look.

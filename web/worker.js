@@ -55,11 +55,20 @@ function Prepare(size) {
   return {};
 }
 
+// Whether the module holds gathered texts, which a fresh worker would not have.
+let holding = false;
+function StartOver() {
+  module._ZolkStartOver();
+  holding = false;
+  return {};
+}
+
 // The texts are copied into the module's memory, where the files found share them until
 // ZolkDecode has taken their contents, and it frees them then. The contents of a decoding
 // for the list go to the page as Blobs, which the browser keeps outside the module (so that
 // the module may be dropped after a large job); any other decoding gets them as bytes.
-function Decode(texts, forList) {
+// gather: read with the texts gathered before, and kept for the next such decoding.
+function Decode(texts, forList, gather) {
   const pointers = [];
   let given = false, list = 0, sizes = 0;
   try {
@@ -71,7 +80,8 @@ function Decode(texts, forList) {
       module.HEAPU32[(sizes >> 2) + i] = bytes.length;
     });
     given = true;
-    const result = JSON.parse(module.UTF8ToString(module._ZolkDecode(list, sizes, texts.length)));
+    const result = JSON.parse(module.UTF8ToString(module._ZolkDecode(list, sizes, texts.length, gather ? 1 : 0)));
+    holding = holding || gather;
     const files = result.files || [];
     files.forEach((file, i) => {
       if (forList) {
@@ -218,7 +228,11 @@ self.onmessage = async (event) => {
   try {
     const { data } = event;
     if (kind === "decode")
-      result = Decode(data.texts, data.forList === true);
+      result = Decode(data.texts, data.forList === true, data.gather === true);
+    else if (kind === "magic")
+      result = JSON.parse(module.UTF8ToString(module._ZolkBlockMagic()));
+    else if (kind === "startOver")
+      result = StartOver();
     else if (kind === "prepare")
       result = Prepare(data.size);
     else if (kind === "plan")
@@ -227,6 +241,8 @@ self.onmessage = async (event) => {
       result = Settings(data.texts);
     else if (kind === "shown")
       result = Shown(data.texts);
+    else if (kind === "sizes" && data.apart)
+      result = JSON.parse(module.UTF8ToString(module._ZolkSizesApart(data.sizes[0], data.sizes[1])));
     else if (kind === "sizes")
       result = Sizes(data.sizes);
     else if (kind === "part" && data.blob) {
@@ -245,6 +261,7 @@ self.onmessage = async (event) => {
   }
   result.seconds = (performance.now() - started) / 1000;
   result.memory = module.HEAPU8.length; // the module's memory, which never shrinks
+  result.holding = holding;
   const transfer = (result.files || []).filter((file) => file.content).map((file) => file.content.buffer);
   if (result.pageBytes)
     transfer.push(result.pageBytes.buffer, result.pageEnds.buffer);

@@ -13,11 +13,12 @@
 #include "app/ReadingReport.h"
 #include "ReportThreads.h"
 
-extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count);
+extern "C" const char* ZolkDecode(char** texts, const std::size_t* sizes, int count, int gather);
 extern "C" const char* ZolkEncode(const char* name, const char* data, std::size_t size,
                                   int pageSize, int compress, const char* recovery);
 extern "C" const char* ZolkPages();
 extern "C" const char* ZolkSizeText(double bytes);
+extern "C" const char* ZolkSizesApart(double first, double second);
 extern "C" const std::uint32_t* ZolkPageEnds();
 extern "C" std::size_t ZolkSecondHalf(const char* name, std::size_t size, int compress);
 extern "C" const char* ZolkHalfPart(const char* data, std::size_t size, int second);
@@ -57,7 +58,7 @@ std::string DecodeAnswer(const std::string& thread) {
     char* text = static_cast<char*>(std::malloc(thread.size()));
     std::memcpy(text, thread.data(), thread.size());
     const std::size_t size = thread.size();
-    return ZolkDecode(&text, &size, 1);
+    return ZolkDecode(&text, &size, 1, 0);
 }
 
 TEST(PageReport, TellsEveryThreadAsTheApplicationLayerGivesIt) {
@@ -122,6 +123,9 @@ TEST(PageReport, GivesTheSizesAsTheApplicationLayerWordsThem) {
     }
     EXPECT_EQ(std::string(ZolkSizeText(-5)), "{\"text\":\"0 字节\"}");
     EXPECT_EQ(std::string(ZolkSizeText(3.0 * 1073741824.0)), "{\"text\":\"3072.0 MB\"}");
+    // A file one byte over the limit and the limit, side by side, read apart.
+    EXPECT_EQ(std::string(ZolkSizesApart(104857601.0, 104857600.0)),
+              "{\"texts\":[\"104,857,601 字节\",\"104,857,600 字节\"]}");
     const std::string data(15000, 'x');
     const std::string answer = ZolkEncode("plain.bin", data.data(), data.size(), 7600, 0, "0");
     EXPECT_NE(answer.find("\"sizeText\":\"14.6 KB\""), std::string::npos) << answer;

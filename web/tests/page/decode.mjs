@@ -1,6 +1,8 @@
 // Pastes as a person pastes: "正在读取..." first, then what was found as cards in human sizes
 // and words; a forged paste; received names that would turn text around; the sizes the page
-// shows; drags and drops; typing; files picked twice; folders and files that cannot be read.
+// shows; drags and drops; typing; a paste's HTML read only when its text holds no block;
+// files picked twice; folders and files that cannot be read; a thread pasted in pieces,
+// gathered.
 import fs from "node:fs";
 import path from "node:path";
 import { Blank, Check, Close, ForgedBlocks, Fresh, PagesOf, PasteAndWait, Random, Show, TextOf, WaitFor, Watch,
@@ -56,7 +58,7 @@ export async function Run() {
     Check(first && flood.found.length === 1 && flood.found[0].includes("plain.bin") && cards.length === 42 &&
           cards.slice(0, 20).every((card) => card.startsWith("f.bin不能保存")) &&
           cards[20] === `还有 ${failed - 20} 个不能保存的文件` &&
-          cards.slice(21, 41).every((card) => card.startsWith("f.bin不完整")) &&
+          cards.slice(21, 41).every((card) => /^f\.bin（标识 [0-9A-F]{8}）不完整/.test(card)) &&
           cards[41] === `还有 ${incomplete - 20} 个不完整的文件` &&
           flood.status.startsWith(`发现 1 个文件，${incomplete} 个不完整，${failed} 个不能保存`),
           `a forged paste of ${incomplete + failed} files: ${flood.found.length} + ${cards.length} cards and lines ` +
@@ -148,6 +150,31 @@ export async function Run() {
   Check(framesBefore >= 1, `a frame between the paste and its UTF-8 work (${framesBefore})`);
   await Close(framed);
 
+  // A paste's HTML flavour, slow to hand over, is read only when its plain text holds no
+  // block: then the blocks in the HTML are found.
+  const flavours = await Fresh();
+  // Answered in order: once this one is, so is the page's question on what a block begins with.
+  await flavours.evaluate(() => window.zolk.Ask({ kind: "sizes", sizes: [1] }));
+  for (const [what, plain, html, read, Expect] of [
+    ["blocks in the plain text", thread.toString("utf8"), "<p>楼主辛苦了</p>", false, (r) => r.found.length === 1],
+    ["no block in the plain text", "楼主辛苦了", `<pre>${thread.toString("utf8")}</pre>`, true,
+     (r) => r.found.length === 1 && r.found[0].includes("plain.bin")]]) {
+    await flavours.evaluate(() => { window.statusSeen = []; window.zolk.pasteToList = 0; window.htmlRead = false; });
+    await flavours.evaluate((plain, html) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", plain);
+      data.setData("text/html", html);
+      const original = data.getData.bind(data);
+      data.getData = (type) => { window.htmlRead ||= type === "text/html"; return original(type); };
+      document.getElementById("pasteArea").dispatchEvent(new ClipboardEvent("paste", { clipboardData: data }));
+    }, plain, html);
+    await flavours.waitForFunction(() => window.zolk.pasteToList > 0);
+    const result = await flavours.evaluate(() => ({ htmlRead: window.htmlRead,
+      found: [...document.querySelectorAll("#found li")].map((li) => li.textContent) }));
+    Check(result.htmlRead === read && Expect(result), `a paste with its HTML, ${what}: HTML read ${result.htmlRead}, ${result.found.length} found`);
+  }
+  await Close(flavours);
+
   // The same file picked twice is read twice (the input is emptied after each pick).
   const picking = await Fresh();
   const threadFile = path.join(work, "thread.txt");
@@ -200,6 +227,39 @@ export async function Run() {
           `a folder (${entry}) in ${area}: "${text}"`);
     await Close(folders);
   }
+  await Gathered();
+}
+
+// A thread pasted one forum page at a time, as the page starts: each paste adds to what was
+// read (a page pasted twice costs nothing), the list says what it added and what is still
+// missing, the file completes with the last piece, and starting over empties it.
+async function Gathered() {
+  const page = await Fresh({ gather: true });
+  const text = (i) => asciiPages[i].toString("utf8");
+  const Added = () => page.evaluate(() => [...document.querySelectorAll("#added li")].map((li) => li.textContent));
+  Check(await page.evaluate(() => document.getElementById("gather").checked), "gathering is on as the page starts");
+  for (const [what, pasted, expected, Expect] of [
+    ["the second page", text(1), ["新加了：(文件名未知，标识"],
+     (r) => r.incomplete.length === 1 && r.incomplete[0].includes("已有 1/3 页") && r.incomplete[0].includes("缺第 1, 3 页")],
+    ["the first page again with the second", text(0) + text(1), ["新加了：plain.bin 第 1 页"],
+     (r) => r.incomplete.length === 1 && r.incomplete[0].startsWith("plain.bin") && r.incomplete[0].includes("已有 2/3 页") &&
+            r.incomplete[0].includes("缺第 3 页")],
+    ["the last page", text(2), ["新加了：plain.bin 第 3 页，已完整"],
+     (r) => r.incomplete.length === 0 && r.found.length === 1 && r.found[0].includes("plain.bin") &&
+            r.status.startsWith("发现 1 个文件")]]) {
+    const result = await PasteAndWait(page, pasted);
+    const added = await Added();
+    Check(Expect(result) && added.length === expected.length && added.every((line, i) => line.startsWith(expected[i])) &&
+          (what !== "the second page" || added[0].endsWith(" 第 2 页")),
+          `a thread in three pieces, ${what}: added ${JSON.stringify(added)}, "${result.status}" ${JSON.stringify(result.incomplete)}`);
+  }
+  await page.click("#startOver");
+  await page.waitForFunction(() => /重新粘贴/.test(document.getElementById("status").textContent));
+  const emptied = await page.evaluate(() => document.querySelectorAll("#found li, #incomplete li, #added li").length);
+  const again = await PasteAndWait(page, text(2));
+  Check(emptied === 0 && again.incomplete.length === 1 && again.incomplete[0].includes("已有 1/3 页"),
+        `starting over empties the thread: ${emptied} cards left, then ${JSON.stringify(again.incomplete)}`);
+  await Close(page);
 }
 
 // Something that looks like a file of size bytes, whose reading fails with errorName; the

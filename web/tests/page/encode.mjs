@@ -1,4 +1,5 @@
-// The encode tab: the module's errors in the page's language, the size limit, a file gone
+// The encode tab: the module's errors in the page's language, the size limit, pages that name
+// their file and a refusal after them, a file gone
 // from the disk, copying that the clipboard takes or refuses, an encoding's progress, and
 // the self-test, which leaves the encode tab's status alone.
 import fs from "node:fs";
@@ -25,8 +26,30 @@ export async function Run() {
     await page.evaluate((file) => window.zolk.EncodeFile(file), file);
     const text = await TextOf(page, "encodeStatus");
     const asked = await page.evaluate(() => window.readAsked);
-    Check(refused ? !asked && text.includes("100.0 MB 的上限") && text.includes("没有读取")
+    Check(refused ? !asked && text.startsWith("“big.iso”有 104,857,601 字节，超过了上限 104,857,600 字节（") && text.includes("没有读取")
                   : asked && text.includes("没有读它的权限"), `a file of ${size} bytes: "${text}"`);
+  }
+
+  // The pages name their file; an encoding refused after them (by its size, by the module)
+  // leaves them marked as the earlier file's, and the status says so.
+  {
+    const earlier = await EncodePicked(page);
+    const named = await TextOf(page, "pagesOf");
+    for (const [what, Give, said] of [
+      ["over the size limit", async () => page.evaluate((file) => window.zolk.EncodeFile(file),
+                                                        await Failing(page, "big.iso", 104857601, "NotReadableError")),
+       "“big.iso”有"],
+      ["empty", () => page.$("#encodeFile").then((input) => input.uploadFile(emptyFile)), "“empty.bin”没有编码"]]) {
+      await Blank(page, "encodeStatus");
+      await Give();
+      await WaitFor(page, "encodeStatus", /仍是/);
+      const shown = await page.evaluate(() => ({ status: document.getElementById("encodeStatus").textContent,
+        of: document.getElementById("pagesOf").textContent, info: document.getElementById("pageInfo").textContent,
+        pages: window.zolk.Pages().length }));
+      Check(named === "“plain.bin”的页" && shown.status.startsWith(said) && shown.status.endsWith("下面仍是“plain.bin”的页。") &&
+            shown.of === "下面仍是上一个文件“plain.bin”的页" && shown.pages === earlier.pages.length,
+            `an encoding refused ${what} after plain.bin's pages: "${shown.status}" "${shown.of}" ${shown.info}`);
+    }
   }
 
   // A picked file that is gone from the disk when it is read into the worker, piece by piece,

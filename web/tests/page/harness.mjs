@@ -102,16 +102,21 @@ export const origin = `http://127.0.0.1:${server.address().port}`;
 // given): nothing that an earlier check kept (settings, permissions, a service worker)
 // reaches it. before(page) runs before it is opened (a viewport, scripts for new documents).
 // An error thrown in the page fails the test unless quiet. installable: in the browser's
-// own context, where a page can be installed (no other check opens a page there).
-export async function Fresh({ url = pageUrl, before = null, quiet = false, installable = false } = {}) {
+// own context, where a page can be installed (no other check opens a page there). gather:
+// pastes gathered as one thread, as the page starts; without it each paste is read alone.
+export async function Fresh({ url = pageUrl, before = null, quiet = false, installable = false,
+                              gather = false } = {}) {
   const context = installable ? browser.defaultBrowserContext() : await browser.createBrowserContext();
   const page = await context.newPage();
   if (!quiet)
     page.on("pageerror", (error) => Check(false, "page error " + error));
   if (before)
     await before(page, context);
-  if (url)
+  if (url) {
     await page.goto(url);
+    if (!gather)
+      await page.evaluate(() => { document.getElementById("gather").checked = false; });
+  }
   return page;
 }
 // Closes a page from Fresh with its context.

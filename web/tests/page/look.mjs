@@ -46,7 +46,7 @@ export async function Run() {
 
   // A phone: 360 and 320 px wide, touch. Text of 16 px at least, targets of 44 px, nothing
   // wider than the screen, on every tab.
-  const phone = await Fresh({ before: (where) => where.setViewport(kPhone) });
+  const phone = await Fresh({ gather: true, before: (where) => where.setViewport(kPhone) });
   Check(await phone.evaluate(() => document.querySelector("meta[name=viewport]")?.content) ===
         "width=device-width, initial-scale=1", "the page has the viewport for phones");
   await Fill(phone);
@@ -122,7 +122,7 @@ export async function Run() {
 
   // axe's rules on every tab, at desktop and phone sizes, light and dark: no serious or
   // critical finding.
-  const desktop = await Fresh({ before: (where) => where.setViewport({ width: 1000, height: 900 }) });
+  const desktop = await Fresh({ gather: true, before: (where) => where.setViewport({ width: 1000, height: 900 }) });
   await Fill(desktop);
   for (const [size, where] of [["desktop", desktop], ["phone", phone]]) {
     for (const scheme of ["light", "dark"]) {

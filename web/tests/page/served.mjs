@@ -1,6 +1,7 @@
 // The page served on 127.0.0.1, for what file:// cannot be granted: pasting by the button
 // with the clipboard allowed, and the words on pasting by hand where it is refused; the
-// page installed, opening with the network gone; a module that does not start.
+// page installed, opening with the network gone straight after its first load; a module that
+// does not start.
 import { Check, Close, Fresh, Paste, TextOf, WaitFor, origin, thread } from "./harness.mjs";
 
 export async function Run() {
@@ -31,15 +32,12 @@ export async function Run() {
   await Close(refusing);
 
   // Served, the page can be installed (its manifest and icon made in the page, its service
-  // worker beside it), and once visited it opens with the network gone.
+  // worker beside it), and after its first visit it opens with the network gone.
   const installed = await Fresh({ url: origin + "/", installable: true });
   await installed.evaluate(() => navigator.serviceWorker.ready);
-  await installed.reload();
-  const controlled = await installed.evaluate(() => navigator.serviceWorker.controller !== null);
   const cdp = await installed.createCDPSession();
   const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
-  Check(controlled && installabilityErrors.length === 0,
-        `served, the page can be installed (${JSON.stringify(installabilityErrors)})`);
+  Check(installabilityErrors.length === 0, `served, the page can be installed (${JSON.stringify(installabilityErrors)})`);
   await installed.setOfflineMode(true);
   await installed.reload();
   await installed.click("#selfTest");

@@ -1,15 +1,17 @@
-// Settings apply as they are typed, with no button: the page size, recovery pages; a wrong
+// Settings apply once their field is left, with no button: the page size, recovery pages; a wrong
 // value is marked and stops encoding until it is right; the range and the message are the
 // window's and the command line's; what was typed is there next time. The recovery page
 // made is marked as such in the encode view.
 import path from "node:path";
 import { Check, Close, EncodePicked, Fresh, PagesOf, Show, TextOf, ascii } from "./harness.mjs";
 
-// Types text into the settings field id, as a person does, and waits for its check.
+// Types text into the settings field id, as a person does, leaves the field and waits for
+// its check.
 async function Type(page, id, text) {
   await Show(page, "showSettings");
   await page.$eval("#" + id, (input) => input.select());
   await page.type("#" + id, text);
+  await page.keyboard.press("Tab");
   await page.evaluate(() => window.zolk.settingsChecked);
 }
 
@@ -54,6 +56,29 @@ export async function Run() {
     const said = await TextOf(typing, "settingsStatus");
     Check(said.includes("设置错误：“" + text + "”无效，应为"), `${field} ${text} is refused with what is valid: "${said}"`);
     await Close(typing);
+  }
+  // A value is kept once the field is left, not at every key on the way to it; a field
+  // marked wrong loses its mark as soon as it is right.
+  {
+    const keys = await Fresh();
+    await Show(keys, "showSettings");
+    await keys.$eval("#pageSize", (input) => input.select());
+    await keys.type("#pageSize", "70");
+    const midway = await keys.evaluate(() => ({ stored: localStorage.getItem("zolkattach.settings"),
+      status: document.getElementById("settingsStatus").textContent,
+      invalid: document.getElementById("pageSize").getAttribute("aria-invalid") }));
+    await keys.type("#pageSize", "00");
+    await keys.keyboard.press("Tab");
+    await keys.evaluate(() => window.zolk.settingsChecked);
+    const left = await keys.evaluate(() => JSON.parse(localStorage.getItem("zolkattach.settings") || "{}").pageSize);
+    await Type(keys, "pageSize", "1");
+    await keys.$eval("#pageSize", (input) => { input.focus(); input.setSelectionRange(input.value.length, input.value.length); });
+    await keys.type("#pageSize", "00");
+    await keys.evaluate(() => window.zolk.settingsChecked);
+    const righted = await keys.evaluate(() => document.getElementById("pageSize").getAttribute("aria-invalid"));
+    Check(midway.stored === null && midway.status === "" && midway.invalid !== "true" && left === 7000 && righted === "false",
+          `a page size is kept once its field is left (midway ${JSON.stringify(midway)}, then ${left}, the mark gone: ${righted})`);
+    await Close(keys);
   }
   const kept = await Fresh();
   await Type(kept, "pageSize", "$64");
