@@ -136,8 +136,7 @@ TEST_F(EncoderTest, RefusalsLeaveThePreviousBlocks) {
     const std::pair<std::string, std::string> cases[] = {
         {FFolder.Path("empty"), "文件不能为空！"},
         {tooLarge, "文件太大了，不能超过100M"},
-        {FFolder.Path("missing"),
-         "不能打开文件“" + FFolder.Path("missing") + "”：" + kNoSuchFile},
+        {FFolder.Path("missing"), "不能打开文件“" + FFolder.Path("missing") + "”：" + kNoSuchFile},
         {FFolder.Path(), "不能打开文件“" + FFolder.Path() + "”：Is a directory"},
     };
     for (const auto& [path, message] : cases) {

@@ -7,12 +7,12 @@
 
 #include "platform/FileIo.h"
 #include "platform/FsPath.h"
-#include "settings/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/TError.h"
-#include "TestFiles.h"
-#include "settings/uSetting.h"
 #include "platform/WideText.h"
+#include "settings/Registry.h"
+#include "settings/uSetting.h"
+#include "TestFiles.h"
 
 namespace {
 

@@ -108,6 +108,17 @@ std::string SizeText(std::uint64_t bytes) {
                  "不能读取 cookies 文件“" + shown + "”：" + chineseWhy);
 }
 
+// Appends the next piece of a cookies file to text, refusing a file longer than any.
+void AppendCookies(std::string& text, const char* piece, std::size_t size,
+                   const std::string& path) {
+    if (text.size() + size > kMostCookiesBytes)
+        FailCookies(path,
+                    "It is longer than " + SizeText(kMostCookiesBytes) +
+                        "; a cookies file is never that long",
+                    "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
+    text.append(piece, size);
+}
+
 // Closes a file descriptor when it goes.
 struct TDescriptor {
     int Fd;
@@ -139,12 +150,7 @@ std::string ReadCookies(const std::string& path, long, const std::atomic<bool>* 
             return text;
         if (got < 0)
             FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
-        if (text.size() + static_cast<std::size_t>(got) > kMostCookiesBytes)
-            FailCookies(path,
-                        "It is longer than " + SizeText(kMostCookiesBytes) +
-                            "; a cookies file is never that long",
-                        "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
-        text.append(buffer, static_cast<std::size_t>(got));
+        AppendCookies(text, buffer, static_cast<std::size_t>(got), path);
     }
 }
 
@@ -191,12 +197,7 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
                 continue;
             FailCookies(path, SystemReason(errno), "读取出错（" + SystemReason(errno) + "）");
         }
-        if (text.size() + static_cast<std::size_t>(got) > kMostCookiesBytes)
-            FailCookies(path,
-                        "It is longer than " + SizeText(kMostCookiesBytes) +
-                            "; a cookies file is never that long",
-                        "文件超过 " + SizeText(kMostCookiesBytes) + "，不会是 cookies 文件");
-        text.append(buffer, static_cast<std::size_t>(got));
+        AppendCookies(text, buffer, static_cast<std::size_t>(got), path);
     }
 }
 
