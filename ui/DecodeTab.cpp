@@ -21,8 +21,9 @@ void TForm1::CreateDecodeTab() {
     Pages->addTab(TabDecode, QStringLiteral("解码 (&D)"));
     bEnFromClipbrd =
         PlaceButton(TabDecode, "bEnFromClipbrd", QStringLiteral("对剪贴板解码"), 8, 16, 137, 25);
-    lFoundFiles =
-        PlaceLabel(TabDecode, "lFoundFiles", QStringLiteral("发现 0 个文件："), 8, 56, 90, 12);
+    // One form in every state: before the first reading, as after.
+    lFoundFiles = PlaceLabel(TabDecode, "lFoundFiles", QString::fromStdString(ChineseFoundCount(0)),
+                             8, 56, 90, 12);
     lFoundFiles->adjustSize();
     lbFiles = Place<QListWidget>(TabDecode, "lbFiles", 8, 80, 433, 449);
     lbFiles->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -36,6 +37,7 @@ void TForm1::CreateDecodeTab() {
     mMissing = Place<QPlainTextEdit>(TabDecode, "mMissing", 456, 200, 129, 261);
     mMissing->setReadOnly(true);
     mMissing->setFrameShape(QFrame::NoFrame);
+    mMissing->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // its lines wrap
     QPalette palette = mMissing->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     mMissing->setPalette(palette);

@@ -85,7 +85,9 @@ void TForm1::CreateEncodeTab() {
     mText->setFont(SongTi(11));
     bFirst = PlaceArrow(Panel1, "bFirst", TArrow::First, QStringLiteral("第一页"), 8);
     bPrev = PlaceArrow(Panel1, "bPrev", TArrow::Previous, QStringLiteral("上一页"), 48);
-    lInfo = PlaceLabel(Panel1, "lInfo", QStringLiteral("共0页， 当前第0页"), 88, 462, 161, 13);
+    // One form in every state: before anything is encoded, as after.
+    lInfo = PlaceLabel(Panel1, "lInfo", QString::fromStdString(ChinesePageCounter(0, 0)), 88, 462,
+                       161, 13);
     lInfo->setAlignment(Qt::AlignCenter);
     bNext = PlaceArrow(Panel1, "bNext", TArrow::Next, QStringLiteral("下一页"), 256);
     bLast = PlaceArrow(Panel1, "bLast", TArrow::Last, QStringLiteral("最后一页"), 296);
@@ -150,7 +152,7 @@ void TForm1::ShowPagesCaption(const std::string& caption) {
 }
 
 void TForm1::ShowPage(std::int32_t page) {
-    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded.PageCount()).arg(page));
+    lInfo->setText(QString::fromStdString(ChinesePageCounter(FEncoded.PageCount(), page)));
     QString text = ToDisplay(PageText(FEncoded.BlockOfPage(page)));
     {
         TUpdateGuard quiet(mText);

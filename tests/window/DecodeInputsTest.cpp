@@ -25,7 +25,7 @@ private:
                        reply + pages[0][2] + reply + pages[2][0],
                        HtmlPage(pages[2][1] + reply + pages[0][1])};
     }
-    QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
+    QString Progress() const { return PanelText(); }
     // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
     static void Copy(const std::string& page) {
         auto* data = new QMimeData;

@@ -138,7 +138,7 @@ private slots:
         QVERIFY2(
             FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页设置“many”无效（设置文件")),
             qPrintable(FDialogs->Messages[0].Text));
-        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
     }
 
     // A stored value outside the typed settings' ranges (a store of an earlier version)
@@ -170,7 +170,7 @@ private slots:
             QVERIFY2(shown.startsWith(QString::fromUtf8(c.Message)) &&
                          shown.contains(QStringLiteral("应为")),
                      qPrintable(shown));
-            QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+            QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
         }
     }
 

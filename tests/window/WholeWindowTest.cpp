@@ -45,7 +45,7 @@ private slots:
             {"mText", "Panel1", {8, 8, 569, 433}, ""},
             {"bFirst", "Panel1", {8, 456, 33, 25}, ""},
             {"bPrev", "Panel1", {48, 456, 33, 25}, ""},
-            {"lInfo", "Panel1", {88, 462, 161, 13}, "共0页， 当前第0页"},
+            {"lInfo", "Panel1", {88, 462, 161, 13}, "共0页，当前0页"},
             {"bNext", "Panel1", {256, 456, 33, 25}, ""},
             {"bLast", "Panel1", {296, 456, 33, 25}, ""},
             {"bCopy", "Panel1", {344, 456, 75, 25}, "拷贝"},
@@ -203,6 +203,41 @@ private slots:
                  qPrintable(FDialogs->Messages[0].Text));
     }
 
+    // A label says its figures in one form, before anything was done as after.
+    void labelsHaveOneFormInEveryState() {
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+        const std::string path = MakeFile("a.txt", "abc");
+        Encode(path);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+        QGuiApplication::clipboard()->setText(FromPage(PagesOf(path)[0]));
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 1 个文件"));
+        QGuiApplication::clipboard()->setText("no pages");
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+    }
+
+    // An error that is not one of the program's own is led by what failed, in Chinese.
+    void otherErrorsGetAChineseLead() {
+        const std::function<void()> raises[] = {
+            [] { throw std::bad_alloc(); },
+            [] { throw std::length_error("basic_string::_M_create"); },
+        };
+        for (const auto& raise : raises) {
+            FDialogs->Messages.clear();
+            try {
+                raise();
+            } catch (...) {
+                TApplication::ShowCurrentException();
+            }
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            const QString& shown = FDialogs->Messages[0].Text;
+            QVERIFY2(shown.contains(QStringLiteral("这一步没有做完")) && shown.endsWith(u'。'),
+                     qPrintable(shown));
+        }
+    }
+
     // Escape cancels a progress box as its 取消 does, for encoding and decoding alike; the
     // box is wide enough for its title.
     void escapeCancelsTheProgressBox() {
@@ -308,7 +343,7 @@ private slots:
         ShowTab("TabDecode");
         QTest::keyClick(FForm.get(), Qt::Key_P, Qt::AltModifier); // 对剪贴板解码
         QCOMPARE(Items(), QStringList());                         // one page of three
-        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().contains("1/3"));
+        QVERIFY(PanelText().contains("1/3"));
     }
 
     // A message box with a short text is as wide as its title needs, so that no window
