@@ -66,16 +66,14 @@ private:
 } // namespace
 
 void TForm1::CreateEncodeTab() {
-    tabEncode = new QWidget;
-    tabEncode->setObjectName(QStringLiteral("tabEncode"));
-    Pages->addTab(tabEncode, QStringLiteral("编码 (&E)"));
-    lFile = PlaceLabel(tabEncode, "lFile", QStringLiteral("文件 (&F):"), 8, 16, 54, 12);
-    bBrowse = PlaceButton(tabEncode, "bBrowse", QStringLiteral("浏览 (&B) ..."), 392, 10, 89, 25);
-    eFileName = Place<QLineEdit>(tabEncode, "eFileName", 72, 12, 313, 20);
+    QWidget* tab = AddScrollingPage(Pages, tabEncode, "tabEncode", QStringLiteral("编码 (&E)"));
+    lFile = PlaceLabel(tab, "lFile", QStringLiteral("文件 (&F):"), 8, 16, 54, 12);
+    bBrowse = PlaceButton(tab, "bBrowse", QStringLiteral("浏览 (&B) ..."), 392, 10, 89, 25);
+    eFileName = Place<QLineEdit>(tab, "eFileName", 72, 12, 313, 20);
     lFile->setBuddy(eFileName);
-    bEncode = PlaceButton(tabEncode, "bEncode", QStringLiteral("编码 (&C)"), 488, 10, 89, 25);
+    bEncode = PlaceButton(tab, "bEncode", QStringLiteral("编码 (&C)"), 488, 10, 89, 25);
 
-    Panel1 = Place<QFrame>(tabEncode, "Panel1", 0, 40, 585, 489);
+    Panel1 = Place<QFrame>(tab, "Panel1", 0, 40, 585, 489);
     Panel1->setFrameShape(QFrame::NoFrame);
     mText = Place<QPlainTextEdit>(Panel1, "mText", 8, 8, 569, 433);
     mText->setReadOnly(true);

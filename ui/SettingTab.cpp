@@ -15,19 +15,16 @@
 #include "uMain.h"
 
 void TForm1::CreateSettingTab() {
-    tabSetting = new QWidget;
-    tabSetting->setObjectName(QStringLiteral("tabSetting"));
-    Pages->addTab(tabSetting, QStringLiteral("设置 (&S)"));
-    bSaveSetting =
-        PlaceButton(tabSetting, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
+    QWidget* tab = AddScrollingPage(Pages, tabSetting, "tabSetting", QStringLiteral("设置 (&S)"));
+    bSaveSetting = PlaceButton(tab, "bSaveSetting", QStringLiteral("保存 (&V)"), 8, 16, 97, 25);
     // Beside the button, in the free part of the tab: the edits are dropped, and whether the
     // save went through or the tab holds edits not saved yet.
-    bDiscardSetting = PlaceButton(tabSetting, "bDiscardSetting", QStringLiteral("放弃修改 (&R)"),
-                                  120, 16, 97, 25);
+    bDiscardSetting =
+        PlaceButton(tab, "bDiscardSetting", QStringLiteral("放弃修改 (&R)"), 120, 16, 97, 25);
     bDiscardSetting->setEnabled(false);
-    lSettingSaved = PlaceLabel(tabSetting, "lSettingSaved", QString(), 232, 22, 353, 14);
+    lSettingSaved = PlaceLabel(tab, "lSettingSaved", QString(), 232, 22, 353, 14);
     lSettingSaved->setWordWrap(false);
-    GroupBox1 = Place<QGroupBox>(tabSetting, "GroupBox1", 8, 56, 577, 105);
+    GroupBox1 = Place<QGroupBox>(tab, "GroupBox1", 8, 56, 577, 105);
     GroupBox1->setTitle(QStringLiteral(" 压缩方式 "));
     cbZipMode = Place<QComboBox>(GroupBox1, "cbZipMode", 16, 24, 177, 20);
     cbZipMode->addItems(
@@ -37,17 +34,16 @@ void TForm1::CreateSettingTab() {
                         QStringLiteral("自动压缩时，以下文件后缀名的文件不压缩（以 | 分割）："), 16,
                         56, 318, 12);
     eZipExcept = Place<QLineEdit>(GroupBox1, "eZipExcept", 16, 72, 545, 20);
-    Label2 = PlaceLabel(tabSetting, "Label2", QStringLiteral("分页大小："), 8, 180, 60, 12);
-    ePageSize = Place<QLineEdit>(tabSetting, "ePageSize", 80, 176, 121, 20);
-    Label3 = PlaceLabel(tabSetting, "Label3",
-                        QStringLiteral("ZOLK上设置7600比较合适，如果太大，帖子发不上。"), 232, 180,
-                        276, 12);
+    Label2 = PlaceLabel(tab, "Label2", QStringLiteral("分页大小："), 8, 180, 60, 12);
+    ePageSize = Place<QLineEdit>(tab, "ePageSize", 80, 176, 121, 20);
+    Label3 =
+        PlaceLabel(tab, "Label3", QStringLiteral("ZOLK上设置7600比较合适，如果太大，帖子发不上。"),
+                   232, 180, 276, 12);
     // Below the page size, in the free part of the tab, in the same look.
-    lRecoveryPages =
-        PlaceLabel(tabSetting, "lRecoveryPages", QStringLiteral("恢复页："), 8, 212, 60, 12);
-    eRecoveryPages = Place<QLineEdit>(tabSetting, "eRecoveryPages", 80, 208, 121, 20);
+    lRecoveryPages = PlaceLabel(tab, "lRecoveryPages", QStringLiteral("恢复页："), 8, 212, 60, 12);
+    eRecoveryPages = Place<QLineEdit>(tab, "eRecoveryPages", 80, 208, 121, 20);
     lRecoveryPages->setBuddy(eRecoveryPages);
-    lRecoveryHint = PlaceLabel(tabSetting, "lRecoveryHint",
+    lRecoveryHint = PlaceLabel(tab, "lRecoveryHint",
                                QStringLiteral("页数（如 2）或数据页的百分比（如 10%），0 为不写。"),
                                232, 212, 345, 12);
 }

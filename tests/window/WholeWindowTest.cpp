@@ -88,7 +88,13 @@ private slots:
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
-            QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(place.Parent));
+            // A tab page's controls stand on its surface, which scrolls where the page is
+            // smaller than they need.
+            QWidget* parent = control->parentWidget();
+            if (auto* area = qobject_cast<QScrollArea*>(FForm->findChild<QWidget*>(place.Parent)))
+                QCOMPARE(parent, area->widget());
+            else
+                QCOMPARE(parent->objectName(), QString::fromLatin1(place.Parent));
             QCOMPARE(control->geometry(), place.Geometry);
             if (place.Text == nullptr)
                 continue;
@@ -201,6 +207,44 @@ private slots:
         QVERIFY2(FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页太多：")) &&
                      FDialogs->Messages[0].Text.contains(QStringLiteral("请在设置页减少恢复页")),
                  qPrintable(FDialogs->Messages[0].Text));
+    }
+
+    // On a screen whose available area is smaller than the window (a scale of 2 on a small
+    // screen), the window stands inside that area and each tab page scrolls to its last
+    // controls; where the area is large enough, the window is as designed and nothing
+    // scrolls.
+    void theWindowFitsTheAvailableAreaAndItsPagesScroll() {
+        const char* tabs[] = {"tabEncode", "TabDecode", "tabHelp", "tabSetting"};
+        const char* last[] = {"bCopyAndNext", "lSaved", "Memo1", "lSettingSaved"};
+        const QRect small(40, 30, 500, 400);
+        FForm->FitOnScreen(small);
+        QVERIFY(small.contains(FForm->frameGeometry()));
+        QCOMPARE(FForm->minimumSize(), FForm->maximumSize()); // still a fixed size
+        QCOMPARE(FForm->frameGeometry(), small); // as large as the area, frame included
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        for (std::size_t i = 0; i < std::size(tabs); ++i) {
+            ShowTab(tabs[i]);
+            auto* area = Find<QScrollArea>(tabs[i]);
+            QTRY_VERIFY2(area->verticalScrollBar()->maximum() > 0 ||
+                             area->horizontalScrollBar()->maximum() > 0,
+                         tabs[i]);
+            auto* control = Find<QWidget>(last[i]);
+            area->ensureWidgetVisible(control, 0, 0);
+            const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+            QVERIFY2(area->viewport()->rect().intersects(shown), last[i]);
+        }
+        const QRect large(0, 0, 1280, 900);
+        FForm->FitOnScreen(large);
+        QCOMPARE(FForm->size(), QSize(619, 587));
+        QCOMPARE(FForm->frameGeometry().topLeft(),
+                 QPoint((1280 - FForm->frameGeometry().width()) / 2,
+                        (900 - FForm->frameGeometry().height()) / 2));
+        QCOMPARE(Find<QTabWidget>("Pages")->geometry(), QRect(8, 8, 601, 569));
+        for (const char* tab : tabs) {
+            ShowTab(tab);
+            QTRY_COMPARE(Find<QScrollArea>(tab)->verticalScrollBar()->maximum(), 0);
+            QCOMPARE(Find<QScrollArea>(tab)->horizontalScrollBar()->maximum(), 0);
+        }
     }
 
     // A label says its figures in one form, before anything was done as after.
