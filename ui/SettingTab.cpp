@@ -43,6 +43,14 @@ void TForm1::CreateSettingTab() {
     lRecoveryPages = PlaceLabel(tab, "lRecoveryPages", QStringLiteral("恢复页："), 8, 212, 60, 12);
     eRecoveryPages = Place<QLineEdit>(tab, "eRecoveryPages", 80, 208, 121, 20);
     lRecoveryPages->setBuddy(eRecoveryPages);
+    // Under the fields, in the free part of the tab: why a value typed is refused, with what
+    // is valid, as soon as its field is left.
+    lSettingInvalid = PlaceLabel(tab, "lSettingInvalid", QString(), 8, 240, 577, 40);
+    lSettingInvalid->setWordWrap(true);
+    lSettingInvalid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette warning = lSettingInvalid->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
+    lSettingInvalid->setPalette(warning);
     lRecoveryHint = PlaceLabel(tab, "lRecoveryHint",
                                QStringLiteral("页数（如 2）或数据页的百分比（如 10%），0 为不写。"),
                                232, 212, 345, 12);
@@ -63,6 +71,8 @@ void TForm1::ShowStoredSettings() {
     eZipExcept->setText(QString::fromStdString(FSetting->FNoZipExts));
     ePageSize->setText(QString::number(FSetting->FPageSize));
     eRecoveryPages->setText(QString::fromStdString(FSetting->FRecoveryPages));
+    for (QLineEdit* field : {eZipExcept, ePageSize, eRecoveryPages})
+        CheckSettingField(field);
     FFillingSettings = false;
     SetSettingsEdited(false);
 }
@@ -79,6 +89,37 @@ void TForm1::SetSettingsEdited(bool edited) {
     bDiscardSetting->setEnabled(edited);
 }
 
+bool TForm1::CheckSettingField(QLineEdit* field) {
+    TTypedSettings typed;
+    const std::string text = field->text().toStdString();
+    if (field == ePageSize)
+        typed.PageSize = text;
+    else if (field == eRecoveryPages)
+        typed.RecoveryPages = text;
+    else
+        typed.NoZipExts = text;
+    QString refusal;
+    try {
+        CheckTypedSettings(typed);
+    } catch (const TError& error) {
+        refusal = QString::fromStdString(error.Chinese());
+    }
+    // A field marked wrong is checked again as it is typed, and unmarked once it reads.
+    const bool wrong = !refusal.isEmpty();
+    if (wrong || field->property("refused").toBool()) {
+        field->setProperty("refused", wrong);
+        QPalette palette;
+        if (wrong)
+            palette.setColor(QPalette::Base, QColor(0xFF, 0xE4, 0xE4));
+        field->setPalette(palette);
+        if (wrong || lSettingInvalid->property("field").value<QObject*>() == field) {
+            lSettingInvalid->setText(refusal);
+            lSettingInvalid->setProperty("field", QVariant::fromValue<QObject*>(field));
+        }
+    }
+    return !wrong;
+}
+
 void TForm1::bDiscardSettingClick() {
     ShowStoredSettings();
 }
@@ -90,6 +131,8 @@ void TForm1::bSaveSettingClick() {
     try {
         ApplyTypedSettings(typed, *FSetting);
     } catch (const TError& error) {
+        for (QLineEdit* field : {eZipExcept, eRecoveryPages, ePageSize})
+            CheckSettingField(field);
         ShowError(QString::fromStdString(error.Chinese()));
         return;
     }

@@ -142,6 +142,14 @@ void TForm1::ConnectHandlers() {
     // An edit shows at once that the tab is not saved; Enter in a field saves as 保存 does.
     for (QLineEdit* field : {eZipExcept, ePageSize, eRecoveryPages}) {
         connect(field, &QLineEdit::textChanged, this, &TForm1::SettingsEdit);
+        // A value is refused where it is typed: as its field is left, and as a field marked
+        // wrong is typed again.
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { CheckSettingField(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            if (field->property("refused").toBool())
+                CheckSettingField(field);
+        });
         connect(field, &QLineEdit::returnPressed, this, &TForm1::bSaveSettingClick);
     }
     connect(cbZipMode, &QComboBox::currentIndexChanged, this, &TForm1::SettingsEdit);

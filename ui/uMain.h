@@ -130,6 +130,9 @@ private:
     // A field of the settings tab was edited: the tab says it is not saved.
     void SettingsEdit();
     void SetSettingsEdited(bool edited);
+    // Checks the text of a settings field by the rule of saving; a refused one is marked and
+    // told under the fields until it reads. True when it reads.
+    bool CheckSettingField(QLineEdit* field);
     // FitOnScreen again once the frame is known, where the frame does not fit.
     void FitInsideFrame();
     void SetTabOrder();
@@ -227,7 +230,8 @@ private:
     QLabel *Label2, *Label3;
     QLineEdit* ePageSize;
     QLabel *lRecoveryPages, *lRecoveryHint;
-    QLabel* lSettingSaved; // beside the save button: the settings were saved
+    QLabel* lSettingSaved;   // beside the save button: the settings were saved
+    QLabel* lSettingInvalid; // under the fields: why a value typed is refused
     QLineEdit* eRecoveryPages;
 
     TEncodedFile FEncoded; // its pages: the data pages, then the recovery pages
