@@ -212,6 +212,17 @@ private slots:
         QCOMPARE(Items(), QStringList({"b.txt"}));
     }
 
+    // A text that is no address is named, with what an address begins with.
+    void aTextThatIsNoAddressIsNamed() {
+        FDialogs->Texts << QStringLiteral("zolk.example/thread");
+        FDialogs->Messages.clear();
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(
+            FDialogs->Messages[0].Text,
+            QStringLiteral("“zolk.example/thread”不是网址：网址应以 http:// 或 https:// 开头。"));
+    }
+
     // A server that cannot be reached is told with a Chinese lead that says what failed,
     // before libcurl's own text.
     void anUnreachableServerIsToldInTheWindowsWords() {
