@@ -156,6 +156,10 @@ TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
     return encoded;
 }
 
+std::string ChinesePageCounter(std::int32_t pages, std::int32_t page) {
+    return "共" + std::to_string(pages) + "页，当前" + std::to_string(page) + "页";
+}
+
 std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string& fieldPath) {
     const bool other =
         !fieldPath.empty() && (!encoded.Record || !SameFile(fieldPath, encoded.Record->FFileName));

@@ -73,6 +73,10 @@ TEncodedFile EncodeAsSettings(TByteSource& source, const TSetting& setting,
                               const TEncodeOptions& options, const TSealedBlock& sealed = nullptr,
                               const TEncodeWatch& watch = {});
 
+// The counter under the pages, in one form whatever was encoded: "共6页，当前1页", and
+// "共0页，当前0页" before anything was.
+std::string ChinesePageCounter(std::int32_t pages, std::int32_t page);
+
 // What the window says beside the pages it shows, in Chinese: the file they are of, its size
 // and the settings they were made with ("现为“report.pdf”的页（3.2 MB，分页 7600，已压缩，
 // 含 2 页恢复页）。"), and when fieldPath (the file field, when not empty) names another

@@ -97,8 +97,9 @@ std::string ChineseFileDetails(const TFileReport& report) {
     if (!report.Damaged.empty())
         text += "  第 " + PageRanges(report.Damaged) + " 页已损坏（校验不符）\n";
     for (const TGroupShortfall& group : report.Shortfall.Groups)
-        text += "  恢复组 " + std::to_string(group.Group + 1) + " 还差 " +
-                std::to_string(group.More) + " 页\n";
+        text += "  恢复组 " + std::to_string(group.Group + 1) + " 缺第 " +
+                PageRanges(PageNumbers(group.Missing)) + " 页，再有 " + std::to_string(group.More) +
+                " 页即可重建\n";
     if (report.Shortfall.MoreGroups > 0)
         text += "  ……另有 " + std::to_string(report.Shortfall.MoreGroups) + " 个恢复组缺页\n";
     if (!report.Rebuilt.empty())
@@ -111,6 +112,10 @@ std::string ChineseFileDetails(const TFileReport& report) {
 }
 
 } // namespace
+
+std::string ChineseFoundCount(std::size_t found) {
+    return "发现 " + std::to_string(found) + " 个文件";
+}
 
 std::string ChineseFileText(const TFileReport& report) {
     return ChineseFileLabel(report) + ": " + PagesAtHand(report) + "\n" +
@@ -194,6 +199,24 @@ std::string ChineseUnlistedFailures(const TReadingReport& report) {
     return failed > kListedAtMost
                ? "还有 " + std::to_string(failed - kListedAtMost) + " 个不能保存的文件"
                : std::string();
+}
+
+std::string KeepFiguresWhole(const std::string& line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string kept;
+    kept.reserve(line.size() + line.size() / 2);
+    bool indent = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        indent = indent && c == ' ';
+        const bool beside = !indent && c == ' ' && i > 0 && i + 1 < line.size() &&
+                            (digit(line[i - 1]) || (digit(line[i + 1]) && line[i - 1] != ','));
+        if (beside)
+            kept += "\u00A0";
+        else
+            kept += c;
+    }
+    return kept;
 }
 
 std::vector<TPanelEntry> ChinesePanelEntries(const TReadingReport& report) {

@@ -45,6 +45,10 @@ struct TReadingReport {
 TReadingReport ReportReading(const TReading& reading, const TFoundFiles& incomplete);
 TReadingReport ReportReading(const TReading& reading);
 
+// The label over the window's list of complete files, in one form whatever was read:
+// "发现 2 个文件", and "发现 0 个文件" before any reading.
+std::string ChineseFoundCount(std::size_t found);
+
 // What the window and the page call a file: its name, or "(文件名未知，标识 <8 hex>)" when no
 // block gave it.
 std::string ChineseFileLabel(const TFileReport& report);
@@ -55,7 +59,8 @@ std::string ChineseFileLabel(const TFileReport& report);
 std::vector<std::string> ChineseListLabels(const TReadingReport& report);
 
 // The Chinese text of one file, a line and the lines of what it lacks or what was rebuilt:
-// "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 还差 1 页",
+// "a.bin: 3/4 页", "  缺第 2 页", "  第 4 页已损坏（校验不符）", "  恢复组 1 缺第 2, 4 页，再有 1
+// 页即可重建" (the group's missing pages, as the command line names them),
 // "  ……另有 K 个恢复组缺页", "  第 2 页由恢复页重建", "  同一标识另有别的页（另一种分页或
 // 伪造的页），已略过", "  不能保存：<why>"; every line ends in "\n".
 std::string ChineseFileText(const TFileReport& report);
@@ -105,6 +110,12 @@ std::string ChineseUnlistedFailures(const TReadingReport& report);
 struct TPanelEntry {
     std::string Label, Lines;
 };
+
+// A line of the panel made ready to be wrapped in a narrow panel: each blank beside a figure
+// ("2 页", "100.0 MB", "第 4-6 页", "恢复组 1") becomes a no-break space, so that no wrap parts a
+// figure from its unit or its word; the blanks of the indent, and those after a comma in a
+// list of pages, stay, and a wrap may fall there.
+std::string KeepFiguresWhole(const std::string& line);
 
 // The panel's entries for the whole reading: the incomplete files listed first, with the
 // line on those that are not, then the complete ones.

@@ -81,6 +81,17 @@ std::string TypedNoZipExts(const std::string& text) {
                      std::to_string(kMostNoZipExtsBytes) + " 个字节。");
 }
 
+void CheckTypedSettings(const TTypedSettings& typed) {
+    if (typed.PageSize)
+        TypedPageSize(*typed.PageSize);
+    if (typed.RecoveryPages)
+        TypedRecoveryPages(*typed.RecoveryPages);
+    if (typed.ZipMode)
+        TypedZipMode(*typed.ZipMode);
+    if (typed.NoZipExts)
+        TypedNoZipExts(*typed.NoZipExts);
+}
+
 std::vector<std::string> ApplyTypedSettings(const TTypedSettings& typed, TSetting& setting) {
     // Every text is read before anything changes.
     const std::optional<std::int32_t> pageSize =

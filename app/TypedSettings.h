@@ -55,6 +55,11 @@ struct TTypedSettings {
     std::optional<std::string> RecoveryPages;
 };
 
+// Reads every text given, in the order below, and throws the first that is wrong; changes
+// nothing. What a front end calls as each field is left, so that a value is refused where it
+// is typed, by the same rule as saving.
+void CheckTypedSettings(const TTypedSettings& typed);
+
 // Reads every text given (page size, recovery pages, compression mode, extensions, in that
 // order, the first that is wrong thrown) and only then puts them into setting. Returns the
 // names of the settings given, for SaveOnly. Nothing changes when a text is wrong.

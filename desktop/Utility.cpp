@@ -1,5 +1,7 @@
 #include "Utility.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +26,13 @@ void CenterOnScreen(QWidget* form) {
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    form->move(CenteredPosition(screen->geometry().size(), form->frameGeometry().size()));
+    CenterInside(form, screen->availableGeometry());
+}
+
+void CenterInside(QWidget* form, const QRect& area) {
+    const QPoint centred =
+        area.topLeft() + CenteredPosition(area.size(), form->frameGeometry().size());
+    form->move(std::max(centred.x(), area.left()), std::max(centred.y(), area.top()));
 }
 
 void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& build) {

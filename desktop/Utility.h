@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -18,8 +19,12 @@ QString AddTrailingBackslash(const QString& path);
 // a window larger than the screen gets a negative position.
 QPoint CenteredPosition(const QSize& screen, const QSize& frame);
 
-// Centres the window, frame included, on the whole primary screen.
+// Centres the window, frame included, in the available area of the primary screen (the
+// screen less its panels and docks).
 void CenterOnScreen(QWidget* form);
+// Centres the window, frame included, in the area; a window larger than the area stands at
+// its top or left edge, never above or left of it.
+void CenterInside(QWidget* form, const QRect& area);
 
 // The program's own version, as the build gives it (1.0.0.0 for this release).
 void GetExeVersion(quint16& major, quint16& minor, quint16& release, quint16& build);

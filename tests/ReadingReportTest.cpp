@@ -36,6 +36,25 @@ TEST(ReadingReport, SizesReadAsBytesKilobytesOrMegabytes) {
         EXPECT_EQ(ChineseSizeText(bytes), text) << bytes;
 }
 
+// A panel line wraps anywhere but between a figure and its unit or its word: the blanks
+// beside a figure are no-break spaces, those of the indent and after a list's commas stay.
+TEST(ReadingReport, PanelLinesKeepTheirFiguresWhole) {
+    const std::string nb = "\u00A0";
+    const std::pair<const char*, std::string> cases[] = {
+        {"  4/4 页，100.0 MB", "  4/4" + nb + "页，100.0" + nb + "MB"},
+        {"  缺第 2, 5-9 页", "  缺第" + nb + "2," + " 5-9" + nb + "页"},
+        {"  恢复组 1 缺第 4-6 页，再有 1 页即可重建", "  恢复组" + nb + "1" + nb + "缺第" + nb +
+                                                          "4-6" + nb + "页，再有" + nb + "1" + nb +
+                                                          "页即可重建"},
+        {"还有 80 个不完整的文件", "还有" + nb + "80" + nb + "个不完整的文件"},
+        {"  同一标识另有别的页", "  同一标识另有别的页"},
+        {"", ""},
+        {" 7 ", " 7 "},
+    };
+    for (const auto& [line, kept] : cases)
+        EXPECT_EQ(KeepFiguresWhole(line), kept) << line;
+}
+
 // Incomplete files of one name are told apart by their ids; a name of its own stays bare.
 TEST(ReadingReport, IncompleteFilesOfOneNameAreToldApart) {
     TReadingReport report;
@@ -158,8 +177,8 @@ TEST(ReadingReport, IsToldAlikeByEveryFrontEnd) {
          "a.bin\n  4/4 页，2.8 KB\n  第 2 页由恢复页重建\n",
          "\"a.bin\": pages 2 rebuilt from recovery pages"},
         {"recovery pages short", d[0] + d[3] + r,
-         "a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n",
-         "a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n",
+         "a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 缺第 2-3 页，再有 1 页即可重建\n",
+         "a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 缺第 2-3 页，再有 1 页即可重建\n",
          "incomplete file \"a.bin\": missing pages 2-3; 1 more page of recovery group 1 "
          "(missing 2-3) would rebuild the file"},
         {"the first page missing", d[1] + d[2] + d[3],

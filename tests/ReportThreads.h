@@ -85,8 +85,8 @@ inline std::vector<TReportThread> ReportThreads(const std::string& scratch) {
          {"\"a.bin\": pages 2 rebuilt from recovery pages"}},
         {"recovery pages short",
          d[0] + d[3] + r,
-         {"a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n"},
-         {"a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 还差 1 页\n"},
+         {"a.bin\n  2/4 页\n  缺第 2-3 页\n  恢复组 1 缺第 2-3 页，再有 1 页即可重建\n"},
+         {"a.bin: 2/4 页\n  缺第 2-3 页\n  恢复组 1 缺第 2-3 页，再有 1 页即可重建\n"},
          {"incomplete file \"a.bin\": missing pages 2-3; 1 more page of recovery group 1 "
           "(missing 2-3) would rebuild the file",
           "no complete file found"}},

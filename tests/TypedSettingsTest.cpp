@@ -80,3 +80,36 @@ TEST(TypedSettings, StoredValuesOutsideTheRangesAreRefusedWhenUsed) {
 }
 
 } // namespace
+
+// Each field is checked as it is left by the rule of saving: what saving refuses, the check
+// refuses too, and what it accepts passes.
+TEST(TypedSettings, FieldsAreCheckedByTheRuleOfSaving) {
+    const std::pair<TTypedSettings, bool> cases[] = {
+        {{std::nullopt, std::nullopt, "0", std::nullopt}, false},
+        {{std::nullopt, std::nullopt, "-5", std::nullopt}, false},
+        {{std::nullopt, std::nullopt, "1", std::nullopt}, false},
+        {{std::nullopt, std::nullopt, "7600", std::nullopt}, true},
+        {{std::nullopt, std::nullopt, std::nullopt, "10%"}, true},
+        {{std::nullopt, std::nullopt, std::nullopt, "101%"}, false},
+        {{"3", std::nullopt, std::nullopt, std::nullopt}, false},
+        {{std::nullopt, "zip|rar", std::nullopt, std::nullopt}, true},
+        {{std::nullopt, "zip\nrar", std::nullopt, std::nullopt}, false},
+    };
+    for (const auto& [typed, reads] : cases) {
+        TSetting setting;
+        bool checked = true, saved = true;
+        try {
+            CheckTypedSettings(typed);
+        } catch (const TError&) {
+            checked = false;
+        }
+        try {
+            ApplyTypedSettings(typed, setting);
+        } catch (const TError&) {
+            saved = false;
+        }
+        EXPECT_EQ(checked, reads) << typed.PageSize.value_or("")
+                                  << typed.RecoveryPages.value_or("");
+        EXPECT_EQ(saved, reads);
+    }
+}

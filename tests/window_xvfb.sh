@@ -8,11 +8,13 @@
 # desktop's opener finds no application for it (xdg-open ends with status 3): the window
 # says so and offers to save it elsewhere. Leaves two screenshots of the decode tab: the
 # pages gathered after two forum pages, and a thread with a damaged page and recovery pages
-# (SCREENSHOT with "-recovery" before its extension). With WINDOW_MANAGER set (openbox,
+# (SCREENSHOT with "-recovery" before its extension), and one of the encode tab with a page
+# copied ("-encode"). Last, the window at a scale of 2 opens inside the screen, frame
+# included, with its pages scrolling ("-scaled"). With WINDOW_MANAGER set (openbox,
 # say), it runs under that window manager; the drag from another program then depends on
 # where the manager places that program's window.
 #   tests/window_xvfb.sh [BUILD_DIR] [SCREENSHOT]
-# Needs xvfb-run, xdotool, xclip, xwininfo (x11-utils) and ImageMagick's import.
+# Needs xvfb-run, xdotool, xclip, xwininfo and xprop (x11-utils) and ImageMagick's import.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -21,7 +23,7 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
 fi
 work=$(mktemp -d)
-trap 'kill "${gui:-}" "${manager:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${gui:-}" "${dragger:-}" "${manager:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 if [ -n "${WINDOW_MANAGER:-}" ]; then
     "$WINDOW_MANAGER" > /dev/null 2>&1 &
     manager=$!
@@ -104,6 +106,7 @@ SaveAll opened "read from three files"
 echo "thanks" | xclip -selection clipboard -i
 Click 86 64   # 对剪贴板解码
 "$build/tests/DragSource" "$work/forum-1.txt" "$work/forum-2.txt" "$work/forum-3.html" &
+dragger=$!
 source_window=$(xdotool search --sync --name "DragSource" | head -1)
 sleep 1
 read -r fromX fromY < <(xwininfo -id "$source_window" |
@@ -116,7 +119,7 @@ for step in $(seq 1 10); do
 done
 xdotool mouseup 1
 sleep 2
-kill %2 2>/dev/null || true
+kill "$dragger" 2>/dev/null || true
 SaveAll dropped "dropped from another program"
 
 # Opening the first file: the opener ends in failure, and the window says so in a box of
@@ -143,4 +146,46 @@ cat pages-d.bin/d.bin.page-001.txt damaged-002.txt pages-d.bin/d.bin.page-00[45]
 Click 86 64 # 对剪贴板解码
 sleep 2
 import -window root -crop "619x587+$left+$top" +repage "${shot%.*}-recovery.${shot##*.}"
+
+# The encode tab with page 1 of a file of six pages copied.
+head -c 40000 /dev/urandom > report.pdf
+Click 30 22   # 编码
+Click 200 58  # the file field
+xdotool type --delay 10 "$work/report.pdf"
+xdotool key Return
+sleep 2
+Click 390 544 # 拷贝
+import -window root -crop "619x587+$left+$top" +repage "${shot%.*}-encode.${shot##*.}"
+
+# At a scale of 2 the window is larger than the screen: it opens inside the screen, frame
+# included, its pages scrolling.
+kill "$gui"
+wait "$gui" 2>/dev/null || true
+QT_SCALE_FACTOR=2 "$build/ui/zolkattach-gui" > gui-scaled.log 2>&1 &
+gui=$!
+window=$(xdotool search --sync --name "ZOLK 附件工具" | head -1)
+sleep 2
+read -r screenWidth screenHeight < <(xwininfo -root |
+    awk '/^  Width/ { w = $NF } /^  Height/ { print w, $NF }')
+read -r left top width height < <(xwininfo -id "$window" | awk '
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /^  Width/ { w = $NF } /^  Height/ { print x, y, w, $NF }')
+# The frame around it, where a window manager drew one.
+read -r frameLeft frameRight frameTop frameBottom < <(
+    xprop -id "$window" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',' | grep . ||
+        echo 0 0 0 0)
+if [ "$((left - frameLeft))" -ge 0 ] && [ "$((top - frameTop))" -ge 0 ] &&
+    [ "$((left + width + frameRight))" -le "$screenWidth" ] &&
+    [ "$((top + height + frameBottom))" -le "$screenHeight" ]; then
+    echo "window_xvfb: at a scale of 2 the window opens inside the screen" \
+        "(${width}x${height}+${left}+${top}, frame $frameLeft $frameRight $frameTop $frameBottom)"
+else
+    echo "window_xvfb: at a scale of 2 the window stands outside the screen" \
+        "(${width}x${height}+${left}+${top}, frame $frameLeft $frameRight $frameTop $frameBottom," \
+        "screen ${screenWidth}x${screenHeight})" >&2
+    status=1
+fi
+xdotool mousemove "$((left + 60))" "$((top + 44))" click 1 # 编码
+sleep 1
+import -window root -crop "${width}x${height}+$left+$top" +repage "${shot%.*}-scaled.${shot##*.}"
 exit "$status"

@@ -1,34 +1,86 @@
 // The decode tab's files found: their list, the first one selected, and beside it the
 // panel of what the application layer reports of every file seen, each name on a line of
 // its own with the whole name as the line's tip.
+#include <algorithm>
+
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include "app/ReadingSession.h"
 #include "uMain.h"
 
+namespace {
+
+// A line of the panel wrapped to width, each part after the first indented under the line's
+// own text by a hanging indent of kHanging blanks at least; no wrap parts a figure from its
+// unit or its word (KeepFiguresWhole). An empty line stays one line.
+const QString kHanging = QStringLiteral("    ");
+
+QStringList WrappedLine(const std::string& line, const QFont& font, int width) {
+    const QString kept = QString::fromStdString(KeepFiguresWhole(line));
+    qsizetype lead = 0;
+    while (lead < kept.size() && kept[lead] == u' ')
+        ++lead;
+    const QString hanging = QString(std::max<qsizetype>(lead + 2, kHanging.size()), u' ');
+    const int rest = std::max(width - QFontMetrics(font).horizontalAdvance(hanging), width / 2);
+    QTextLayout layout(kept, font);
+    layout.beginLayout();
+    QStringList parts;
+    for (QTextLine part = layout.createLine(); part.isValid(); part = layout.createLine()) {
+        part.setLineWidth(parts.isEmpty() ? width : rest);
+        const QString text = kept.mid(part.textStart(), part.textLength());
+        parts << (parts.isEmpty() ? text : hanging + text);
+    }
+    layout.endLayout();
+    if (parts.isEmpty())
+        parts << kept;
+    return parts;
+}
+
+} // namespace
+
 void TForm1::ShowPanel(const TReadingReport& report) {
     // Each label on one line, elided in the middle to the panel's width; the whole label is
-    // the tip of its line.
+    // the tip of its line. The lines under it wrap, indented, without parting a figure; as
+    // narrow as a scroll bar beside them leaves them, where they need one.
     const QFontMetrics metrics = mMissing->fontMetrics();
-    const int width = mMissing->viewport()->width() -
-                      2 * static_cast<int>(mMissing->document()->documentMargin()) - 2;
+    const int margin = static_cast<int>(mMissing->document()->documentMargin());
+    const std::vector<TPanelEntry> entries = ChinesePanelEntries(report);
     QString text;
-    FPanelNames.clear();
-    for (const TPanelEntry& entry : ChinesePanelEntries(report)) {
-        if (!entry.Label.empty()) {
-            QString label = QString::fromStdString(entry.Label);
-            FPanelNames.push_back(label);
-            text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n';
+    bool fits = true;
+    for (int bar : {0, mMissing->style()->pixelMetric(QStyle::PM_ScrollBarExtent)}) {
+        const int width = mMissing->contentsRect().width() - bar - 2 * margin - 2;
+        text.clear();
+        FPanelNames.clear();
+        for (const TPanelEntry& entry : entries) {
+            if (!entry.Label.empty()) {
+                QString label = QString::fromStdString(entry.Label);
+                FPanelNames.push_back(label);
+                text += metrics.elidedText(label, Qt::ElideMiddle, width) + u'\n';
+            }
+            std::string::size_type at = 0;
+            for (std::string::size_type end;
+                 (end = entry.Lines.find('\n', at)) != std::string::npos; at = end + 1)
+                for (const QString& part :
+                     WrappedLine(entry.Lines.substr(at, end - at), mMissing->font(), width)) {
+                    FPanelNames.emplace_back();
+                    text += part + u'\n';
+                }
         }
-        QString lines = QString::fromStdString(entry.Lines);
-        FPanelNames.resize(FPanelNames.size() + static_cast<std::size_t>(lines.count(u'\n')));
-        text += lines;
+        const int height =
+            static_cast<int>(FPanelNames.size()) * metrics.lineSpacing() + 2 * margin;
+        fits = height <= mMissing->contentsRect().height();
+        if (fits)
+            break;
     }
+    // The bar as the lines were wrapped for it, whether or not the panel was laid out yet.
+    mMissing->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     mMissing->setPlainText(text);
 }
 
@@ -46,7 +98,7 @@ bool TForm1::PanelTip(QEvent* event) {
 }
 
 void TForm1::RefreshFoundFiles() {
-    lFoundFiles->setText(QStringLiteral("发现 %1 个文件").arg(FSession->FoundCount()));
+    lFoundFiles->setText(QString::fromStdString(ChineseFoundCount(FSession->FoundCount())));
     lFoundFiles->adjustSize();
     lbFiles->clear();
     const std::vector<std::string> labels = ChineseListLabels(FSession->Report());
@@ -65,6 +117,7 @@ void TForm1::RefreshFoundFiles() {
     }
     const TReadingReport& report = FSession->Report();
     if (report.Found.empty() && report.Incomplete.empty()) {
+        mMissing->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         mMissing->setPlainText(FNothingFound);
         FPanelNames.clear();
     } else {

@@ -16,47 +16,45 @@
 #include "uMain.h"
 
 void TForm1::CreateDecodeTab() {
-    TabDecode = new QWidget;
-    TabDecode->setObjectName(QStringLiteral("TabDecode"));
-    Pages->addTab(TabDecode, QStringLiteral("解码 (&D)"));
+    QWidget* tab = AddScrollingPage(Pages, TabDecode, "TabDecode", QStringLiteral("解码 (&D)"));
     bEnFromClipbrd =
-        PlaceButton(TabDecode, "bEnFromClipbrd", QStringLiteral("对剪贴板解码"), 8, 16, 137, 25);
+        PlaceButton(tab, "bEnFromClipbrd", QStringLiteral("对剪贴板解码"), 8, 16, 137, 25);
+    // One form in every state: before the first reading, as after.
     lFoundFiles =
-        PlaceLabel(TabDecode, "lFoundFiles", QStringLiteral("发现 0 个文件："), 8, 56, 90, 12);
+        PlaceLabel(tab, "lFoundFiles", QString::fromStdString(ChineseFoundCount(0)), 8, 56, 90, 12);
     lFoundFiles->adjustSize();
-    lbFiles = Place<QListWidget>(TabDecode, "lbFiles", 8, 80, 433, 449);
+    lbFiles = Place<QListWidget>(tab, "lbFiles", 8, 80, 433, 449);
     lbFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lbFiles->setSortingEnabled(false);
-    bOpen = PlaceButton(TabDecode, "bOpen", QStringLiteral("打开..."), 464, 80, 105, 25);
-    bSave = PlaceButton(TabDecode, "bSave", QStringLiteral("保存..."), 464, 120, 105, 25);
-    bSaveAll =
-        PlaceButton(TabDecode, "bSaveAll", QStringLiteral("全部保存到..."), 464, 160, 105, 25);
+    bOpen = PlaceButton(tab, "bOpen", QStringLiteral("打开..."), 464, 80, 105, 25);
+    bSave = PlaceButton(tab, "bSave", QStringLiteral("保存..."), 464, 120, 105, 25);
+    bSaveAll = PlaceButton(tab, "bSaveAll", QStringLiteral("全部保存到..."), 464, 160, 105, 25);
     // Below the buttons, in the free part of the tab: which files miss which pages, and
     // under it what the last save did.
-    mMissing = Place<QPlainTextEdit>(TabDecode, "mMissing", 456, 200, 129, 261);
+    mMissing = Place<QPlainTextEdit>(tab, "mMissing", 456, 200, 129, 261);
     mMissing->setReadOnly(true);
     mMissing->setFrameShape(QFrame::NoFrame);
+    mMissing->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // its lines wrap
     QPalette palette = mMissing->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     mMissing->setPalette(palette);
     mMissing->setFocusPolicy(Qt::NoFocus);
     mMissing->viewport()->installEventFilter(this); // the whole name of a file in its tip
-    lSaved = PlaceLabel(TabDecode, "lSaved", QString(), 456, 465, 129, 64);
+    lSaved = PlaceLabel(tab, "lSaved", QString(), 456, 465, 129, 64);
     lSaved->setWordWrap(true);
     lSaved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lSaved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Beside the clipboard button, in the free part of the tab, in the same look.
-    bDecodeFiles = PlaceButton(TabDecode, "bDecodeFiles", QStringLiteral("从文件解码 (&L)..."), 152,
-                               16, 137, 25);
+    bDecodeFiles =
+        PlaceButton(tab, "bDecodeFiles", QStringLiteral("从文件解码 (&L)..."), 152, 16, 137, 25);
     // Under it, beside the label of the files found, in the same look.
-    bDecodeUrl = PlaceButton(TabDecode, "bDecodeUrl", QStringLiteral("从网址解码 (&U)..."), 152, 48,
-                             137, 25);
-    cbGather = Place<QCheckBox>(TabDecode, "cbGather", 304, 20, 150, 17);
+    bDecodeUrl =
+        PlaceButton(tab, "bDecodeUrl", QStringLiteral("从网址解码 (&U)..."), 152, 48, 137, 25);
+    cbGather = Place<QCheckBox>(tab, "cbGather", 304, 20, 150, 17);
     cbGather->setText(QStringLiteral("累积多次解码 (&G)"));
     cbGather->setToolTip(QStringLiteral("跨多个网页的帖子：每次解码的内容都加到已收集的内容上，"
                                         "复制含有附件页的文本时也自动加入"));
-    bStartOver =
-        PlaceButton(TabDecode, "bStartOver", QStringLiteral("重新开始 (&N)"), 464, 16, 105, 25);
+    bStartOver = PlaceButton(tab, "bStartOver", QStringLiteral("重新开始 (&N)"), 464, 16, 105, 25);
     bStartOver->setEnabled(false);
 }
 

@@ -11,6 +11,7 @@
 #include "app/ReadingSession.h"
 #include "desktop/Dialogs.h"
 #include "online/WalkedReading.h"
+#include "platform/ShownText.h"
 #include "platform/TError.h"
 #include "settings/uSetting.h"
 #include "TApplication.h"
@@ -25,7 +26,8 @@ void TForm1::bDecodeUrlClick() {
     if (address.isEmpty())
         return;
     if (!IsWebAddress(address.toStdString())) {
-        ShowError(QStringLiteral("网址应以 http:// 或 https:// 开头"));
+        ShowError(QStringLiteral("“%1”不是网址：网址应以 http:// 或 https:// 开头。")
+                      .arg(QString::fromStdString(ShownText(address.toStdString()))));
         return;
     }
     // The first time only: a thread behind a login needs the person's cookies.

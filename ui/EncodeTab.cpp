@@ -66,16 +66,14 @@ private:
 } // namespace
 
 void TForm1::CreateEncodeTab() {
-    tabEncode = new QWidget;
-    tabEncode->setObjectName(QStringLiteral("tabEncode"));
-    Pages->addTab(tabEncode, QStringLiteral("编码 (&E)"));
-    lFile = PlaceLabel(tabEncode, "lFile", QStringLiteral("文件 (&F):"), 8, 16, 54, 12);
-    bBrowse = PlaceButton(tabEncode, "bBrowse", QStringLiteral("浏览 (&B) ..."), 392, 10, 89, 25);
-    eFileName = Place<QLineEdit>(tabEncode, "eFileName", 72, 12, 313, 20);
+    QWidget* tab = AddScrollingPage(Pages, tabEncode, "tabEncode", QStringLiteral("编码 (&E)"));
+    lFile = PlaceLabel(tab, "lFile", QStringLiteral("文件 (&F):"), 8, 16, 54, 12);
+    bBrowse = PlaceButton(tab, "bBrowse", QStringLiteral("浏览 (&B) ..."), 392, 10, 89, 25);
+    eFileName = Place<QLineEdit>(tab, "eFileName", 72, 12, 313, 20);
     lFile->setBuddy(eFileName);
-    bEncode = PlaceButton(tabEncode, "bEncode", QStringLiteral("编码 (&C)"), 488, 10, 89, 25);
+    bEncode = PlaceButton(tab, "bEncode", QStringLiteral("编码 (&C)"), 488, 10, 89, 25);
 
-    Panel1 = Place<QFrame>(tabEncode, "Panel1", 0, 40, 585, 489);
+    Panel1 = Place<QFrame>(tab, "Panel1", 0, 40, 585, 489);
     Panel1->setFrameShape(QFrame::NoFrame);
     mText = Place<QPlainTextEdit>(Panel1, "mText", 8, 8, 569, 433);
     mText->setReadOnly(true);
@@ -85,7 +83,9 @@ void TForm1::CreateEncodeTab() {
     mText->setFont(SongTi(11));
     bFirst = PlaceArrow(Panel1, "bFirst", TArrow::First, QStringLiteral("第一页"), 8);
     bPrev = PlaceArrow(Panel1, "bPrev", TArrow::Previous, QStringLiteral("上一页"), 48);
-    lInfo = PlaceLabel(Panel1, "lInfo", QStringLiteral("共0页， 当前第0页"), 88, 462, 161, 13);
+    // One form in every state: before anything is encoded, as after.
+    lInfo = PlaceLabel(Panel1, "lInfo", QString::fromStdString(ChinesePageCounter(0, 0)), 88, 462,
+                       161, 13);
     lInfo->setAlignment(Qt::AlignCenter);
     bNext = PlaceArrow(Panel1, "bNext", TArrow::Next, QStringLiteral("下一页"), 256);
     bLast = PlaceArrow(Panel1, "bLast", TArrow::Last, QStringLiteral("最后一页"), 296);
@@ -150,7 +150,7 @@ void TForm1::ShowPagesCaption(const std::string& caption) {
 }
 
 void TForm1::ShowPage(std::int32_t page) {
-    lInfo->setText(QStringLiteral("共%1页，当前%2页").arg(FEncoded.PageCount()).arg(page));
+    lInfo->setText(QString::fromStdString(ChinesePageCounter(FEncoded.PageCount(), page)));
     QString text = ToDisplay(PageText(FEncoded.BlockOfPage(page)));
     {
         TUpdateGuard quiet(mText);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTabWidget>
 #include <QWidget>
 
 // 宋体 at the given character height, with the CJK fonts of Linux desktops behind it.
@@ -34,6 +35,15 @@ inline QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& capt
     label->setText(caption);
     return label;
 }
+
+// Adds a tab page (page, named name) whose controls stand on a surface of their own, which
+// the page returns: where the page is smaller than the controls need (a large scale on a
+// small screen), the surface scrolls inside it. The surface is no smaller than its
+// controls once SizeSurface has run.
+QWidget* AddScrollingPage(QTabWidget* pages, QWidget*& page, const char* name,
+                          const QString& caption);
+// The surface of a page made by AddScrollingPage as large as its controls reach.
+void SizeSurface(QWidget* page);
 
 // Page texts have CR LF line breaks; the text boxes hold LF.
 QString ToDisplay(const std::string& text);

@@ -19,28 +19,25 @@ const char kAuthor[] = "zolk";
 } // namespace
 
 void TForm1::CreateHelpTab() {
-    tabHelp = new QWidget;
-    tabHelp->setObjectName(QStringLiteral("tabHelp"));
-    Pages->addTab(tabHelp, QStringLiteral("帮助 (&H)"));
-    Label5 = PlaceLabel(tabHelp, "Label5", QStringLiteral("ZOLK 附件工具"), 0, 8, 593, 33);
+    QWidget* tab = AddScrollingPage(Pages, tabHelp, "tabHelp", QStringLiteral("帮助 (&H)"));
+    Label5 = PlaceLabel(tab, "Label5", QStringLiteral("ZOLK 附件工具"), 0, 8, 593, 33);
     QFont title = SongTi(32);
     title.setBold(true);
     Label5->setFont(title);
     Label5->setAlignment(Qt::AlignCenter);
     Label5->setStyleSheet(QStringLiteral("color: navy"));
-    Label4 = PlaceLabel(tabHelp, "Label4", QStringLiteral("文件版本："), 8, 56, 60, 12);
-    lVersion = PlaceLabel(tabHelp, "lVersion", QStringLiteral("lVersion"), 80, 56, 48, 12);
-    Label8 = PlaceLabel(tabHelp, "Label8", QStringLiteral("作者：") + kAuthor, 368, 56, 90, 12);
-    Label7 = PlaceLabel(tabHelp, "Label7", QStringLiteral("支持的格式版本： 1"), 8, 80, 108, 12);
-    Label9 =
-        PlaceLabel(tabHelp, "Label9", QStringLiteral("网页：") + ZOLK_HOMEPAGE, 368, 80, 168, 12);
+    Label4 = PlaceLabel(tab, "Label4", QStringLiteral("文件版本："), 8, 56, 60, 12);
+    lVersion = PlaceLabel(tab, "lVersion", QStringLiteral("lVersion"), 80, 56, 48, 12);
+    Label8 = PlaceLabel(tab, "Label8", QStringLiteral("作者：") + kAuthor, 368, 56, 90, 12);
+    Label7 = PlaceLabel(tab, "Label7", QStringLiteral("支持的格式版本： 1"), 8, 80, 108, 12);
+    Label9 = PlaceLabel(tab, "Label9", QStringLiteral("网页：") + ZOLK_HOMEPAGE, 368, 80, 168, 12);
     QFont link = SongTi(12);
     link.setUnderline(true);
     Label9->setFont(link);
     Label9->setStyleSheet(QStringLiteral("color: blue"));
     Label9->setCursor(Qt::PointingHandCursor);
     Label9->adjustSize();
-    Memo1 = Place<QPlainTextEdit>(tabHelp, "Memo1", 8, 112, 577, 417);
+    Memo1 = Place<QPlainTextEdit>(tab, "Memo1", 8, 112, 577, 417);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

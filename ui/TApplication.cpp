@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "desktop/Dialogs.h"
+#include "platform/ShownText.h"
 #include "platform/TError.h"
 
 namespace {
@@ -57,10 +58,12 @@ void TApplication::ShowCurrentException() {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        ShowException(QStringLiteral("Out of memory"));
+        ShowException(QStringLiteral("内存不足，这一步没有做完（Out of memory）。"));
     } catch (const TError& error) {
         ShowException(QString::fromStdString(error.Chinese()));
     } catch (const std::exception& error) {
-        ShowException(QString::fromStdString(error.what()));
+        // Not one of the program's own errors: the library's words, led by what failed.
+        ShowException(QStringLiteral("程序内部出错，这一步没有做完（%1）。")
+                          .arg(QString::fromStdString(ShownText(error.what()))));
     }
 }

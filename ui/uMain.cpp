@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -32,13 +33,20 @@
 #include "settings/uSetting.h"
 #include "TApplication.h"
 
+namespace {
+
+// The client area as designed (at 96 pixels per inch, scaled as the screen is).
+constexpr QSize kDesignSize(619, 587);
+
+} // namespace
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     // A fixed-size dialog frame with a close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(619, 587);
+    setFixedSize(kDesignSize);
     setFont(SongTi(12));
     move(207, 209);
 
@@ -47,6 +55,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     CreateDecodeTab();
     CreateHelpTab();
     CreateSettingTab();
+    for (QWidget* page : {tabEncode, TabDecode, tabHelp, tabSetting})
+        SizeSurface(page);
     Pages->setCurrentWidget(tabHelp);
     SetTabOrder();
     SetKeys();
@@ -132,6 +142,14 @@ void TForm1::ConnectHandlers() {
     // An edit shows at once that the tab is not saved; Enter in a field saves as 保存 does.
     for (QLineEdit* field : {eZipExcept, ePageSize, eRecoveryPages}) {
         connect(field, &QLineEdit::textChanged, this, &TForm1::SettingsEdit);
+        // A value is refused where it is typed: as its field is left, and as a field marked
+        // wrong is typed again.
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { CheckSettingField(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            if (field->property("refused").toBool())
+                CheckSettingField(field);
+        });
         connect(field, &QLineEdit::returnPressed, this, &TForm1::bSaveSettingClick);
     }
     connect(cbZipMode, &QComboBox::currentIndexChanged, this, &TForm1::SettingsEdit);
@@ -162,8 +180,40 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::FitOnScreen(const QRect& available) {
+    // The frame as the window manager drew it; none is known before the window is shown.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client = kDesignSize.boundedTo(available.size() - frame);
+    setFixedSize(client);
+    Pages->setGeometry(8, 8, client.width() - 18, client.height() - 18);
+    CenterInside(this, available);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitInsideFrame();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        FitInsideFrame();
+}
+
+void TForm1::FitInsideFrame() {
+    if (FFramed || !isVisible() || frameGeometry().size() == size() || screen() == nullptr)
+        return;
+    FFramed = true;
+    const QRect available = screen()->availableGeometry();
+    if (!available.contains(frameGeometry()))
+        FitOnScreen(available);
+}
+
 void TForm1::FormCreate() {
-    CenterOnScreen(this);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        FitOnScreen(screen->availableGeometry());
+    else
+        CenterOnScreen(this);
     quint16 major = 0, minor = 0, release = 0, build = 0;
     GetExeVersion(major, minor, release, build);
     QString version = QStringLiteral("%1.%2").arg(major).arg(minor);

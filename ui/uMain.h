@@ -40,6 +40,8 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMoveEvent;
+class QRect;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -56,6 +58,9 @@ public:
     void FormCreate();
     // Frees the owned objects; nothing is saved and nothing asked.
     void FormClose();
+    // Sizes the window to the area (a screen's available area), frame included: as designed
+    // where it fits, smaller where not, the tab pages then scrolling; and centres it there.
+    void FitOnScreen(const QRect& available);
     // Shows a failed check's message in a stop box captioned with the application title.
     void ShowError(const QString& message);
 
@@ -106,6 +111,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Once the window manager has put its frame around the window, the frame counts too.
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Files and text dropped on the decode tab are decoded; a file dropped anywhere else
     // goes into the encode tab's file field.
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -122,6 +130,11 @@ private:
     // A field of the settings tab was edited: the tab says it is not saved.
     void SettingsEdit();
     void SetSettingsEdited(bool edited);
+    // Checks the text of a settings field by the rule of saving; a refused one is marked and
+    // told under the fields until it reads. True when it reads.
+    bool CheckSettingField(QLineEdit* field);
+    // FitOnScreen again once the frame is known, where the frame does not fit.
+    void FitInsideFrame();
     void SetTabOrder();
     // Keys for the buttons whose captions carry no letter, and Enter for the focused button.
     void SetKeys();
@@ -217,7 +230,8 @@ private:
     QLabel *Label2, *Label3;
     QLineEdit* ePageSize;
     QLabel *lRecoveryPages, *lRecoveryHint;
-    QLabel* lSettingSaved; // beside the save button: the settings were saved
+    QLabel* lSettingSaved;   // beside the save button: the settings were saved
+    QLabel* lSettingInvalid; // under the fields: why a value typed is refused
     QLineEdit* eRecoveryPages;
 
     TEncodedFile FEncoded; // its pages: the data pages, then the recovery pages
@@ -239,6 +253,7 @@ private:
     // The whole name of the file whose first line is each line of the panel, else empty.
     std::vector<QString> FPanelNames;
     bool FCopying = false;         // the window is putting a page on the clipboard
+    bool FFramed = false;          // the window manager's frame was counted when fitting
     bool FSettingsEdited = false;  // the settings tab holds edits not saved yet
     bool FFillingSettings = false; // the settings tab is being filled from the settings
 };

@@ -25,7 +25,7 @@ private:
                        reply + pages[0][2] + reply + pages[2][0],
                        HtmlPage(pages[2][1] + reply + pages[0][1])};
     }
-    QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
+    QString Progress() const { return PanelText(); }
     // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
     static void Copy(const std::string& page) {
         auto* data = new QMimeData;
@@ -210,6 +210,17 @@ private slots:
         DecodeForumPage(0);
         DecodeForumPage(2);
         QCOMPARE(Items(), QStringList({"b.txt"}));
+    }
+
+    // A text that is no address is named, with what an address begins with.
+    void aTextThatIsNoAddressIsNamed() {
+        FDialogs->Texts << QStringLiteral("zolk.example/thread");
+        FDialogs->Messages.clear();
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QCOMPARE(
+            FDialogs->Messages[0].Text,
+            QStringLiteral("“zolk.example/thread”不是网址：网址应以 http:// 或 https:// 开头。"));
     }
 
     // A server that cannot be reached is told with a Chinese lead that says what failed,

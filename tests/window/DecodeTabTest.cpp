@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(Items(), QStringList({"first.bin", "second.txt"}));
         QCOMPARE(Find<QListWidget>("lbFiles")->selectedItems().value(0)->text(),
                  QStringLiteral("first.bin"));
-        QString missing = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QString missing = PanelText();
         QVERIFY2(missing.contains("partial.bin") && missing.contains("缺第 2 页"),
                  qPrintable(missing));
     }
@@ -84,7 +84,7 @@ private slots:
                     failures += "\n" + file.substr(0, file.find('\n')) + "：" +
                                 InFolder(file.substr(at + 17, file.size() - at - 18), folder);
             }
-            QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText().toStdString(), expected);
+            QCOMPARE(PanelText().toStdString(), expected);
             if (failures.empty()) {
                 QVERIFY2(FDialogs->Messages.empty(), thread.Name.c_str());
             } else {
@@ -153,13 +153,15 @@ private slots:
         };
         DecodeClipboard(thread(2));
         QCOMPARE(Items(), QStringList({"lost.bin"}));
-        QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        QString shown = PanelText();
         QCOMPARE(shown, QStringLiteral("lost.bin\n  12/12 页，8.8 KB\n  第 4-5 页由恢复页重建\n"));
         DecodeClipboard(thread(3));
         QCOMPARE(Items(), QStringList());
-        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
-        QCOMPARE(shown,
-                 QStringLiteral("lost.bin\n  9/12 页\n  缺第 4-6 页\n  恢复组 1 还差 1 页\n"));
+        shown = PanelText();
+        QCOMPARE(
+            shown,
+            QStringLiteral(
+                "lost.bin\n  9/12 页\n  缺第 4-6 页\n  恢复组 1 缺第 4-6 页，再有 1 页即可重建\n"));
         // A page whose block fails its check is told from one that never came.
         std::string damaged;
         for (std::size_t i = 0; i < file.DataPages.size(); ++i) {
@@ -172,11 +174,52 @@ private slots:
                 damaged += page;
         }
         DecodeClipboard(damaged);
-        shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+        shown = PanelText();
         QCOMPARE(shown, QStringLiteral(
                             "lost.bin\n  10/12 页\n  缺第 7 页\n  第 4 页已损坏（校验不符）\n"));
         DecodeClipboard(damaged + file.RecoveryPages[0] + file.RecoveryPages[1]);
         QCOMPARE(Items(), QStringList({"lost.bin"}));
+    }
+
+    // What the panel shows fits its width, and no wrap parts a figure from its unit or its
+    // word: a file of many pages and kilobytes, and one whose recovery group is a page short.
+    void thePanelWrapsWithoutPartingAFigure() {
+        TPostedFile many(FFolder->Path(), "many.bin", RandomBytes(60000, 8), 100, 0);
+        TPostedFile lost(FFolder->Path(), "lost.bin", RandomBytes(9000, 21), 1000, 2);
+        std::string text;
+        for (const std::string& page : many.DataPages)
+            text += page;
+        for (std::size_t i = 0; i < lost.DataPages.size(); ++i)
+            if (i < 3 || i >= 6)
+                text += lost.DataPages[i];
+        for (const std::string& page : lost.RecoveryPages)
+            text += page;
+        ShowTab("TabDecode");
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        DecodeClipboard(text);
+        QCOMPARE(PanelText(), QStringLiteral("lost.bin\n  9/12 页\n  缺第 4-6 页\n"
+                                             "  恢复组 1 缺第 4-6 页，再有 1 页即可重建\n"
+                                             "many.bin\n  %1/%1 页，58.6 KB\n")
+                                  .arg(many.DataPages.size()));
+        auto* panel = Find<QPlainTextEdit>("mMissing");
+        QVERIFY(panel->document()->toRawText().contains(QStringLiteral("58.6\u00A0KB")));
+        const int width =
+            panel->viewport()->width() - 2 * static_cast<int>(panel->document()->documentMargin());
+        int wrapped = 0;
+        for (QTextBlock block = panel->document()->begin(); block.isValid(); block = block.next()) {
+            const QString line = block.text();
+            wrapped += line.startsWith("    ") ? 1 : 0;
+            QVERIFY2(block.layout()->lineCount() <= 1 &&
+                         panel->fontMetrics().horizontalAdvance(line) <= width,
+                     qPrintable(line));
+            const QString part = line.trimmed();
+            for (const char* unit : {"页", "KB", "MB", "字节"})
+                QVERIFY2(!part.startsWith(QString::fromUtf8(unit)), qPrintable(line));
+            for (const char* word : {"第", "组"})
+                QVERIFY2(!part.endsWith(QString::fromUtf8(word)), qPrintable(line));
+            QVERIFY2(part.isEmpty() || !part.back().isDigit(), qPrintable(line));
+        }
+        QVERIFY(wrapped > 0); // the recovery group's line does not fit in one
     }
 
     void emptyClipboardFindsNothingAndTheButtonsDoNothing() {
@@ -185,7 +228,7 @@ private slots:
         Click("bEnFromClipbrd");
         QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
         QVERIFY(Items().isEmpty());
-        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().startsWith("剪贴板是空的。"));
+        QVERIFY(PanelText().startsWith("剪贴板是空的。"));
         Click("bSave");
         Click("bOpen");
         QVERIFY(FDialogs->Asked.isEmpty());
@@ -195,7 +238,7 @@ private slots:
         QVERIFY(FDialogs->Opened.empty());
         QVERIFY(FDialogs->Messages.empty());
         // and the hint stays beside the empty list
-        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().startsWith("剪贴板是空的。"));
+        QVERIFY(PanelText().startsWith("剪贴板是空的。"));
     }
 
     // A clipboard that yields no file says what it holds, and what to copy instead.
@@ -231,14 +274,13 @@ private slots:
             else
                 QGuiApplication::clipboard()->clear();
             Click("bEnFromClipbrd");
-            QString shown = Find<QPlainTextEdit>("mMissing")->toPlainText();
+            QString shown = PanelText();
             QVERIFY2(shown.startsWith(QString::fromUtf8(c.Shown)), c.Name);
             QVERIFY2(shown.contains("Ctrl+A"), c.Name);
         }
         // A text whose file misses pages is no text without pages.
         DecodeClipboard(PagesOf(MakeFile("big.bin", RandomBytes(16000, 4)))[1]);
-        QVERIFY(
-            Find<QPlainTextEdit>("mMissing")->toPlainText().contains("\n  1/3 页\n  缺第 1, 3 页"));
+        QVERIFY(PanelText().contains("\n  1/3 页\n  缺第 1, 3 页"));
     }
 
     void saveWritesTheSelectedFileWhereThePersonSays() {
@@ -385,7 +427,7 @@ private slots:
             expected += QStringLiteral("a.txt\n  1/2 页\n  缺第 2 页\n");
         expected += QStringLiteral("还有 %1 个不完整的文件\n").arg(forged - kListedAtMost);
         expected += QStringLiteral("good.txt\n  1/1 页，4 字节\n");
-        QCOMPARE(Find<QPlainTextEdit>("mMissing")->toPlainText(), expected);
+        QCOMPARE(PanelText(), expected);
     }
 
     // A clipboard that takes long to hand its text over shows the busy cursor meanwhile,

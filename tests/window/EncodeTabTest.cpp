@@ -102,7 +102,7 @@ private slots:
     void beforeEncodingArrowsDoNothingAndCopyEmptiesTheClipboard() {
         for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
             Click(arrow);
-        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
         QCOMPARE(PageShown(), QString());
         Click("bCopyAndNext");
         QCOMPARE(ClipboardText(), QString());

@@ -97,6 +97,46 @@ private slots:
 
     // Recovery pages are numbered on after the data pages, and the window's pages, copied
     // one by one, rebuild the file with as many data pages lost as recovery pages written.
+    // A value that makes no sense is refused where it is typed, as its field is left, with
+    // what is valid and no box; the field stays marked until what is typed reads.
+    void valuesAreRefusedWhereTyped() {
+        ShowTab("tabSetting");
+        struct TCase {
+            const char* Field;
+            const char* Text;
+            const char* Valid;
+        };
+        const TCase cases[] = {
+            {"ePageSize", "0", "应为 100 到 1000000 的整数"},
+            {"ePageSize", "-5", "应为 100 到 1000000 的整数"},
+            {"ePageSize", "1", "应为 100 到 1000000 的整数"},
+            {"ePageSize", "abc", "应为 100 到 1000000 的整数"},
+            {"eRecoveryPages", "-1", "应为 0 到 10000 的页数"},
+            {"eRecoveryPages", "200%", "应为 0 到 10000 的页数"},
+        };
+        for (const TCase& c : cases) {
+            auto* field = Find<QLineEdit>(c.Field);
+            field->setText(QString::fromUtf8(c.Text));
+            emit field->editingFinished();
+            const QString shown = Label("lSettingInvalid");
+            QVERIFY2(field->property("refused").toBool(), c.Text);
+            QVERIFY2(shown.contains(QStringLiteral("“%1”无效").arg(QString::fromUtf8(c.Text))) &&
+                         shown.contains(QString::fromUtf8(c.Valid)) && shown.endsWith(u'。'),
+                     qPrintable(shown));
+            // Typed again, it is checked as it is typed: a value that reads unmarks it.
+            field->setText(std::string_view(c.Field) == "ePageSize" ? "8000" : "2");
+            QVERIFY(!field->property("refused").toBool());
+            QCOMPARE(Label("lSettingInvalid"), QString());
+        }
+        QVERIFY(FDialogs->Messages.empty());
+        // Saving a refused value marks its field too, beside the box.
+        Find<QLineEdit>("ePageSize")->setText("0");
+        Click("bSaveSetting");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY(Find<QLineEdit>("ePageSize")->property("refused").toBool());
+        QVERIFY(Label("lSettingInvalid").contains(QStringLiteral("应为 100 到 1000000 的整数")));
+    }
+
     void recoveryPagesSettingIsStoredAndEncodedAfterTheDataPages() {
         ShowTab("tabSetting");
         QCOMPARE(Find<QLineEdit>("eRecoveryPages")->text(), QStringLiteral("0"));
@@ -138,7 +178,7 @@ private slots:
         QVERIFY2(
             FDialogs->Messages[0].Text.startsWith(QStringLiteral("恢复页设置“many”无效（设置文件")),
             qPrintable(FDialogs->Messages[0].Text));
-        QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
     }
 
     // A stored value outside the typed settings' ranges (a store of an earlier version)
@@ -170,7 +210,7 @@ private slots:
             QVERIFY2(shown.startsWith(QString::fromUtf8(c.Message)) &&
                          shown.contains(QStringLiteral("应为")),
                      qPrintable(shown));
-            QCOMPARE(Label("lInfo"), QStringLiteral("共0页， 当前第0页"));
+            QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
         }
     }
 

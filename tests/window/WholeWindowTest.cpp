@@ -45,7 +45,7 @@ private slots:
             {"mText", "Panel1", {8, 8, 569, 433}, ""},
             {"bFirst", "Panel1", {8, 456, 33, 25}, ""},
             {"bPrev", "Panel1", {48, 456, 33, 25}, ""},
-            {"lInfo", "Panel1", {88, 462, 161, 13}, "共0页， 当前第0页"},
+            {"lInfo", "Panel1", {88, 462, 161, 13}, "共0页，当前0页"},
             {"bNext", "Panel1", {256, 456, 33, 25}, ""},
             {"bLast", "Panel1", {296, 456, 33, 25}, ""},
             {"bCopy", "Panel1", {344, 456, 75, 25}, "拷贝"},
@@ -88,7 +88,13 @@ private slots:
         };
         for (const TPlace& place : places) {
             QWidget* control = Find<QWidget>(place.Name);
-            QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(place.Parent));
+            // A tab page's controls stand on its surface, which scrolls where the page is
+            // smaller than they need.
+            QWidget* parent = control->parentWidget();
+            if (auto* area = qobject_cast<QScrollArea*>(FForm->findChild<QWidget*>(place.Parent)))
+                QCOMPARE(parent, area->widget());
+            else
+                QCOMPARE(parent->objectName(), QString::fromLatin1(place.Parent));
             QCOMPARE(control->geometry(), place.Geometry);
             if (place.Text == nullptr)
                 continue;
@@ -203,6 +209,79 @@ private slots:
                  qPrintable(FDialogs->Messages[0].Text));
     }
 
+    // On a screen whose available area is smaller than the window (a scale of 2 on a small
+    // screen), the window stands inside that area and each tab page scrolls to its last
+    // controls; where the area is large enough, the window is as designed and nothing
+    // scrolls.
+    void theWindowFitsTheAvailableAreaAndItsPagesScroll() {
+        const char* tabs[] = {"tabEncode", "TabDecode", "tabHelp", "tabSetting"};
+        const char* last[] = {"bCopyAndNext", "lSaved", "Memo1", "lSettingSaved"};
+        const QRect small(40, 30, 500, 400);
+        FForm->FitOnScreen(small);
+        QVERIFY(small.contains(FForm->frameGeometry()));
+        QCOMPARE(FForm->minimumSize(), FForm->maximumSize()); // still a fixed size
+        QCOMPARE(FForm->frameGeometry(), small); // as large as the area, frame included
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        for (std::size_t i = 0; i < std::size(tabs); ++i) {
+            ShowTab(tabs[i]);
+            auto* area = Find<QScrollArea>(tabs[i]);
+            QTRY_VERIFY2(area->verticalScrollBar()->maximum() > 0 ||
+                             area->horizontalScrollBar()->maximum() > 0,
+                         tabs[i]);
+            auto* control = Find<QWidget>(last[i]);
+            area->ensureWidgetVisible(control, 0, 0);
+            const QRect shown(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+            QVERIFY2(area->viewport()->rect().intersects(shown), last[i]);
+        }
+        const QRect large(0, 0, 1280, 900);
+        FForm->FitOnScreen(large);
+        QCOMPARE(FForm->size(), QSize(619, 587));
+        QCOMPARE(FForm->frameGeometry().topLeft(),
+                 QPoint((1280 - FForm->frameGeometry().width()) / 2,
+                        (900 - FForm->frameGeometry().height()) / 2));
+        QCOMPARE(Find<QTabWidget>("Pages")->geometry(), QRect(8, 8, 601, 569));
+        for (const char* tab : tabs) {
+            ShowTab(tab);
+            QTRY_COMPARE(Find<QScrollArea>(tab)->verticalScrollBar()->maximum(), 0);
+            QCOMPARE(Find<QScrollArea>(tab)->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // A label says its figures in one form, before anything was done as after.
+    void labelsHaveOneFormInEveryState() {
+        QCOMPARE(Label("lInfo"), QStringLiteral("共0页，当前0页"));
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+        const std::string path = MakeFile("a.txt", "abc");
+        Encode(path);
+        QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+        QGuiApplication::clipboard()->setText(FromPage(PagesOf(path)[0]));
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 1 个文件"));
+        QGuiApplication::clipboard()->setText("no pages");
+        Click("bEnFromClipbrd");
+        QCOMPARE(Label("lFoundFiles"), QStringLiteral("发现 0 个文件"));
+    }
+
+    // An error that is not one of the program's own is led by what failed, in Chinese.
+    void otherErrorsGetAChineseLead() {
+        const std::function<void()> raises[] = {
+            [] { throw std::bad_alloc(); },
+            [] { throw std::length_error("basic_string::_M_create"); },
+        };
+        for (const auto& raise : raises) {
+            FDialogs->Messages.clear();
+            try {
+                raise();
+            } catch (...) {
+                TApplication::ShowCurrentException();
+            }
+            QCOMPARE(FDialogs->Messages.size(), size_t(1));
+            const QString& shown = FDialogs->Messages[0].Text;
+            QVERIFY2(shown.contains(QStringLiteral("这一步没有做完")) && shown.endsWith(u'。'),
+                     qPrintable(shown));
+        }
+    }
+
     // Escape cancels a progress box as its 取消 does, for encoding and decoding alike; the
     // box is wide enough for its title.
     void escapeCancelsTheProgressBox() {
@@ -308,7 +387,7 @@ private slots:
         ShowTab("TabDecode");
         QTest::keyClick(FForm.get(), Qt::Key_P, Qt::AltModifier); // 对剪贴板解码
         QCOMPARE(Items(), QStringList());                         // one page of three
-        QVERIFY(Find<QPlainTextEdit>("mMissing")->toPlainText().contains("1/3"));
+        QVERIFY(PanelText().contains("1/3"));
     }
 
     // A message box with a short text is as wide as its title needs, so that no window

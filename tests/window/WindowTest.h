@@ -24,6 +24,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -76,6 +78,11 @@ protected:
     }
     QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
     QString PageShown() const { return Find<QPlainTextEdit>("mText")->toPlainText(); }
+    // The decode tab's panel as the application layer words it: a line the panel wrapped
+    // (its parts after the first behind a hanging indent of four blanks) joined again.
+    QString PanelText() const {
+        return Find<QPlainTextEdit>("mMissing")->toPlainText().replace("\n    ", "");
+    }
     // The names the decode tab lists.
     QStringList Items() const {
         QStringList items;
