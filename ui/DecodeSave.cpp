@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "platform/TError.h"
@@ -81,7 +82,7 @@ QString TForm1::SaveFolder() const {
 
 void TForm1::RememberSaveFolder(const QString& folder) {
     FFolders->FSaveFolder = folder.toStdString();
-    FFolders->Save();
+    SaveRemembered(*FFolders);
 }
 
 bool TForm1::SaveWithDialog(std::size_t file) {
