@@ -133,7 +133,10 @@ void TForm1::bSaveClick() {
 
 void TForm1::bSaveAllClick() {
     QString folder = SaveFolder();
-    if (!SelectFolder(this, TApplication::Title(), QString(), folder))
+    // The title says what is chosen, after the application's.
+    if (!SelectFolder(this,
+                      TApplication::Title() + QStringLiteral(" - 选择把全部文件保存到的文件夹"),
+                      QString(), folder))
         return;
     RememberSaveFolder(folder);
     FSession->ClearFailures();

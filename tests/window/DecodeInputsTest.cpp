@@ -153,9 +153,11 @@ private slots:
         FDialogs->Answers << "";
         Click("bDecodeFiles"); // cancelled: the list stays
         QCOMPARE(Items(), FAll);
-        QCOMPARE(FDialogs->Asked.mid(0, 3),
-                 QStringList({"open files:", "folder:ZOLK 附件工具 1.0|" + Downloads(),
-                              "open files:" + QString::fromStdString(FFolder->Path())}));
+        QCOMPARE(
+            FDialogs->Asked.mid(0, 3),
+            QStringList({"open files:",
+                         "folder:ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹|" + Downloads(),
+                         "open files:" + QString::fromStdString(FFolder->Path())}));
         // A file that cannot be read is named, and the list stays as it was.
         FDialogs->Answers << QString::fromStdString(paths[0] + "|" + FFolder->Path("gone.txt"));
         Click("bDecodeFiles");
