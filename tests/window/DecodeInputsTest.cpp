@@ -1,6 +1,8 @@
 // The ways a thread of several forum pages comes into the decode tab: its copies gathered,
 // its pages' files opened through the dialog, drops, and its address walked; a cancelled
 // reading leaves the list as it was.
+#include <QDialogButtonBox>
+
 #include "WindowTest.h"
 
 // A thread of three files over three forum pages, the last one copied from a browser as
@@ -287,6 +289,40 @@ private slots:
         Click("bDecodeUrl");
         QCOMPARE(FDialogs->Asked.last(), "thread:" + thread + "||" + Downloads());
         StopForum(forum);
+    }
+
+    // The walk's own dialog shows the cookies file in use and drops it with its button; the
+    // address typed and the choice come back on 确定, and nothing on 取消.
+    void theWalksDialogShowsTheCookiesFileInUse() {
+        SetDialogs(nullptr);
+        TDialogs::TThreadAsked asked{QStringLiteral("http://bbs.example/t/1"), Cookies()};
+        QString shown;
+        auto answer = [&](bool drop, QDialogButtonBox::StandardButton button) {
+            QTimer::singleShot(0, [&, drop, button] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog != nullptr);
+                shown.clear();
+                for (QLabel* label : dialog->findChildren<QLabel*>())
+                    shown += label->toolTip();
+                for (QPushButton* each : dialog->findChildren<QPushButton*>())
+                    if (drop && each->text().contains(QStringLiteral("不用 cookies")))
+                        each->click();
+                dialog->findChild<QLineEdit*>()->setText(
+                    QStringLiteral(" http://bbs.example/t/2 "));
+                dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+            });
+        };
+        answer(false, QDialogButtonBox::Cancel);
+        QVERIFY(!Dialogs().AskThread(FForm.get(), QStringLiteral("t"), QStringLiteral("网址："),
+                                     asked, Downloads()));
+        QCOMPARE(shown, QStringLiteral("正在使用“%1”").arg(Cookies()));
+        QCOMPARE(asked.Address, QStringLiteral("http://bbs.example/t/1"));
+        answer(true, QDialogButtonBox::Ok);
+        QVERIFY(Dialogs().AskThread(FForm.get(), QStringLiteral("t"), QStringLiteral("网址："),
+                                    asked, Downloads()));
+        QCOMPARE(asked.Address, QStringLiteral("http://bbs.example/t/2"));
+        QCOMPARE(asked.CookiesFile, QString());
+        SetDialogs(FDialogs.get());
     }
 
     // A cookies file that does not read (a JSON export, one moved away) is named with what to
