@@ -170,6 +170,14 @@ std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string&
     return other ? field + "；现为" + PagesOf(encoded) + "。" : "现为" + PagesOf(encoded) + "。";
 }
 
+std::string ChineseRecoveryPageMark(const TEncodedFile& encoded, std::int32_t page) {
+    const std::int32_t data = encoded.DataPageCount();
+    if (page <= data || page > encoded.PageCount())
+        return "";
+    return "恢复页 " + std::to_string(page - data) + "/" +
+           std::to_string(encoded.PageCount() - data) + "：缺页时用它补回，也请贴出。";
+}
+
 std::string ChineseRefusedCaption(const TEncodedFile& encoded, const std::string& path,
                                   const std::string& why) {
     // The reason without its closing mark: the sentence goes on.

@@ -84,6 +84,9 @@ std::string ChinesePageCounter(std::int32_t pages, std::int32_t page);
 // 生成它的页；现为..."). Names longer than a caption can carry keep their start and end. Empty
 // before anything was encoded and with the field empty.
 std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string& fieldPath);
+// What the page shown is, before the caption, when it is a recovery page: "恢复页 1/2：缺页时
+// 用它补回，也请贴出。"; empty for a data page (and for no page).
+std::string ChineseRecoveryPageMark(const TEncodedFile& encoded, std::int32_t page);
 // The same when encoding the file at path was refused: why ("未能编码“a.txt”：文件不能为空"),
 // then whose pages are still shown.
 std::string ChineseRefusedCaption(const TEncodedFile& encoded, const std::string& path,

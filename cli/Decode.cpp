@@ -98,6 +98,7 @@ TReadOutcome ReadInputs(const TDecodeRequest& request, std::istream& in, TReadin
         line.Hide();
         Tell(ended.Failure, err);
         Tell(ended.Closing, err);
+        Tell(ended.Login, err);
         line.Restart(++walked < request.Threads.Urls.size() ? "" : "reading");
     };
     // The files are saved right after the reading, yet the first one's content is digested

@@ -1,9 +1,16 @@
 #include "Dialogs.h"
 
+#include <QBoxLayout>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -84,9 +91,11 @@ public:
     }
     QString OpenCookiesFile(QWidget* parent, const QString& folder) override {
         return QFileDialog::getOpenFileName(
-            parent, QStringLiteral("选择 cookies 文件（不用登录时按“取消”）"), folder,
+            parent, QStringLiteral("选择 cookies 文件（Netscape 格式，如 cookies.txt）"), folder,
             QStringLiteral("cookies 文件 (*.txt);;所有文件 (*)"));
     }
+    bool AskThread(QWidget* parent, const QString& title, const QString& label, TThreadAsked& asked,
+                   const QString& folder) override;
     bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
         return OpenWithDesktop(url, [failed = std::move(failed)](bool opened) {
             if (!opened && failed)
@@ -94,6 +103,73 @@ public:
         });
     }
 };
+
+// The cookies file as the walk's dialog shows it: its path, shortened in the middle to the
+// label's width, or that none is sent.
+void ShowCookiesFile(QLabel& shown, const QString& path) {
+    const QString text = path.isEmpty() ? QStringLiteral("不使用（帖子不用登录就能看时不需要）")
+                                        : QStringLiteral("正在使用“%1”").arg(path);
+    shown.setText(shown.fontMetrics().elidedText(text, Qt::ElideMiddle, shown.width()));
+    shown.setToolTip(text);
+}
+
+bool TRealDialogs::AskThread(QWidget* parent, const QString& title, const QString& label,
+                             TThreadAsked& asked, const QString& folder) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* addressLabel = new QLabel(label, &dialog);
+    auto* address = new QLineEdit(asked.Address, &dialog);
+    addressLabel->setBuddy(address);
+    auto* cookiesLabel =
+        new QLabel(QStringLiteral("cookies 文件（帖子要登录才能看时，从登录了论坛的浏览器导出，"
+                                  "Netscape 格式）："),
+                   &dialog);
+    cookiesLabel->setWordWrap(true);
+    auto* cookies = new QLabel(&dialog);
+    cookies->setFixedWidth(500);
+    QString cookiesFile = asked.CookiesFile;
+    ShowCookiesFile(*cookies, cookiesFile);
+    auto* choose = new QPushButton(QStringLiteral("选择 cookies 文件 (&K)..."), &dialog);
+    auto* drop = new QPushButton(QStringLiteral("不用 cookies (&N)"), &dialog);
+    choose->setAutoDefault(false);
+    drop->setAutoDefault(false);
+    QObject::connect(choose, &QPushButton::clicked, &dialog, [&] {
+        const QFileInfo current(cookiesFile);
+        const QString start = !cookiesFile.isEmpty() && current.absoluteDir().exists()
+                                  ? current.absolutePath()
+                                  : folder;
+        const QString chosen = OpenCookiesFile(&dialog, start);
+        if (!chosen.isEmpty()) {
+            cookiesFile = chosen;
+            ShowCookiesFile(*cookies, cookiesFile);
+        }
+    });
+    QObject::connect(drop, &QPushButton::clicked, &dialog, [&] {
+        cookiesFile.clear();
+        ShowCookiesFile(*cookies, cookiesFile);
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addWidget(choose);
+    row->addWidget(drop);
+    row->addStretch();
+    layout->addWidget(addressLabel);
+    layout->addWidget(address);
+    layout->addSpacing(8);
+    layout->addWidget(cookiesLabel);
+    layout->addWidget(cookies);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    dialog.resize(540, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    asked.Address = address->text().trimmed();
+    asked.CookiesFile = cookiesFile;
+    return true;
+}
 
 TRealDialogs gRealDialogs;
 TDialogs* gDialogs = &gRealDialogs;

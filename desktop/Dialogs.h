@@ -38,6 +38,18 @@ public:
                             const QString& initial) = 0;
     // The file-open dialog for a cookies file; an empty text when the person cancels.
     virtual QString OpenCookiesFile(QWidget* parent, const QString& folder) = 0;
+    // What the walk's dialog asks for: the thread's first page, and the cookies file whose
+    // cookies go with it (empty for none).
+    struct TThreadAsked {
+        QString Address;
+        QString CookiesFile;
+    };
+    // The walk's dialog: label over the address (proposing asked's), and the cookies file in
+    // use shown with a button to choose another (OpenCookiesFile, opening in the folder of
+    // the one in use, else in folder) and one to send none. True when the person confirms,
+    // asked then holding the choice; false when cancelled, asked as it was.
+    virtual bool AskThread(QWidget* parent, const QString& title, const QString& label,
+                           TThreadAsked& asked, const QString& folder) = 0;
     // Hands a file or web address to the desktop's default application; false when no
     // opener could be started for it. An opener that starts and then finds nothing to open
     // it with (a type nothing is registered for) ends in failure later: failed is then

@@ -14,6 +14,8 @@ TThreadWalked Ending(const std::string& url, const TWalkOutcome& walked) {
     }
     ending.Failure = walked.Failure;
     ending.ChineseFailure = walked.ChineseFailure;
+    ending.Login = walked.Login;
+    ending.ChineseLogin = walked.ChineseLogin;
     return ending;
 }
 
@@ -26,6 +28,7 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
     bool allFetched = true;
     // The fetched texts stay here until the reading is over, which reads them in place.
     std::vector<std::string> fetched;
+    std::string logins; // the walks' login pages, in Chinese
     if (!threads.Urls.empty()) {
         THttpClient client(threads.Fetch);
         for (const std::string& url : threads.Urls) {
@@ -38,12 +41,14 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
             TWalkOutcome walked = WalkThread(url, client, walk);
             result.Pages += walked.Pages;
             allFetched = allFetched && walked.Failure.empty();
+            logins += walked.ChineseLogin;
             if (watch.Walked)
                 watch.Walked(Ending(url, walked));
             for (std::string& text : walked.Texts)
                 fetched.push_back(std::move(text));
         }
-        result.ChineseNothingFound = "帖子的 " + std::to_string(result.Pages) + " 页中没有附件页。";
+        result.ChineseNothingFound =
+            "帖子的 " + std::to_string(result.Pages) + " 页中没有附件页。" + logins;
     }
     for (std::string& text : fetched)
         inputs.push_back(TThreadInput::Given(text.data(), text.size()));

@@ -35,6 +35,8 @@ struct TThreadWalked {
     std::string Closing, ChineseClosing;
     // A page could not be fetched: why, in both forms (the pages before it are read).
     std::string Failure, ChineseFailure;
+    // The walk ended on what looks like a login page: which, and what to give (TWalkOutcome).
+    std::string Login, ChineseLogin;
 };
 
 struct TWalkWatch {
@@ -52,7 +54,7 @@ struct TWalkedReading {
     bool Ran = false;
     int Pages = 0; // fetched, over every thread
     // What the window says when the pages fetched held no attachment page: "帖子的 12 页中没有
-    // 附件页。".
+    // 附件页。", and after it why a walk that ended on a login page did so.
     std::string ChineseNothingFound;
 };
 

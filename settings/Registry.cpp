@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <pwd.h>
@@ -304,12 +305,12 @@ std::string ReadLimited(int fd, const std::string& path) {
     }
 }
 
-// The store in the file; a missing file is an empty store. Only a regular file is read:
-// the open does not wait for a writer, so a FIFO is refused at once instead of hanging.
-TRegStore ReadStore(const std::string& path) {
+// The text of the store file; nothing for a missing file. Only a regular file is read: the
+// open does not wait for a writer, so a FIFO is refused at once instead of hanging.
+std::optional<std::string> ReadStoreText(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
-        return {};
+        return std::nullopt;
     if (fd < 0)
         FailOpen(path, errno);
     TFileHandle guard(fd);
@@ -320,7 +321,13 @@ TRegStore ReadStore(const std::string& path) {
         FailStore(path, "is not a regular file", "不是普通文件");
     if (static_cast<std::uint64_t>(info.st_size) > kMaxStoreSize)
         FailStore(path, "is larger than 1 MiB", "大于 1 MiB");
-    return ParseStore(ReadLimited(fd, path), path);
+    return ReadLimited(fd, path);
+}
+
+// The store in the file; a missing file is an empty store.
+TRegStore ReadStore(const std::string& path) {
+    std::optional<std::string> text = ReadStoreText(path);
+    return text ? ParseStore(*text, path) : TRegStore{};
 }
 
 // The file that a write of the store replaces: the path itself or, for a symbolic link,
@@ -412,6 +419,46 @@ std::string DefaultStorePath() {
     return folder + "/zolkattach/user.reg";
 }
 
+bool StoreIsDamaged(const std::string& storePath) {
+    std::optional<std::string> text;
+    try {
+        TStoreLock lock(storePath, false);
+        text = ReadStoreText(storePath);
+    } catch (const TError&) {
+        return false; // out of reach, not damaged: a write says why
+    }
+    if (!text)
+        return false;
+    try {
+        ParseStore(*text, storePath);
+    } catch (const TError&) {
+        return true;
+    }
+    return false;
+}
+
+std::string SetAsideStore(const std::string& storePath) {
+    TStoreLock lock(storePath, true);
+    const std::string target = FinalPathOf(storePath);
+    std::string aside = target + ".damaged";
+    struct stat info;
+    for (int n = 2; lstat(aside.c_str(), &info) == 0; ++n)
+        aside = target + ".damaged-" + std::to_string(n);
+    if (rename(target.c_str(), aside.c_str()) != 0)
+        throw FileError(kCreateFile, aside, errno);
+    return aside;
+}
+
+#else
+
+bool StoreIsDamaged(const std::string&) {
+    return false; // the registry's values are read one by one: a wrong one is told by name
+}
+
+std::string SetAsideStore(const std::string& storePath) {
+    return storePath;
+}
+
 #endif
 
 TRegistry::TRegistry(std::string storePath) : FStorePath(std::move(storePath)) {}
@@ -470,7 +517,8 @@ const TRegValue& TRegistry::ReadValue(const std::string& name, TRegDataType type
         if (value.Type == type)
             return value;
         if (value.Line == 0) // the Windows registry: no lines to point into
-            throw TError(fault + " in \"" + FStorePath + "\"");
+            throw TError(fault + " in \"" + FStorePath + "\"",
+                         chineseFault + "（“" + FStorePath + "”）");
         throw TError(fault + " in the settings store \"" + FStorePath + "\", line " +
                          std::to_string(value.Line),
                      chineseFault + "（设置文件“" + FStorePath + "”第 " +

@@ -48,6 +48,15 @@ TRegStore ParseStore(const std::string& text, const std::string& fileName);
 // written through: the file at the end of its chain is replaced, and the link stays.
 std::string DefaultStorePath();
 
+// Whether the store file is there and its text does not read as a store (a line broken, its
+// end missing). A store that cannot be opened at all is not damaged but out of reach, and a
+// write then says why. Never on Windows, whose registry has no such text.
+bool StoreIsDamaged(const std::string& storePath = DefaultStorePath());
+// Renames a damaged store file (the end of its links) to "<name>.damaged", or ".damaged-2"
+// and on where that is taken, so that the next write begins a store anew and the person's
+// text stays to be looked at; gives the new name. Throws the file error when it cannot.
+std::string SetAsideStore(const std::string& storePath = DefaultStorePath());
+
 enum class TRootKey { CurrentUser };
 
 // The registry accessor. Reads come from the store as it was when the key was opened;

@@ -76,9 +76,7 @@ const TClassInfo& TWalkSettings::StaticClassInfo() {
         {MakeProp("LastThread", TTypeKind::LString, &TWalkSettings::FLastThread,
                   &TWalkSettings::SetLastThread),
          MakeProp("CookiesFile", TTypeKind::LString, &TWalkSettings::FCookiesFile,
-                  &TWalkSettings::SetCookiesFile),
-         MakeProp("CookiesAsked", TTypeKind::Integer, &TWalkSettings::FCookiesAsked,
-                  &TWalkSettings::SetCookiesAsked)}};
+                  &TWalkSettings::SetCookiesFile)}};
     return info;
 }
 

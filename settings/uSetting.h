@@ -91,8 +91,8 @@ public:
     std::string FSaveFolder; // empty until a file was saved
 };
 
-// The window's thread walk: the last thread's address, and the cookies file the person
-// chose once (asked the first time only; empty for none).
+// The window's thread walk: the last thread's address, and the cookies file the person chose
+// last (shown at each walk, to keep, change or drop; empty for none).
 class TWalkSettings : public TBaseSettings {
 public:
     // Empty, the walk's key and AutoLoad off; reads nothing (the caller loads).
@@ -103,11 +103,9 @@ public:
 
     void SetLastThread(std::string value) { FLastThread = std::move(value); }
     void SetCookiesFile(std::string value) { FCookiesFile = std::move(value); }
-    void SetCookiesAsked(std::int32_t value) { FCookiesAsked = value; }
 
     std::string FLastThread;
     std::string FCookiesFile;
-    std::int32_t FCookiesAsked = 0; // 1 once the person was asked for a cookies file
 };
 
 // Reads a page size as the settings tab does: leading blanks, an optional sign, then

@@ -74,6 +74,19 @@ public:
         Asked << "cookies:" + folder;
         return NextAnswer();
     }
+    // Next answers of AskThread: the address, "|" and the cookies file ("" for none); an
+    // empty answer, or none left, cancels. Asked as "thread:<address>|<cookies>|<folder>".
+    QStringList Threads;
+    bool AskThread(QWidget*, const QString&, const QString&, TThreadAsked& asked,
+                   const QString& folder) override {
+        Asked << "thread:" + asked.Address + "|" + asked.CookiesFile + "|" + folder;
+        QString answer = Threads.isEmpty() ? QString() : Threads.takeFirst();
+        if (answer.isEmpty())
+            return false;
+        asked.Address = answer.section(u'|', 0, 0);
+        asked.CookiesFile = answer.section(u'|', 1);
+        return true;
+    }
     bool OpenUrl(const QUrl& url, std::function<void()> failed) override {
         Opened.push_back(url);
         if (OpenWorks && OpenFailsLater)

@@ -161,6 +161,30 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAsItWas) {
     EXPECT_EQ(ReadTestFile(StorePath()), cut);
 }
 
+// Only a store whose text does not read is damaged; setting one aside keeps its text under
+// a name not taken yet, and the next write begins a store anew.
+TEST_F(RegistryTest, ADamagedStoreIsToldApartAndSetAside) {
+    EXPECT_FALSE(StoreIsDamaged()); // none yet
+    WriteStore("Software\\k", {{"a", TRegDataType::String, 0, "x"}});
+    EXPECT_FALSE(StoreIsDamaged());
+    const std::string whole = ReadTestFile(StorePath());
+    const std::string cut = whole.substr(0, whole.size() - 4); // without "END\n"
+    for (const std::string& aside : {StorePath() + ".damaged", StorePath() + ".damaged-2"}) {
+        WriteTestFile(StorePath(), cut);
+        EXPECT_TRUE(StoreIsDamaged());
+        EXPECT_EQ(SetAsideStore(), aside);
+        EXPECT_EQ(ReadTestFile(aside), cut);
+        EXPECT_FALSE(StoreIsDamaged());
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey("Software\\k", true));
+        registry.WriteInteger("b", 2);
+        EXPECT_FALSE(StoreIsDamaged());
+    }
+    std::filesystem::remove(StorePath());
+    std::filesystem::create_directory(StorePath()); // out of reach, not damaged
+    EXPECT_FALSE(StoreIsDamaged());
+}
+
 // A valid store of exactly that size, padded with comment lines.
 std::string StoreOfSize(size_t size) {
     std::string head = "ZOLK attachment registry store 1\n", tail = "END\n";

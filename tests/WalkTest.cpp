@@ -1,5 +1,6 @@
 // The thread walk's readers of what a forum serves: the next-page link of a page, the
-// addresses it is read against, and the character sets forums use.
+// addresses it is read against, the character sets forums use, a login page in a thread's
+// place, and the cookies files a person gives.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include "platform/TError.h"
 #include "TestFiles.h"
 #include "walk/HttpClient.h"
+#include "walk/LoginPage.h"
 #include "walk/NextLink.h"
 #include "walk/PageCharset.h"
 #include "walk/PageOutline.h"
@@ -426,6 +428,130 @@ TEST(HttpClient, ACookiesFileIsARegularFileOrAPipeReadInTime) {
                 << message;
             EXPECT_NE(message.find(c.Said), std::string::npos) << message;
         }
+    }
+}
+
+// Cookies files that do not read are named with why and what to export instead, in both
+// languages; one with a cookie among other lines reads.
+TEST(HttpClient, ACookiesFileWithoutACookieIsNamedWithWhatToExport) {
+    TTempFolder folder;
+    const struct {
+        std::string Name, Text, Said, ChineseSaid;
+    } cases[] = {
+        {"json.json", "[{\"domain\": \".bbs.example\", \"name\": \"sid\"}]\n",
+         "It is a JSON export, which is not read: export the forum's cookies in Netscape format",
+         "这是 JSON 格式的导出，读不了。请从登录了论坛的浏览器把 cookies 导出为 Netscape 格式"},
+        {"bom.json", "\xEF\xBB\xBF\n  {\"cookies\": []}", "It is a JSON export", "JSON"},
+        {"empty.txt", "", "It holds no cookie in Netscape format", "其中没有 Netscape 格式"},
+        {"short.txt", "# Netscape HTTP Cookie File\nbbs.example\tFALSE\t/\tsid\n",
+         "It holds no cookie in Netscape format", "cookies.txt"},
+        {"moved.txt", "", "It is not there (moved or deleted?): export the forum's cookies",
+         "文件不在了（被移动或删除了？）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = folder.Path(c.Name);
+        if (c.Name != "moved.txt")
+            WriteTestFile(path, c.Text);
+        try {
+            CheckCookiesFile(path, 1);
+            ADD_FAILURE() << "taken as a cookies file";
+        } catch (const TError& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find("Cannot read cookies file \"" + path + "\". " + c.Said),
+                      std::string::npos)
+                << error.what();
+            EXPECT_NE(error.Chinese().find("不能读取 cookies 文件“" + path + "”："),
+                      std::string::npos)
+                << error.Chinese();
+            EXPECT_NE(error.Chinese().find(c.ChineseSaid), std::string::npos) << error.Chinese();
+        }
+    }
+    WriteTestFile(folder.Path("set-cookie.txt"), "Set-Cookie: sid=1; Domain=bbs.example\n");
+    WriteTestFile(folder.Path("one.txt"), "junk\n\t\t\n.bbs.example\tTRUE\t/\tFALSE\t0\ts\tv\n");
+    EXPECT_NO_THROW(CheckCookiesFile(folder.Path("set-cookie.txt"), 1));
+    EXPECT_NO_THROW(CheckCookiesFile(folder.Path("one.txt"), 1));
+}
+
+// A login page is told by a password field that a browser shows (not one in a comment or a
+// script, nor a field of another type), or else by the words forums ask for a login with.
+TEST(LoginPage, IsToldByAPasswordFieldOrTheForumsWords) {
+    const struct {
+        const char* Name;
+        std::string Html;
+        TLoginSign Sign;
+    } cases[] = {
+        {"a login form", Html("", "<form><input name=u><input type=password name=p></form>"),
+         TLoginSign::PasswordField},
+        {"quoted, upper case", Html("", "<INPUT TYPE='PASSWORD'>"), TLoginSign::PasswordField},
+        {"after other attributes", Html("", "<input class=x\ttype = \"Password\" id=p>"),
+         TLoginSign::PasswordField},
+        {"in a comment", Html("", "<!-- <input type=password> -->"), TLoginSign::None},
+        {"in a script", Html("<script>s='<input type=password>'</script>", ""), TLoginSign::None},
+        {"in a text area", Html("", "<textarea><input type=password></textarea>"),
+         TLoginSign::None},
+        {"another type", Html("", "<input type=passwords><input type=text value=password>"),
+         TLoginSign::None},
+        {"the first type counts", Html("", "<input type=text type=password>"), TLoginSign::None},
+        {"inside an anchor", Html("", "<a href=x><input type=password></a>"), TLoginSign::None},
+        {"Discuz's notice", Html("", "<div>抱歉，您尚未登录，没有权限访问该版块</div>"),
+         TLoginSign::LoginWords},
+        {"asked first", Html("", "<p>请先登录后才能查看</p>"), TLoginSign::LoginWords},
+        {"English", Html("", "<p>You must be Logged In to view this thread.</p>"),
+         TLoginSign::LoginWords},
+        {"a thread", Html("", "<p>登录 | 注册</p><a href=\"/t?page=2\">下一页</a>"),
+         TLoginSign::None},
+        {"empty", "", TLoginSign::None},
+        {"a tag cut off", "<input type=\"password", TLoginSign::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoginSignOf(c.Html), c.Sign) << c.Name;
+    for (std::string_view word : kLoginWords)
+        EXPECT_EQ(LoginSignOf(Html("", "<p>" + std::string(word) + "</p>")), TLoginSign::LoginWords)
+            << word;
+}
+
+// A walk that ends on a login page while files are still to be found says so, and what to
+// give; one whose files are complete, or whose last page holds blocks, does not.
+TEST(ThreadWalk, ALoginPageAtTheEndIsTold) {
+    const std::string form = Html("", "<form><input type=password></form>");
+    TLocalServer server([&](const TLocalRequest& request) {
+        if (request.Path == "/login")
+            return TLocalServer::Answer(200, form, "Content-Type: text/html\r\n");
+        if (request.Path == "/first") // a thread page with a login form, then the login page
+            return TLocalServer::Answer(
+                200, Html("", "<form><input type=password></form><a href=/login>下一页</a>"),
+                "Content-Type: text/html\r\n");
+        return TLocalServer::Answer(200, Html("", "<p>talk</p>"), "Content-Type: text/html\r\n");
+    });
+    TTempFolder folder;
+    WriteTestFile(folder.Path("c.txt"), "127.0.0.1\tFALSE\t/\tFALSE\t0\tsid\tv\n");
+    for (const std::string& cookies : {std::string(), folder.Path("c.txt")}) {
+        TFetchOptions options = QuickOptions();
+        options.CookiesFile = cookies;
+        THttpClient client(options);
+        TWalkOutcome walked = WalkThread(server.Url("/first"), client, {});
+        EXPECT_EQ(walked.Pages, 2);
+        EXPECT_EQ(walked.Login.rfind("page 2 looks like a login page (it has a password field) "
+                                     "and holds no attachment page: ",
+                                     0),
+                  0u)
+            << walked.Login;
+        EXPECT_EQ(walked.ChineseLogin.rfind("第 2 页像是登录页（有密码框），没有附件页：", 0), 0u)
+            << walked.ChineseLogin;
+        if (cookies.empty()) {
+            EXPECT_NE(walked.ChineseLogin.find("请选择从登录了论坛的浏览器导出的 cookies 文件"),
+                      std::string::npos);
+        } else {
+            EXPECT_NE(walked.Login.find("the cookies of \"" + cookies + "\" did not log in"),
+                      std::string::npos)
+                << walked.Login;
+            EXPECT_NE(walked.ChineseLogin.find("cookies 文件“" + cookies + "”没能登录"),
+                      std::string::npos);
+        }
+        walked = WalkThread(server.Url("/talk"), client, {});
+        EXPECT_EQ(walked.Login, "");
+        EXPECT_EQ(walked.ChineseLogin, "");
     }
 }
 

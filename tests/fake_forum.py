@@ -8,7 +8,10 @@ thread whose two files are spread one or two pages to a forum page over its firs
 (/spread); a thread behind a session cookie that its first page sets (/session); and hostile
 pages: an endless thread (/endless), a page that claims to be huge (/huge), a slow page
 (/slow), a redirect off the host (/away), one to an address with a control character (/ctl),
-a next page on a host with a right-to-left override (/rtl). Beside them, threads as forum
+a next page on a host with a right-to-left override (/rtl). Two threads behind a login that
+answer a visitor without the login cookie as forums do, with a page of their own: a login
+form with a password field (/members, the early file's thread with the cookie) and a notice
+in the forum's words whatever the cookies (/notice). Beside them, threads as forum
 software in the wild writes them (WildThreads): posts with anti-copy junk at every line
 break (/junk), addresses in a folder named by <base href> (/bbs/t/5018-1.html), and a pager
 of "&gt;" links with a title after a bare "»" to the last page (/showthread.php?t=9&page=1).
@@ -361,6 +364,17 @@ def RewrittenRoute(handler, forum, path):
     return handler.Send(404, b"no such page")
 
 
+# What a forum sends a visitor without the login in a thread's place: its login form (a
+# comment with a field in it, which no browser shows, before the real one), and a notice.
+LOGIN_PAGE = ('<!DOCTYPE html><html><head><title>提示信息</title></head><body>'
+              '<!-- <input type="password"> --><div class="alert">您需要先登录才能继续本操作'
+              '</div><form method="post" action="/member.php?mod=logging&amp;action=login">'
+              '<input type="text" name="username"><input type="PassWord" name="password">'
+              '<button type="submit">登录</button></form></body></html>')
+NOTICE_PAGE = ('<!DOCTYPE html><html><head><title>提示信息</title></head><body>'
+               '<div class="alert">抱歉，您尚未登录，没有权限访问该版块</div></body></html>')
+
+
 def Handler(forum):
     class THandler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
@@ -392,7 +406,16 @@ def Handler(forum):
                     return self.Send(403, "请从第一页进入".encode())
                 page = forum.Page("x", 2, forum.early_pages[1:], 2, last=True)
                 return self.Send(200, page.encode(), [("Content-Type", html)])
-            if COOKIE not in self.headers.get("Cookie", ""):
+            logged_in = COOKIE in self.headers.get("Cookie", "")
+            if path == "/members" and not logged_in:  # the login form in the thread's place
+                return self.Send(200, LOGIN_PAGE.encode(), [("Content-Type", html)])
+            if path == "/members" and number <= len(forum.early):
+                page = forum.Page(3, number, forum.early[number - 1], 4,
+                                  last=number == len(forum.early)).replace("/t/3?", "/members?")
+                return self.Send(200, page.encode(), [("Content-Type", html)])
+            if path == "/notice":  # the forum's words, no form: the login is never taken
+                return self.Send(200, NOTICE_PAGE.encode(), [("Content-Type", html)])
+            if not logged_in:
                 return self.Send(403, "请先登录".encode())
             if path.startswith("/bbs/"):
                 return RewrittenRoute(self, forum, path)

@@ -5,8 +5,9 @@ page, the walk's ends (back to the first page, another host, every file complete
 its pages are spread, the thread's end), a page gone after a file was found, a session
 cookie, threads as forum software in the wild writes them (junk at every line break of a
 post, walked and as saved pages; next links under a <base href>; a "&gt;" next link with a
-title past a bare "»"), what a cookies file may be, addresses shown without their password
-or controls, and the hostile pages, bounded and told with nothing saved.
+title past a bare "»"), what a cookies file may be and what one that does not read says, a
+walk that ends on a login page told as such, addresses shown without their password or
+controls, and the hostile pages, bounded and told with nothing saved.
     tests/thread_walk_test.py ZOLKATTACH"""
 import os
 import shutil
@@ -86,6 +87,38 @@ def WildThreads(work, base, forum):
     every = os.path.join(work, "saved-every")
     Run("decode", "-o", every, *saved, check=0)
     Expect(Same(every, junk.files), "the saved pages of a thread with junk decode together")
+
+
+def LoginPages(work, base, cookies):
+    """Threads behind a login: a walk without the cookies that ends on the forum's login form
+    or its notice says so, and what to give; cookies files that do not read are named with
+    what to export instead."""
+    cases = [("/members?page=1", [], "it has a password field",
+              "a thread behind a login is read with the cookies of a browser"),
+             ("/notice", [], "it asks to log in", "a thread behind a login is read"),
+             ("/notice", ["--cookies", cookies], "it asks to log in",
+              f'the cookies of "{cookies}" did not log in')]
+    for path, extra, why, then in cases:
+        result = Run("decode", "--rate", "50", *extra, "-l", base + path, check=1)
+        Expect(f"page 1 looks like a login page ({why}) and holds no attachment page: {then}"
+               in result.stderr, f"{path} {extra}: the login page told, {why}")
+    result = Run("decode", "--rate", "50", "--cookies", cookies, "-l", base + "/members?page=1",
+                 check=0)
+    Expect("early.bin" in result.stdout and "login" not in result.stderr,
+           "with the cookies the same thread is read, and no login told")
+    exports = [("cookies.json", '[{"domain": "127.0.0.1", "name": "sid", "value": "x"}]\n',
+                "It is a JSON export, which is not read: export the forum's cookies in Netscape"),
+               ("cookies.csv", "domain,name,value\n127.0.0.1,sid,x\n",
+                "It holds no cookie in Netscape format"),
+               ("moved.txt", None, "It is not there (moved or deleted?): export")]
+    for name, text, said in exports:
+        path = os.path.join(work, name)
+        if text is not None:
+            with open(path, "w") as file:
+                file.write(text)
+        result = Run("decode", "--cookies", path, "-l", base + "/t/3?page=1", check=1)
+        Expect(f'Cannot read cookies file "{path}". {said}' in result.stderr,
+               f"{name}: named with what to export instead")
 
 
 def main():
@@ -188,6 +221,7 @@ def main():
         Expect("HTTP 403" in result.stderr, "without the cookie the forum's refusal is told")
         result = Run("decode", "--cookies", os.path.join(work, "none.txt"), base + "/t/1", check=1)
         Expect("none.txt" in result.stderr, "a cookies file that cannot be read is named")
+        LoginPages(work, base, cookies)
         server.shutdown()
     finally:
         shutil.rmtree(work, ignore_errors=True)

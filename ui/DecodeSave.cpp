@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "platform/TError.h"
@@ -81,7 +82,7 @@ QString TForm1::SaveFolder() const {
 
 void TForm1::RememberSaveFolder(const QString& folder) {
     FFolders->FSaveFolder = folder.toStdString();
-    FFolders->Save();
+    SaveRemembered(*FFolders);
 }
 
 bool TForm1::SaveWithDialog(std::size_t file) {
@@ -132,7 +133,10 @@ void TForm1::bSaveClick() {
 
 void TForm1::bSaveAllClick() {
     QString folder = SaveFolder();
-    if (!SelectFolder(this, TApplication::Title(), QString(), folder))
+    // The title says what is chosen, after the application's.
+    if (!SelectFolder(this,
+                      TApplication::Title() + QStringLiteral(" - 选择把全部文件保存到的文件夹"),
+                      QString(), folder))
         return;
     RememberSaveFolder(folder);
     FSession->ClearFailures();

@@ -4,11 +4,13 @@
 // box with 取消.
 #include <mutex>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "desktop/Dialogs.h"
 #include "online/WalkedReading.h"
 #include "platform/ShownText.h"
@@ -16,34 +18,59 @@
 #include "settings/uSetting.h"
 #include "TApplication.h"
 #include "uMain.h"
+#include "walk/HttpClient.h"
 #include "walk/WebAddress.h"
 
+namespace {
+
+// Where the cookies file dialog opens when no file is in use: the person's download folder,
+// else the desktop, whichever is there, else the home folder.
+QString CookiesFolder() {
+    for (auto location : {QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation}) {
+        QString path = QStandardPaths::writableLocation(location);
+        if (!path.isEmpty() && QFileInfo(path).isDir())
+            return path;
+    }
+    return QDir::homePath();
+}
+
+} // namespace
+
 void TForm1::bDecodeUrlClick() {
-    QString address = Dialogs().AskText(
-        this, TApplication::Title(),
-        QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）："),
-        QString::fromStdString(FWalk->FLastThread));
-    if (address.isEmpty())
-        return;
-    if (!IsWebAddress(address.toStdString())) {
-        ShowError(QStringLiteral("“%1”不是网址：网址应以 http:// 或 https:// 开头。")
-                      .arg(QString::fromStdString(ShownText(address.toStdString()))));
-        return;
+    // Each walk shows the cookies file in use, to keep, change or drop; asked again until
+    // the address is one and the cookies file reads, or the person cancels.
+    TDialogs::TThreadAsked asked{QString::fromStdString(FWalk->FLastThread),
+                                 QString::fromStdString(FWalk->FCookiesFile)};
+    while (true) {
+        if (!Dialogs().AskThread(
+                this, TApplication::Title(),
+                QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）："), asked,
+                CookiesFolder()) ||
+            asked.Address.isEmpty())
+            return;
+        if (!IsWebAddress(asked.Address.toStdString())) {
+            ShowError(QStringLiteral("“%1”不是网址：网址应以 http:// 或 https:// 开头。")
+                          .arg(QString::fromStdString(ShownText(asked.Address.toStdString()))));
+            continue;
+        }
+        try {
+            if (!asked.CookiesFile.isEmpty())
+                CheckCookiesFile(asked.CookiesFile.toStdString(), 10);
+        } catch (const TError& error) {
+            ShowError(QString::fromStdString(error.Chinese()));
+            continue;
+        }
+        break;
     }
-    // The first time only: a thread behind a login needs the person's cookies.
-    if (FWalk->FCookiesAsked == 0) {
-        QString cookies = Dialogs().OpenCookiesFile(
-            this, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-        FWalk->FCookiesFile = cookies.toStdString();
-        FWalk->FCookiesAsked = 1;
-    }
+    const std::string address = asked.Address.toStdString();
+    FWalk->FCookiesFile = asked.CookiesFile.toStdString();
     // Kept in the settings store, which is no place for a password.
-    FWalk->FLastThread = UrlWithoutPassword(address.toStdString());
-    FWalk->Save();
+    FWalk->FLastThread = UrlWithoutPassword(address);
+    SaveRemembered(*FWalk);
 
     std::atomic<bool> cancel{false};
     TThreadAddresses threads;
-    threads.Urls = {address.toStdString()};
+    threads.Urls = {address};
     threads.Fetch.CookiesFile = FWalk->FCookiesFile;
     threads.Fetch.Cancel = &cancel;
     threads.Walk.Cancel = &cancel;
@@ -95,4 +122,8 @@ void TForm1::bDecodeUrlClick() {
         lSaved->setText(QString::fromStdString(walked.ChineseClosing));
     if (!walked.ChineseFailure.empty())
         ShowError(QString::fromStdString(walked.ChineseFailure));
+    // A thread behind a login, walked without the person's (or with old) cookies.
+    if (!walked.ChineseLogin.empty())
+        Dialogs().Message(this, TApplication::Title(), QString::fromStdString(walked.ChineseLogin),
+                          QMessageBox::Warning);
 }

@@ -144,9 +144,18 @@ void TForm1::FileNameChange() {
 }
 
 void TForm1::ShowPagesCaption(const std::string& caption) {
-    const QString text = QString::fromStdString(caption);
-    lPagesOf->setToolTip(text);
-    lPagesOf->setText(lPagesOf->fontMetrics().elidedText(text, Qt::ElideMiddle, lPagesOf->width()));
+    FPagesCaption = caption;
+    // A recovery page is marked as such before the caption, in the colour of a warning, as
+    // the person is to post it too.
+    // The mark stays whole; the caption is shortened to the room left.
+    const std::string mark = ChineseRecoveryPageMark(FEncoded, FCurrentPage);
+    const QString shownMark = QString::fromStdString(mark);
+    const QFontMetrics metrics = lPagesOf->fontMetrics();
+    lPagesOf->setToolTip(QString::fromStdString(mark + caption));
+    lPagesOf->setText(shownMark +
+                      metrics.elidedText(QString::fromStdString(caption), Qt::ElideMiddle,
+                                         lPagesOf->width() - metrics.horizontalAdvance(shownMark)));
+    lPagesOf->setStyleSheet(mark.empty() ? QString() : QStringLiteral("color: #9a5b00;"));
 }
 
 void TForm1::ShowPage(std::int32_t page) {
@@ -157,6 +166,7 @@ void TForm1::ShowPage(std::int32_t page) {
         mText->setPlainText(text);
     }
     FCurrentPage = page;
+    ShowPagesCaption(FPagesCaption);
     ShowCopied();
 }
 

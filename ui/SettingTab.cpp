@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "app/StoredSettings.h"
 #include "app/TypedSettings.h"
 #include "codec/uCodes.h"
+#include "desktop/Dialogs.h"
 #include "FormParts.h"
 #include "platform/TError.h"
 #include "settings/uSetting.h"
+#include "TApplication.h"
 #include "uMain.h"
 
 void TForm1::CreateSettingTab() {
@@ -137,7 +140,11 @@ void TForm1::bSaveSettingClick() {
         return;
     }
     lSettingSaved->clear();
-    FSetting->Save();
+    const std::string aside = SaveSettingsAsked(*FSetting);
     SetSettingsEdited(false);
     lSettingSaved->setText(QString::fromUtf8(kChineseSettingsSaved));
+    if (!aside.empty())
+        Dialogs().Message(this, TApplication::Title(),
+                          QString::fromStdString(ChineseSavedOverDamaged(aside)),
+                          QMessageBox::Information);
 }

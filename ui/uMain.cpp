@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "codec/uCodes.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
@@ -224,13 +225,17 @@ void TForm1::FormCreate() {
     FSetting = std::make_unique<TSetting>();
     FFolders = std::make_unique<TFolders>();
     FWalk = std::make_unique<TWalkSettings>();
-    FSetting->Load();
-    FFolders->Load();
-    FWalk->Load();
+    // What cannot be read keeps its defaults, and start-up goes on: the failure is told once,
+    // when the window is made.
+    std::optional<TError> failure = LoadEachSettings({FSetting.get(), FFolders.get(), FWalk.get()});
     lVersion->setText(version);
-    // Start-up's own choice of page is no switch by the person: no page handler runs.
-    QSignalBlocker quiet(Pages);
-    Pages->setCurrentWidget(tabHelp);
+    {
+        // Start-up's own choice of page is no switch by the person: no page handler runs.
+        QSignalBlocker quiet(Pages);
+        Pages->setCurrentWidget(tabHelp);
+    }
+    if (failure)
+        throw *failure;
 }
 
 void TForm1::FormClose() {

@@ -170,7 +170,8 @@ private:
     void ShowCopied();
     // Says under the pages whose they are, and when the file field names another file, so.
     void FileNameChange();
-    // The caption under the pages, shortened in its middle to fit, whole in its tooltip.
+    // The caption under the pages, shortened in its middle to fit, whole in its tooltip;
+    // on a recovery page, after what the page is.
     void ShowPagesCaption(const std::string& caption);
     // The found file selected in the list, by its place in the session; none when no item
     // is selected.
@@ -207,7 +208,8 @@ private:
     QPlainTextEdit* mText;
     QPushButton *bFirst, *bPrev, *bNext, *bLast;
     QLabel* lInfo;
-    QLabel* lPagesOf; // whose pages are shown, and the file field naming another file
+    QLabel* lPagesOf;          // whose pages are shown, and the file field naming another file
+    std::string FPagesCaption; // what lPagesOf says of them, after the page's own mark
     QPushButton *bCopy, *bCopyAndNext;
     QPushButton* bEnFromClipbrd;
     QLabel* lFoundFiles;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -101,11 +102,27 @@ std::string SizeText(std::uint64_t bytes) {
                                   : std::to_string(bytes) + " bytes";
 }
 
+// What a cookies file that does not read is to be replaced with.
+constexpr char kExportCookies[] =
+    "export the forum's cookies in Netscape format (cookies.txt) from a browser logged in to it";
+constexpr char kChineseExportCookies[] =
+    "请从登录了论坛的浏览器把 cookies 导出为 Netscape 格式（cookies.txt）";
+
 [[noreturn]] void FailCookies(const std::string& path, const std::string& why,
                               const std::string& chineseWhy) {
     const std::string shown = ShownText(path);
     throw TError("Cannot read cookies file \"" + shown + "\". " + why,
                  "不能读取 cookies 文件“" + shown + "”：" + chineseWhy);
+}
+
+// A cookies file that cannot be opened: one that is not there (moved, or deleted) says what
+// to give instead.
+[[noreturn]] void FailOpenCookies(const std::string& path, int error, const std::string& reason) {
+    if (error == ENOENT || error == ENOTDIR)
+        FailCookies(path, "It is not there (moved or deleted?): " + std::string(kExportCookies),
+                    "文件不在了（被移动或删除了？）。" + std::string(kChineseExportCookies) +
+                        "，或选择它现在的位置");
+    FailCookies(path, reason, "无法打开（" + reason + "）");
 }
 
 // Appends the next piece of a cookies file to text, refusing a file longer than any.
@@ -139,7 +156,7 @@ std::string ReadCookies(const std::string& path, long, const std::atomic<bool>* 
     std::string reason;
     TFileHandle file(OpenForReading(path, reason));
     if (file.Fd() < 0)
-        FailCookies(path, reason, "无法打开（" + reason + "）");
+        FailOpenCookies(path, attributes == INVALID_FILE_ATTRIBUTES ? ENOENT : 0, reason);
     std::string text;
     char buffer[65536];
     while (true) {
@@ -162,8 +179,10 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
                         const std::atomic<bool>* cancel) {
     // Not blocking, so that a pipe nobody writes into cannot hold the walk at its opening.
     TDescriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (file.Fd < 0)
-        FailCookies(path, SystemReason(errno), "无法打开（" + SystemReason(errno) + "）");
+    if (file.Fd < 0) {
+        const int error = errno;
+        FailOpenCookies(path, error, SystemReason(error));
+    }
     struct stat status {};
     if (fstat(file.Fd, &status) != 0)
         FailCookies(path, SystemReason(errno), "无法打开（" + SystemReason(errno) + "）");
@@ -202,6 +221,46 @@ std::string ReadCookies(const std::string& path, long timeoutSeconds,
 }
 
 #endif
+
+// The lines of a cookies file that curl is given, each as a line of its own cookies file
+// would be: comments and lines that are no cookie are passed over ("#HttpOnly_" opens a
+// cookie, not a comment). A line with no tab is no cookie of the format, nor one of the
+// words ("ALL", "FLUSH", ...) that curl takes there as a command, unless it is a Set-Cookie
+// header as curl's files may hold. A file with no cookie at all (a JSON export, another
+// format, an empty export) is refused by name, with what to export instead.
+std::vector<std::string> CookieLines(const std::string& text, const std::string& path) {
+    std::vector<std::string> lines;
+    bool anyCookie = false;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        bool header = Lower(line.substr(0, 11)) == "set-cookie:";
+        if ((line.find('\t') == std::string::npos && !header) ||
+            (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0))
+            continue;
+        // A cookie of the format has seven fields: domain, subdomains, path, secure,
+        // expiry, name, value.
+        anyCookie = anyCookie || header || std::count(line.begin(), line.end(), '\t') >= 6;
+        lines.push_back(std::move(line));
+    }
+    if (anyCookie)
+        return lines;
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    // A byte order mark before it, as some exporters write.
+    if (first != std::string::npos && text.compare(first, 3, "\xEF\xBB\xBF") == 0)
+        first = text.find_first_not_of(" \t\r\n", first + 3);
+    if (first != std::string::npos && (text[first] == '[' || text[first] == '{'))
+        FailCookies(path, "It is a JSON export, which is not read: " + std::string(kExportCookies),
+                    "这是 JSON 格式的导出，读不了。" + std::string(kChineseExportCookies) + "。");
+    FailCookies(path,
+                "It holds no cookie in Netscape format (lines of seven fields between tabs): " +
+                    std::string(kExportCookies),
+                "其中没有 Netscape 格式（每行七项，以制表符分隔）的 cookie。" +
+                    std::string(kChineseExportCookies) + "。");
+}
 
 // What failed, in the window's words, before libcurl's own text: the failures a person meets
 // most named, the others as a network error.
@@ -299,24 +358,13 @@ void THttpClient::TakeCookies() {
         return;
     const std::string text =
         ReadCookies(FOptions.CookiesFile, FOptions.TimeoutSeconds, FOptions.Cancel);
-    // Each line goes to curl as a line of its own cookies file would: comments and lines
-    // that are no cookie are passed over ("#HttpOnly_" opens a cookie, not a comment).
     CURL* curl = static_cast<CURL*>(FCurl);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // A line with no tab is no cookie of the format, nor one of the words ("ALL",
-        // "FLUSH", ...) that curl takes there as a command, unless it is a Set-Cookie header
-        // as curl's files may hold.
-        bool header = Lower(line.substr(0, 11)) == "set-cookie:";
-        if ((line.find('\t') == std::string::npos && !header) ||
-            (line[0] == '#' && line.rfind("#HttpOnly_", 0) != 0))
-            continue;
+    for (const std::string& line : CookieLines(text, FOptions.CookiesFile))
         curl_easy_setopt(curl, CURLOPT_COOKIELIST, line.c_str());
-    }
+}
+
+void CheckCookiesFile(const std::string& path, long timeoutSeconds) {
+    CookieLines(ReadCookies(path, timeoutSeconds, nullptr), path);
 }
 
 THttpClient::~THttpClient() {

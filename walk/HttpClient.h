@@ -44,6 +44,8 @@ public:
 
     // Fetches url (http or https). Throws TError naming the address when it cannot.
     TFetchedPage Get(const std::string& url);
+    // The cookies file whose cookies are sent; empty for none.
+    const std::string& CookiesFile() const { return FOptions.CookiesFile; }
 
 private:
     void TakeCookies();
@@ -58,6 +60,12 @@ private:
     std::chrono::steady_clock::time_point FLast{};
     bool FFetched = false;
 };
+
+// Reads the cookies file as a walk would, throwing the TError the walk would throw when it
+// does not read: it cannot be opened, is not there (moved, deleted), is a folder, or holds no
+// cookie in Netscape format (a JSON export, another format), each named with what to export
+// instead. A pipe is waited for up to timeoutSeconds.
+void CheckCookiesFile(const std::string& path, long timeoutSeconds);
 
 // The longest cookies file read: far more than a browser's export of every site.
 inline constexpr std::size_t kMostCookiesBytes = std::size_t(64) << 20;

@@ -43,6 +43,9 @@ const TNames* KeptNames(std::string_view tag) {
     static constexpr TNames kLink{"href", "rel"};
     static constexpr TNames kMeta{"charset", "http-equiv", "content"};
     static constexpr TNames kBase{"href"};
+    static constexpr TNames kInput{"type"};
+    if (tag == "input")
+        return &kInput;
     if (tag == "a")
         return &kAnchor;
     if (tag == "link")
@@ -201,6 +204,9 @@ private:
         }
         TKept kept{*names};
         if (!Attributes(&kept))
+            return;
+        // A field inside an anchor is no part of it worth keeping, nor may it end it.
+        if (lower == "input" && FInAnchor)
             return;
         // A link, a meta or a base inside an anchor ends it here: no piece holds more than
         // one anchor's text past its length.

@@ -7,13 +7,14 @@
 //
 // The page is split into tags as a browser's tokenizer splits it (quoted attribute values,
 // comments, the raw text of scripts, styles, titles and text areas), in one pass. Of its
-// tags only <a> (href, rel, class, title, aria-label), <link> (href, rel), <base> (href) and
-// <meta> (charset, http-equiv, content) are kept, each with those of its attributes read
-// from it alone (the first of each name, as a browser keeps it); an anchor's text is kept
-// with the tags inside it dropped and each run of blanks made one space, up to kOutlineText
-// bytes, and every anchor is closed where the next one (or a link, base or meta) begins, at
-// </a> or at the end. The rest (other tags, comments, scripts, text outside anchors) is left
-// out. Entities stay as they stand, for the parser to read.
+// tags only <a> (href, rel, class, title, aria-label), <link> (href, rel), <base> (href),
+// <meta> (charset, http-equiv, content) and <input> (type; outside anchors only) are kept,
+// each with those of its attributes read from it alone (the first of each name, as a
+// browser keeps it); an anchor's text is kept with the tags inside it dropped and each run
+// of blanks made one space, up to kOutlineText bytes, and every anchor is closed where the
+// next one (or a link, base or meta) begins, at </a> or at the end. The rest (other tags,
+// comments, scripts, text outside anchors) is left out. Entities stay as they stand, for the
+// parser to read.
 #pragma once
 
 #include <cstddef>

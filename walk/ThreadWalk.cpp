@@ -7,7 +7,9 @@
 #include <unordered_set>
 
 #include "codec/uCodes.h"
+#include "LoginPage.h"
 #include "NextLink.h"
+#include "platform/ShownText.h"
 #include "platform/TError.h"
 #include "WebAddress.h"
 
@@ -22,8 +24,9 @@ namespace {
 // that their walk goes on to the thread's end.
 class TPagesSeen {
 public:
-    // Notes the blocks of one page's text; true when it held one not met before.
-    bool Add(const std::string& text) {
+    // Notes the blocks of one page's text; true when it held one not met before. anyBlock
+    // tells whether it held a block, or a block's marker, at all.
+    bool Add(const std::string& text, bool& anyBlock) {
         bool added = false;
         std::size_t read = 0;
         {
@@ -44,6 +47,7 @@ public:
         std::string working = text;
         MakeWorkingText(working);
         added |= AddWholeBlocks(working, markers, whole);
+        anyBlock = read > 0 || markers > 0;
         return added || std::max(read, whole) < markers;
     }
     int Files() const { return static_cast<int>(FFiles.size()); }
@@ -110,6 +114,31 @@ std::string PagesText(int pages) {
     return std::to_string(pages) + (pages == 1 ? " page" : " pages");
 }
 
+// The walk's last page asks for a login: why it is taken for a login page, and what helps.
+void TellLogin(TWalkOutcome& outcome, TLoginSign sign, const std::string& cookiesFile) {
+    const std::string number = std::to_string(outcome.Pages);
+    const bool field = sign == TLoginSign::PasswordField;
+    outcome.Login = "page " + number + " looks like a login page (" +
+                    (field ? "it has a password field" : "it asks to log in") +
+                    ") and holds no attachment page: ";
+    outcome.ChineseLogin =
+        "第 " + number + " 页像是登录页（" + (field ? "有密码框" : "要求登录") + "），没有附件页：";
+    if (cookiesFile.empty()) {
+        outcome.Login += "a thread behind a login is read with the cookies of a browser "
+                         "logged in to the forum";
+        outcome.ChineseLogin +=
+            "帖子要登录才能看时，请选择从登录了论坛的浏览器导出的 cookies 文件。";
+    } else {
+        const std::string shown = ShownText(cookiesFile);
+        outcome.Login += "the cookies of \"" + shown +
+                         "\" did not log in (expired, or of another site?); export them again "
+                         "from a browser logged in to the forum";
+        outcome.ChineseLogin += "cookies 文件“" + shown +
+                                "”没能登录（过期了，或不是这个论坛的？），请从登录了论坛的浏览器"
+                                "重新导出。";
+    }
+}
+
 } // namespace
 
 bool IsWebAddress(const std::string& operand) {
@@ -144,6 +173,7 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
     TPagesSeen pages;
     std::uint64_t total = 0;
     std::string next = url;
+    TLoginSign login = TLoginSign::None; // of the last page fetched
     auto end = [&](std::string english, std::string chinese) {
         outcome.End = std::move(english);
         outcome.ChineseEnd = std::move(chinese);
@@ -180,7 +210,9 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
                                      " 页时文字已超过 512 MiB，不会是一个帖子";
             break;
         }
-        bool added = pages.Add(page.Text);
+        bool anyBlock = false;
+        bool added = pages.Add(page.Text, anyBlock);
+        login = anyBlock ? TLoginSign::None : LoginSignOf(page.Text);
         const std::string link = FindNextLink(page.Text, page.Url);
         outcome.Texts.push_back(std::move(page.Text));
         if (options.Progress)
@@ -208,5 +240,8 @@ TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalk
         }
         next = link;
     }
+    // A walk that ended on a login page, with files to find still, says so.
+    if (login != TLoginSign::None && !(pages.Files() > 0 && pages.Complete() == pages.Files()))
+        TellLogin(outcome, login, client.CookiesFile());
     return outcome;
 }

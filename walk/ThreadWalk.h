@@ -34,6 +34,10 @@ struct TWalkOutcome {
     std::string End, ChineseEnd;
     // A page could not be fetched: the message, in both forms; the texts before it are kept.
     std::string Failure, ChineseFailure;
+    // The walk ended on a page that looks like a login page (LoginPage.h), holding no
+    // attachment page, while files were still to be found: which page, why it looks so,
+    // and what to give (the cookies of a browser logged in, or newer ones than those given).
+    std::string Login, ChineseLogin;
 };
 
 TWalkOutcome WalkThread(const std::string& url, THttpClient& client, const TWalkOptions& options);

@@ -1,6 +1,8 @@
 // The ways a thread of several forum pages comes into the decode tab: its copies gathered,
 // its pages' files opened through the dialog, drops, and its address walked; a cancelled
 // reading leaves the list as it was.
+#include <QDialogButtonBox>
+
 #include "WindowTest.h"
 
 // A thread of three files over three forum pages, the last one copied from a browser as
@@ -25,7 +27,26 @@ private:
                        reply + pages[0][2] + reply + pages[2][0],
                        HtmlPage(pages[2][1] + reply + pages[0][1])};
     }
+<<<<<<< HEAD
     QString Progress() const { return PanelText(); }
+=======
+    QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
+    // The fake forum started on 127.0.0.1, writing its files and cookies.txt into the test's
+    // folder; its address.
+    QString StartForum(QProcess& forum) {
+        forum.start(QStringLiteral("python3"),
+                    {QStringLiteral(ZOLK_FAKE_FORUM), QStringLiteral(ZOLK_CLI),
+                     QString::fromStdString(FFolder->Path())});
+        if (!forum.waitForStarted() || !forum.waitForReadyRead(30000))
+            return QString();
+        return QString::fromUtf8(forum.readLine()).trimmed();
+    }
+    static void StopForum(QProcess& forum) {
+        forum.kill();
+        forum.waitForFinished();
+    }
+    QString Cookies() const { return QString::fromStdString(FFolder->Path("cookies.txt")); }
+>>>>>>> work-40a
     // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
     static void Copy(const std::string& page) {
         auto* data = new QMimeData;
@@ -138,9 +159,11 @@ private slots:
         FDialogs->Answers << "";
         Click("bDecodeFiles"); // cancelled: the list stays
         QCOMPARE(Items(), FAll);
-        QCOMPARE(FDialogs->Asked.mid(0, 3),
-                 QStringList({"open files:", "folder:ZOLK 附件工具 1.0|" + Downloads(),
-                              "open files:" + QString::fromStdString(FFolder->Path())}));
+        QCOMPARE(
+            FDialogs->Asked.mid(0, 3),
+            QStringList({"open files:",
+                         "folder:ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹|" + Downloads(),
+                         "open files:" + QString::fromStdString(FFolder->Path())}));
         // A file that cannot be read is named, and the list stays as it was.
         FDialogs->Answers << QString::fromStdString(paths[0] + "|" + FFolder->Path("gone.txt"));
         Click("bDecodeFiles");
@@ -214,7 +237,7 @@ private slots:
 
     // A text that is no address is named, with what an address begins with.
     void aTextThatIsNoAddressIsNamed() {
-        FDialogs->Texts << QStringLiteral("zolk.example/thread");
+        FDialogs->Threads << QStringLiteral("zolk.example/thread|");
         FDialogs->Messages.clear();
         Click("bDecodeUrl");
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
@@ -226,8 +249,7 @@ private slots:
     // A server that cannot be reached is told with a Chinese lead that says what failed,
     // before libcurl's own text.
     void anUnreachableServerIsToldInTheWindowsWords() {
-        FDialogs->Texts << QStringLiteral("http://127.0.0.1:1/thread");
-        FDialogs->Answers << ""; // no cookies file
+        FDialogs->Threads << QStringLiteral("http://127.0.0.1:1/thread|"); // no cookies file
         FDialogs->Messages.clear();
         Click("bDecodeUrl");
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
@@ -236,28 +258,25 @@ private slots:
                  qPrintable(FDialogs->Messages[0].Text));
     }
 
-    // A thread walked from its address on the fake forum: the cookies file asked for once
-    // and remembered, the pages read as a copy of them would be, the walk's end said
-    // beside the list; a cancelled walk leaves the list as it was, and says so.
+    // A thread walked from its address on the fake forum: the cookies file chosen in the
+    // walk's dialog and shown there at the next walk, the pages read as a copy of them would
+    // be, the walk's end said beside the list; a cancelled walk leaves the list as it was, and
+    // says so; the cookies dropped, the forum's refusal is told.
     void aThreadIsWalkedFromItsAddress() {
         QProcess forum;
-        forum.start(QStringLiteral("python3"),
-                    {QStringLiteral(ZOLK_FAKE_FORUM), QStringLiteral(ZOLK_CLI),
-                     QString::fromStdString(FFolder->Path())});
-        QVERIFY(forum.waitForStarted());
-        QVERIFY(forum.waitForReadyRead(30000));
-        const QString base = QString::fromUtf8(forum.readLine()).trimmed();
+        const QString base = StartForum(forum);
         QVERIFY2(base.startsWith("http://127.0.0.1:"), qPrintable(base));
         const QString thread = base + "/t/3?page=1"; // complete on its third page of ten
-        FDialogs->Texts << thread;
-        FDialogs->Answers << QString::fromStdString(FFolder->Path("cookies.txt"));
+        FDialogs->Threads << thread + "|" + Cookies();
         Click("bDecodeUrl");
         QCOMPARE(Items(), QStringList({"early.bin"}));
         QVERIFY2(Label("lSaved").contains(QStringLiteral("已读取 3 页")),
                  qPrintable(Label("lSaved")));
         QVERIFY(FDialogs->Messages.empty());
-        // Again, cancelled: the address proposed is the last one, no cookies file asked.
-        FDialogs->Texts << thread;
+        QCOMPARE(FDialogs->Asked.last(), "thread:||" + Downloads());
+        // Again, cancelled: the address proposed is the last one, the cookies file in use
+        // shown, to be kept.
+        FDialogs->Threads << thread + "|" + Cookies();
         SetProgressWatcher(
             0, [](QProgressDialog& dialog) { dialog.findChild<QPushButton*>()->click(); });
         DecodeForumPage(0);
@@ -271,25 +290,110 @@ private slots:
                      .match(Label("lSaved"))
                      .hasMatch(),
                  qPrintable(Label("lSaved")));
-        QCOMPARE(FDialogs->Asked.filter("cookies:").size(), 1);
-        QVERIFY(FDialogs->Asked.contains(
-            "text:" + QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：") +
-            "|" + thread));
-        // Without the login, the forum's refusal is told in the window's words.
-        TWalkSettings walk;
-        walk.Load();
-        QCOMPARE(walk.FCookiesFile, FFolder->Path("cookies.txt"));
-        walk.FCookiesFile.clear();
-        walk.Save();
-        Stop();
-        Start();
-        FDialogs->Texts << thread;
+        QCOMPARE(FDialogs->Asked.last(), "thread:" + thread + "|" + Cookies() + "|" + Downloads());
+        // The cookies dropped in the dialog: the forum's refusal is told in the window's
+        // words, and the next start shows none in use.
+        FDialogs->Threads << thread + "|";
         Click("bDecodeUrl");
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
         QVERIFY2(FDialogs->Messages[0].Text.contains(QStringLiteral("服务器拒绝（HTTP 403）")),
                  qPrintable(FDialogs->Messages[0].Text));
-        forum.kill();
-        forum.waitForFinished();
+        Stop();
+        Start();
+        FDialogs->Threads << "";
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Asked.last(), "thread:" + thread + "||" + Downloads());
+        StopForum(forum);
+    }
+
+    // The walk's own dialog shows the cookies file in use and drops it with its button; the
+    // address typed and the choice come back on 确定, and nothing on 取消.
+    void theWalksDialogShowsTheCookiesFileInUse() {
+        SetDialogs(nullptr);
+        TDialogs::TThreadAsked asked{QStringLiteral("http://bbs.example/t/1"), Cookies()};
+        QString shown;
+        auto answer = [&](bool drop, QDialogButtonBox::StandardButton button) {
+            QTimer::singleShot(0, [&, drop, button] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                QVERIFY(dialog != nullptr);
+                shown.clear();
+                for (QLabel* label : dialog->findChildren<QLabel*>())
+                    shown += label->toolTip();
+                for (QPushButton* each : dialog->findChildren<QPushButton*>())
+                    if (drop && each->text().contains(QStringLiteral("不用 cookies")))
+                        each->click();
+                dialog->findChild<QLineEdit*>()->setText(
+                    QStringLiteral(" http://bbs.example/t/2 "));
+                dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+            });
+        };
+        answer(false, QDialogButtonBox::Cancel);
+        QVERIFY(!Dialogs().AskThread(FForm.get(), QStringLiteral("t"), QStringLiteral("网址："),
+                                     asked, Downloads()));
+        QCOMPARE(shown, QStringLiteral("正在使用“%1”").arg(Cookies()));
+        QCOMPARE(asked.Address, QStringLiteral("http://bbs.example/t/1"));
+        answer(true, QDialogButtonBox::Ok);
+        QVERIFY(Dialogs().AskThread(FForm.get(), QStringLiteral("t"), QStringLiteral("网址："),
+                                    asked, Downloads()));
+        QCOMPARE(asked.Address, QStringLiteral("http://bbs.example/t/2"));
+        QCOMPARE(asked.CookiesFile, QString());
+        SetDialogs(FDialogs.get());
+    }
+
+    // A cookies file that does not read (a JSON export, one moved away) is named with what to
+    // export instead, and the dialog comes back to change or drop it; a walk that ends on the
+    // forum's login page says so, beside the list as well; the cookies dialog opens in a
+    // folder that is there.
+    void cookiesThatDoNotReadAndALoginPageAreTold() {
+        QProcess forum;
+        const QString base = StartForum(forum);
+        QVERIFY2(base.startsWith("http://127.0.0.1:"), qPrintable(base));
+        const QString thread = base + "/members?page=1"; // behind a login
+        const QString json = QString::fromStdString(
+            MakeFile("cookies.json", "[{\"domain\": \"127.0.0.1\", \"name\": \"sid\"}]"));
+        FDialogs->Threads << thread + "|" + json << thread + "|" + Cookies();
+        FDialogs->Messages.clear();
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(
+                     QStringLiteral("不能读取 cookies 文件“%1”：这是 JSON 格式的导出，读不了。请从"
+                                    "登录了论坛的浏览器把 cookies 导出为 Netscape 格式")
+                         .arg(json)),
+                 qPrintable(FDialogs->Messages[0].Text));
+        // Asked again with the file shown; the good one chosen then walks the thread.
+        QCOMPARE(FDialogs->Asked.last(), "thread:" + thread + "|" + json + "|" + Downloads());
+        QCOMPARE(Items(), QStringList({"early.bin"}));
+
+        // The cookies file moved away: named, asked again, dropped.
+        const QString moved = Cookies() + ".moved";
+        QVERIFY(QFile::rename(Cookies(), moved));
+        FDialogs->Messages.clear();
+        FDialogs->Threads << thread + "|" + Cookies() << thread + "|";
+        Click("bDecodeUrl");
+        QVERIFY(FDialogs->Messages.size() >= 1);
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(
+                     QStringLiteral("不能读取 cookies 文件“%1”：文件不在了（被移动或删除了？）。")
+                         .arg(Cookies())),
+                 qPrintable(FDialogs->Messages[0].Text));
+        // Walked without cookies: the forum's login form stands in the thread's place.
+        QCOMPARE(FDialogs->Messages.size(), size_t(2));
+        const QString login = QStringLiteral("第 1 页像是登录页（有密码框），没有附件页：帖子要登录"
+                                             "才能看时，请选择从登录了论坛的浏览器导出的 cookies "
+                                             "文件。");
+        QCOMPARE(FDialogs->Messages[1].Text, login);
+        QCOMPARE(FDialogs->Messages[1].Icon, QMessageBox::Warning);
+        QCOMPARE(Items(), QStringList());
+        QVERIFY2(Progress().contains(QStringLiteral("帖子的 1 页中没有附件页。") + login),
+                 qPrintable(Progress()));
+
+        // No download folder: the cookies dialog opens in one that is there.
+        QVERIFY(QDir().rename(Downloads(), Downloads() + ".gone"));
+        FDialogs->Threads << "";
+        Click("bDecodeUrl");
+        const QString folder = FDialogs->Asked.last().section(u'|', 2);
+        QVERIFY2(!folder.isEmpty() && QFileInfo(folder).isDir(), qPrintable(folder));
+        QVERIFY(QDir().rename(Downloads() + ".gone", Downloads()));
+        StopForum(forum);
     }
 };
 

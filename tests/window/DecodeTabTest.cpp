@@ -233,8 +233,10 @@ private slots:
         Click("bOpen");
         QVERIFY(FDialogs->Asked.isEmpty());
         FDialogs->Answers << QString::fromStdString(FFolder->Path());
-        Click("bSaveAll"); // the picker shows all the same
-        QCOMPARE(FDialogs->Asked, QStringList({"folder:ZOLK 附件工具 1.0|" + Downloads()}));
+        Click("bSaveAll"); // the picker shows all the same, titled with what it chooses
+        QCOMPARE(FDialogs->Asked,
+                 QStringList(
+                     {"folder:ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹|" + Downloads()}));
         QVERIFY(FDialogs->Opened.empty());
         QVERIFY(FDialogs->Messages.empty());
         // and the hint stays beside the empty list
@@ -469,7 +471,8 @@ private slots:
         QVERIFY(ReadTestFile(other.toStdString() + "/saved.bin") == FFirst);
         FDialogs->Answers << "";
         Click("bSaveAll");
-        QCOMPARE(FDialogs->Asked.last(), "folder:ZOLK 附件工具 1.0|" + other);
+        QCOMPARE(FDialogs->Asked.last(),
+                 "folder:ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹|" + other);
         Stop();
         Start();
         DecodeThread();

@@ -99,6 +99,55 @@ private slots:
         QVERIFY(fits());
     }
 
+    // A recovery page is marked as such under the page, as the web page marks it, and the
+    // data pages are not; the page text, which is copied, stays the page alone.
+    void recoveryPagesAreMarked() {
+        TSetting setting;
+        setting.FRecoveryPages = "2";
+        setting.Save();
+        Stop();
+        Start();
+        const std::string path = MakeFile("data.bin", RandomBytes(16000));
+        Encode(path);
+        auto* caption = Find<QLabel>("lPagesOf");
+        const QString pages =
+            QStringLiteral("现为“data.bin”的页（15.6 KB，分页 7600，已压缩，含 2 页恢复页）。");
+        QCOMPARE(Label("lInfo"), QStringLiteral("共5页，当前1页"));
+        QCOMPARE(caption->text(), pages);
+        const QString dataColour = caption->palette().color(QPalette::WindowText).name();
+        const struct {
+            const char* Button;
+            QString Caption;
+        } steps[] = {
+            {"bNext", pages},
+            {"bNext", pages},
+            {"bNext", QStringLiteral("恢复页 1/2：缺页时用它补回，也请贴出。") + pages},
+            {"bLast", QStringLiteral("恢复页 2/2：缺页时用它补回，也请贴出。") + pages},
+            {"bFirst", pages},
+        };
+        // The mark whole, the caption shortened where the two do not fit, whole in the tip.
+        for (const auto& step : steps) {
+            Click(step.Button);
+            QCOMPARE(caption->toolTip(), step.Caption);
+            QVERIFY(caption->fontMetrics().horizontalAdvance(caption->text()) <= caption->width());
+            const QString mark = step.Caption.left(step.Caption.size() - pages.size());
+            QVERIFY2(caption->text().startsWith(mark) &&
+                         caption->text().endsWith(QStringLiteral("2 页恢复页）。")),
+                     qPrintable(caption->text()));
+            QCOMPARE(caption->palette().color(QPalette::WindowText).name() != dataColour,
+                     step.Caption != pages);
+        }
+        Click("bLast");
+        Click("bCopy");
+        QVERIFY(ClipboardText().startsWith(QStringLiteral("========= ZOLK 附件")));
+        QVERIFY(!ClipboardText().contains(QStringLiteral("恢复页")));
+        // Another file in the field: said after the mark.
+        Find<QLineEdit>("eFileName")->setText(QString::fromStdString(MakeFile("n.txt", "n")));
+        QVERIFY2(caption->toolTip().startsWith(
+                     QStringLiteral("恢复页 2/2：缺页时用它补回，也请贴出。“n.txt”未编码")),
+                 qPrintable(caption->toolTip()));
+    }
+
     void beforeEncodingArrowsDoNothingAndCopyEmptiesTheClipboard() {
         for (const char* arrow : {"bFirst", "bPrev", "bNext", "bLast"})
             Click(arrow);

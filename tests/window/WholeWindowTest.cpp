@@ -184,12 +184,127 @@ private slots:
                      damaged.contains(QStringLiteral("请改正或删除这个文件")) &&
                      !damaged.contains(QStringLiteral("damaged")),
                  qPrintable(damaged));
-        QCOMPARE(Label("lVersion"), QStringLiteral("lVersion"));
+        // The rest of start-up has run: the version shown, the help tab.
+        QCOMPARE(Label("lVersion"), QStringLiteral("1.0"));
         QCOMPARE(Find<QTabWidget>("Pages")->currentWidget()->objectName(),
                  QStringLiteral("tabHelp"));
         // Encoding works with the defaults.
         Encode(MakeFile("a.txt", "abc"));
         QCOMPARE(Label("lInfo"), QStringLiteral("共1页，当前1页"));
+    }
+
+    // A store as the window wrote it, its last line cut off: told once at start-up, in
+    // Chinese, with what the window does meanwhile; then the window works with the defaults.
+    // Saving and walking write nothing into the damaged store and say nothing of it; the
+    // settings tab's 保存 sets it aside and writes a store that reads.
+    void aDamagedStoreLeavesTheWindowWorking() {
+        FForm.reset();
+        TSetting setting;
+        setting.FPageSize = 5000;
+        setting.Save();
+        const std::string store = FFolder->Path("config/zolkattach/user.reg");
+        std::string text = ReadTestFile(store);
+        QVERIFY(text.size() > 4 && text.substr(text.size() - 4) == "END\n");
+        text.resize(text.size() - 4);
+        WriteTestFile(store, text);
+        FForm = std::make_unique<TForm1>();
+        try {
+            FForm->FormCreate();
+            QFAIL("no error");
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+        FForm->show();
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        const QString told = FDialogs->Messages[0].Text;
+        QVERIFY2(told.startsWith(QStringLiteral("设置文件“%1”已损坏，缺少 END 一行：文件不完整。")
+                                     .arg(QString::fromStdString(store))) &&
+                     told.endsWith(QStringLiteral("在改正之前使用默认设置；在设置页点“保存”会写"
+                                                  "一个新的设置文件，损坏的文件改名留下。")) &&
+                     !told.contains(QStringLiteral("store")),
+                 qPrintable(told));
+        QCOMPARE(Label("lVersion"), QStringLiteral("1.0"));
+        QVERIFY(Find<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("使用帮助")));
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600")); // the default
+
+        // A found file saved, then every file into a folder, then a walk: no word of the store.
+        const std::string page = PagesOf(MakeFile("a.txt", "abc"))[0];
+        QGuiApplication::clipboard()->setText(FromPage(page));
+        Click("bEnFromClipbrd");
+        const std::string saved = FFolder->Path("saved-a.txt");
+        FDialogs->Answers << QString::fromStdString(saved);
+        Click("bSave");
+        QCOMPARE(ReadTestFile(saved), std::string("abc"));
+        std::filesystem::create_directories(FFolder->Path("all"));
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all"));
+        Click("bSaveAll");
+        QCOMPARE(ReadTestFile(FFolder->Path("all/a.txt")), std::string("abc"));
+        FDialogs->Threads << QStringLiteral("http://127.0.0.1:1/thread|");
+        Click("bDecodeUrl");
+        QCOMPARE(FDialogs->Messages.size(), size_t(2)); // the walk's own failure
+        QVERIFY2(FDialogs->Messages[1].Text.contains(QStringLiteral("连不上服务器")),
+                 qPrintable(FDialogs->Messages[1].Text));
+        QCOMPARE(ReadTestFile(store), text); // untouched
+
+        // 保存 writes a store that reads, the damaged one beside it.
+        ShowTab("tabSetting");
+        Find<QLineEdit>("ePageSize")->setText("8000");
+        Click("bSaveSetting");
+        QCOMPARE(FDialogs->Messages.size(), size_t(3));
+        QCOMPARE(FDialogs->Messages[2].Text,
+                 QStringLiteral("设置已保存。损坏的设置文件已改名为“%1.damaged”。")
+                     .arg(QString::fromStdString(store)));
+        QCOMPARE(FDialogs->Messages[2].Icon, QMessageBox::Information);
+        QCOMPARE(Label("lSettingSaved"), QStringLiteral("设置已保存"));
+        QCOMPARE(ReadTestFile(store + ".damaged"), text);
+        TSetting read;
+        read.Load();
+        QCOMPARE(read.FPageSize, 8000);
+        // What the window remembers is written again.
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("saved-b.txt"));
+        Click("bSave");
+        TFolders folders;
+        folders.Load();
+        QCOMPARE(folders.FSaveFolder, FFolder->Path());
+        QCOMPARE(FDialogs->Messages.size(), size_t(3));
+    }
+
+    // A value of the wrong type in the store is told in Chinese, naming it and its line; the
+    // values after it keep their defaults, the other keys are read.
+    void aValueOfTheWrongTypeIsToldInChinese() {
+        FForm.reset();
+        const std::string store = FFolder->Path("config/zolkattach/user.reg");
+        std::filesystem::create_directories(FFolder->Path("config/zolkattach"));
+        const std::string folder = FFolder->Path();
+        WriteTestFile(store, "ZOLK attachment registry store 1\n"
+                             "[HKEY_CURRENT_USER\\Software\\ZOLK attachment\\setting]\n"
+                             "\"PageSize\"=\"abc\"\n"
+                             "[HKEY_CURRENT_USER\\Software\\ZOLK attachment\\folders]\n"
+                             "\"SaveFolder\"=\"" +
+                                 folder + "\"\nEND\n");
+        FForm = std::make_unique<TForm1>();
+        try {
+            FForm->FormCreate();
+            QFAIL("no error");
+        } catch (...) {
+            TApplication::ShowCurrentException();
+        }
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(FDialogs->Messages[0].Text.startsWith(
+                     QStringLiteral("设置“PageSize”的数据类型不对（设置文件“%1”第 3 行）")
+                         .arg(QString::fromStdString(store))) &&
+                     !FDialogs->Messages[0].Text.contains(QStringLiteral("Invalid")),
+                 qPrintable(FDialogs->Messages[0].Text));
+        QCOMPARE(Label("lVersion"), QStringLiteral("1.0"));
+        ShowTab("tabSetting");
+        QCOMPARE(Find<QLineEdit>("ePageSize")->text(), QStringLiteral("7600"));
+        // 保存 replaces the value, and the store reads.
+        Click("bSaveSetting");
+        TSetting read;
+        read.Load();
+        QCOMPARE(read.FPageSize, 7600);
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
     }
 
     // The window's own messages speak Chinese and say what to do (the damaged store's: see
