@@ -27,10 +27,7 @@ private:
                        reply + pages[0][2] + reply + pages[2][0],
                        HtmlPage(pages[2][1] + reply + pages[0][1])};
     }
-<<<<<<< HEAD
     QString Progress() const { return PanelText(); }
-=======
-    QString Progress() const { return Find<QPlainTextEdit>("mMissing")->toPlainText(); }
     // The fake forum started on 127.0.0.1, writing its files and cookies.txt into the test's
     // folder; its address.
     QString StartForum(QProcess& forum) {
@@ -46,7 +43,6 @@ private:
         forum.waitForFinished();
     }
     QString Cookies() const { return QString::fromStdString(FFolder->Path("cookies.txt")); }
->>>>>>> work-40a
     // The forum page as the clipboard holds it: its text, or for HTML a browser's copy.
     static void Copy(const std::string& page) {
         auto* data = new QMimeData;
