@@ -61,7 +61,12 @@ WaitForWindows() {
 # The window's first start, as a person's: no settings stored yet.
 Wine reg delete 'HKCU\Software\ZOLK attachment' /f > /dev/null 2>&1 || true
 Wine "$gui" > gui.log 2>&1 &
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^ZOLK 附件工具 1\.0\$" | head -1)
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^ZOLK 附件工具 1\.0\$" | head -1) || true
+if [ -z "$window" ]; then
+    echo "windows_window_xvfb: FAIL: no window titled \"ZOLK 附件工具 1.0\" within a minute" >&2
+    cat gui.log >&2
+    exit 1
+fi
 sleep 1
 Check "the window has its title" test "$(xdotool getwindowname "$window")" = "ZOLK 附件工具 1.0"
 # The client area's place on the screen: the X window is the client area alone, or with a
