@@ -11,8 +11,9 @@
 #                         (build/zolkattach_VERSION_ARCH.deb)
 #   ./dev.sh web          install what is missing, build the web page
 #                         (build-web/zolkattach.html)
-#   ./dev.sh windows      install what is missing, cross-build the command line for Windows
-#                         (build-windows/zolkattach-VERSION-windows-x86_64.zip)
+#   ./dev.sh windows      install what is missing, cross-build the programs for Windows, their
+#                         zip and their installer (build-windows/zolkattach-VERSION-windows-
+#                         x86_64.zip, build-windows/zolkattach-VERSION-setup.exe)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,7 +21,7 @@ PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchm
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
           scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
           emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip nsis)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz NextLinkFuzz TypedSettingsFuzz LoginPageFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
@@ -75,7 +76,7 @@ BuildWeb() {
     web/build/build.sh build-web
 }
 
-# The command line for Windows (mingw-w64) and its zip; its tests run under Wine.
+# The programs for Windows (mingw-w64), their zip and installer; their tests run under Wine.
 BuildWindows() {
     ZOLK_JOBS=${ZOLK_JOBS:-$(nproc)} ZOLK_LINUX_CLI=$PWD/$BUILD_DIR/cli/zolkattach \
         windows/build.sh build-windows
@@ -86,6 +87,8 @@ TestWindows() {
     ctest --test-dir build-windows/cmake --output-on-failure -j 2
     # The tests' own Wine server, when it still runs.
     WINEPREFIX=$PWD/build-windows/cmake/wine wineserver -k 2> /dev/null || true
+    # The installer that BuildWindows made, installed and uninstalled in a copy of the prefix.
+    tests/windows_installer.sh windows/wine.sh build-windows/cmake build-windows/zolkattach-*-setup.exe
 }
 
 TestWeb() {

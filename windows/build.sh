@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds zolkattach.exe for 64-bit Windows on Debian 12 with mingw-w64, and its zip.
+# Builds zolkattach.exe (and zolkattach-gui.exe, the window, when the build has it) for
+# 64-bit Windows on Debian 12 with mingw-w64, their zip and their installer.
 #   windows/build.sh [OUT_DIR]     (default build-windows; the zip is
-#                                   OUT_DIR/zolkattach-VERSION-windows-x86_64.zip)
+#                                   OUT_DIR/zolkattach-VERSION-windows-x86_64.zip, the
+#                                   installer OUT_DIR/zolkattach-VERSION-setup.exe)
 # libdeflate, ISA-L's portable erasure code, gumbo, curl (Schannel, the system's TLS, and no
 # certificate path of this machine's baked in) and GoogleTest are built for Windows from
 # Debian's source packages, fetched with a sources list of the build's own, once per build
@@ -88,20 +90,44 @@ cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZOLK_WINDOWS_DEPS="$deps" \
     -DZOLK_GBK_TABLE_GEN="$out/GbkTableGen" -DZOLK_WITH_GUI=OFF -DZOLK_BENCH=OFF \
     -DZOLK_LINUX_CLI="${ZOLK_LINUX_CLI:-}" > /dev/null
-# The Wine prefix of the tests, made once before test programs start in it side by side.
-if [ ! -d "$out/cmake/wine" ]; then
+# The Wine prefix of the tests, made once before test programs start in it side by side,
+# with WenQuanYi Zen Hei standing in for the Chinese fonts and the dialog font, which
+# Wine has not: Chinese glyphs then show in the window and its dialogs. The registry file
+# is UTF-16, as regedit reads it whatever this machine's locale.
+if [ ! -f "$out/cmake/wine/fonts.done" ]; then
     "$here/wine.sh" "$out/cmake" wineboot -i > /dev/null 2>&1
+    {
+        printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+        for key in 'HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+            'HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements'; do
+            printf '[%s]\r\n' "$key"
+            for font in 宋体 SimSun 新宋体 NSimSun 微软雅黑 'Microsoft YaHei' 'MS Shell Dlg' \
+                'MS Shell Dlg 2'; do
+                printf '"%s"="WenQuanYi Zen Hei"\r\n' "$font"
+            done
+            printf '\r\n'
+        done
+    } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } > "$out/cmake/fonts.reg"
+    "$here/wine.sh" "$out/cmake" regedit /S 'Z:'"$(echo "$out/cmake/fonts.reg" | tr / '\\')"
     WINEPREFIX="$out/cmake/wine" wineserver -k
+    touch "$out/cmake/wine/fonts.done"
 fi
 cmake --build "$out/cmake" -j "$jobs" --target zolkattach
+# The window, once the build has it (win32/).
+gui=
+if cmake --build "$out/cmake" --target help | grep -q '^zolkattach-gui:'; then
+    cmake --build "$out/cmake" -j "$jobs" --target zolkattach-gui
+    gui=$out/cmake/win32/zolkattach-gui.exe
+fi
 
-# The zip: the program (without its debugging information), its manual as text and the
+# The zip: the programs (without their debugging information), the manual as text and the
 # licence, with Windows line breaks.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/cmake/CMakeCache.txt")
 stage=$out/zip/zolkattach-$version-windows-x86_64
 rm -rf "$out/zip"
 mkdir -p "$stage"
 $host-strip -o "$stage/zolkattach.exe" "$out/cmake/cli/zolkattach.exe"
+[ -z "$gui" ] || $host-strip -o "$stage/zolkattach-gui.exe" "$gui"
 scdoc < "$root/packaging/zolkattach.1.scd" > "$out/zip/zolkattach.1"
 # Unhyphenated, so that an option is never cut in two.
 groff -man -Tutf8 -rHY=0 -rLL=78n "$out/zip/zolkattach.1" 2> /dev/null | col -bx |
@@ -111,4 +137,19 @@ sed 's/$/\r/' "$root/packaging/copyright" > "$stage/LICENCE.txt"
 zip="$out/zolkattach-$version-windows-x86_64.zip"
 rm -f "$zip"
 (cd "$out/zip" && zip -qr -X "$zip" "zolkattach-$version-windows-x86_64")
+
+# The installer of the same files, with the publisher and version of the programs' version
+# resource and the licence's copyright.
+rc=$out/cmake/cli/zolkattach.rc
+publisher=$(sed -n 's/.*VALUE "CompanyName", "\(.*\)"/\1/p' "$rc")
+product_version=$(sed -n 's/.*VALUE "ProductVersion", "\(.*\)"/\1/p' "$rc")
+copyright=$(sed -n 's/^Copyright: //p' "$root/packaging/copyright" | head -1)
+setup=$out/zolkattach-$version-setup.exe
+rm -f "$out"/zolkattach-*-setup.exe
+makensis -INPUTCHARSET UTF8 -NOCD -V2 -DVERSION="$product_version" -DPUBLISHER="$publisher" \
+    -DCOPYRIGHT="$copyright" -DSTAGE="$stage" -DOUTFILE="$setup" \
+    -DSIZE_KB="$(du -sk "$stage" | cut -f1)" \
+    ${gui:+-DGUI} "$here/zolkattach.nsi" > "$out/makensis.log" ||
+    { cat "$out/makensis.log" >&2; exit 1; }
 echo "$zip"
+echo "$setup"
