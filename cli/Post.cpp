@@ -51,6 +51,8 @@ bool TakePostOption(const std::string& arg, TArgs& args, TPostRequest& request) 
         request.DryRun = true;
     else if (arg == "--yes" || arg == "-y")
         request.Yes = true;
+    else if (arg == "--rate")
+        request.Post.Fetch.Rate = std::max(1, ParseNumber(args.ValueOf(arg), "rate"));
     else if (arg == "--timeout")
         request.Post.Fetch.TimeoutSeconds = std::max(1, ParseNumber(args.ValueOf(arg), "timeout"));
     else

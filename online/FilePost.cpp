@@ -147,6 +147,15 @@ std::int32_t PageSizeThatFits(const TEncodedFile& encoded, std::size_t most) {
     return fits;
 }
 
+// "page 5", "pages 5-10".
+std::string Pages(const std::vector<int>& pages) {
+    return (pages.size() == 1 ? "page " : "pages ") + PageRanges(pages);
+}
+
+std::string Were(const std::vector<int>& pages) {
+    return pages.size() == 1 ? " was" : " were";
+}
+
 std::string Quoted(const std::string& url) {
     return "\"" + ShownUrl(url) + "\"";
 }
@@ -240,7 +249,7 @@ TPostPlan PlanFilePost(const TEncodedFile& encoded, const TFilePost& post) {
     plan.ChineseText =
         "将发 " + count + " 页回复，每 " + Number(each) + " 秒一页，约需 " + ChineseDuration(time);
     if (!plan.Done.empty()) {
-        plan.Text += " (pages " + PageRanges(plan.Done) + " were posted before)";
+        plan.Text += " (" + Pages(plan.Done) + Were(plan.Done) + " posted before)";
         plan.ChineseText += "（第 " + PageRanges(plan.Done) + " 页此前已发）";
     }
     return plan;
@@ -299,15 +308,15 @@ TFilePosted PostFile(const TEncodedFile& encoded, const TPostPlan& plan, const T
         if (std::find(outcome.Held.begin(), outcome.Held.end(), page) == outcome.Held.end())
             sent.push_back(page);
     const std::string thread = Quoted(post.ThreadUrl);
-    std::string text = sent.empty() ? "posted no page to " + thread
-                                    : "posted pages " + PageRanges(sent) + " to " + thread;
+    std::string text =
+        sent.empty() ? "posted no page to " + thread : "posted " + Pages(sent) + " to " + thread;
     std::string chinese = sent.empty() ? "没有发出新的页" : "已发第 " + PageRanges(sent) + " 页";
     if (!outcome.Held.empty()) {
-        text += " (pages " + PageRanges(outcome.Held) + " were there already)";
+        text += " (" + Pages(outcome.Held) + Were(outcome.Held) + " there already)";
         chinese += "（第 " + PageRanges(outcome.Held) + " 页帖子中已有）";
     }
     if (!plan.Done.empty()) {
-        text += " (pages " + PageRanges(plan.Done) + " were posted before)";
+        text += " (" + Pages(plan.Done) + Were(plan.Done) + " posted before)";
         chinese += "（第 " + PageRanges(plan.Done) + " 页此前已发）";
     }
     const std::string replies = std::to_string(outcome.Replies);
@@ -318,8 +327,9 @@ TFilePosted PostFile(const TEncodedFile& encoded, const TPostPlan& plan, const T
         chinese += "；所有页都已在帖子中。";
     } else {
         const std::string left = PageRanges(outcome.Left);
-        text += "; stopped at " + outcome.Why + "; pages " + left +
-                " are left: the same command goes on with them (or --pages " + left + ")";
+        text += "; stopped at " + outcome.Why + "; " + Pages(outcome.Left) +
+                (outcome.Left.size() == 1 ? " is" : " are") +
+                " left: the same command goes on with them (or --pages " + left + ")";
         chinese += "；已停下（" + outcome.ChineseWhy + "）；还剩第 " + left +
                    " 页，稍后再发会从这里继续。";
     }

@@ -15,12 +15,12 @@
 #include "codec/uCodes.h"
 
 // Which data pages of each file the walk has met so far, from each page read on its own.
-// A page is read twice: by the reader, which reads every form a thread comes in but, alone,
-// only files of no more pages than the page's own text could hold; and for the blocks that
-// stand whole in its text, whatever their count. A page with block markers that neither
-// reading could read counts as one that added something: the walk cannot tell that it did
-// not. Files complete only through their recovery pages are not told complete here, so
-// that their walk goes on to the thread's end.
+// A page is read by the reader, which reads every form a thread comes in but, alone, only
+// files of no more pages than the page's own text could hold; and for the blocks that stand
+// whole in its text, or in the block characters of its markup, whatever their count. A page with
+// block markers that neither reading could read counts as one that added something: the walk cannot
+// tell that it did not. Files complete only through their recovery pages are not told complete
+// here, so that their walk goes on to the thread's end.
 class TPagesSeen {
 public:
     // Notes the blocks of one page's text; true when it held one not met before.
@@ -45,6 +45,18 @@ public:
         std::string working = text;
         MakeWorkingText(working);
         added |= AddWholeBlocks(working, markers, whole);
+        // A forum page's markup, with tags between a block's lines: the blocks stand whole in
+        // the characters a block may hold, taken out of it.
+        TTextForm form = DetectTextForm(std::string_view(text).substr(0, kFormHead));
+        if (form.Html || form.NeedsRawText()) {
+            std::string kept;
+            TAlphabetFilter filter(form);
+            filter.Add(text, kept);
+            filter.Finish(kept);
+            std::size_t keptMarkers = 0, keptWhole = 0;
+            added |= AddWholeBlocks(kept, keptMarkers, keptWhole);
+            whole = std::max(whole, keptWhole);
+        }
         return added || std::max(read, whole) < markers;
     }
     int Files() const { return static_cast<int>(FFiles.size()); }

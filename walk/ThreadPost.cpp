@@ -155,7 +155,13 @@ public:
             }
         }
         if (survey.Stop != TPostStop::None && outcome.Held.size() < FPages.size()) {
-            Stop(outcome, survey.Stop, survey.Why, survey.ChineseWhy, 0);
+            // Told as the stop of the first page that the thread does not hold.
+            int first = 0;
+            for (const TPostPage& page : FPages)
+                if (first == 0 && !FSeen.Holds(page.FileId, page.Count, page.Index))
+                    first = page.Number;
+            Stop(outcome, survey.Stop, survey.Why, survey.ChineseWhy, first);
+            Leave(outcome);
             return outcome;
         }
         for (const TPostPage& page : FPages) {
@@ -165,16 +171,21 @@ public:
             if (!PostOne(page, outcome))
                 break;
         }
+        Leave(outcome);
+        return outcome;
+    }
+
+private:
+    // The pages not confirmed noted as left.
+    void Leave(TPostOutcome& outcome) {
         std::sort(outcome.Confirmed.begin(), outcome.Confirmed.end());
         for (const TPostPage& page : FPages)
             if (!std::binary_search(outcome.Confirmed.begin(), outcome.Confirmed.end(),
                                     page.Number))
                 outcome.Left.push_back(page.Number);
         outcome.LastPage = FLastPage;
-        return outcome;
     }
 
-private:
     void Confirm(TPostOutcome& outcome, const TPostPage& page) {
         outcome.Confirmed.push_back(page.Number);
         if (FOptions.Confirmed)
@@ -276,8 +287,12 @@ private:
                     throw TError("The reply form sends to another host", "回复表单发往别的网站");
                 answer = FClient.Post(request);
                 ++outcome.Replies;
-                FNextSend = TClock::now() + Seconds(FInterval);
+                const TClock::time_point sent = TClock::now();
+                FNextSend = sent + Seconds(FInterval);
                 if (Arrived(page, answer)) {
+                    // A wait that a refusal needed is the pace from then on.
+                    FInterval = std::max(FInterval, FLastBackOff);
+                    FNextSend = sent + Seconds(FInterval);
                     Confirm(outcome, page);
                     return true;
                 }
@@ -359,6 +374,7 @@ private:
             wait = std::max(wait, static_cast<double>(said.WaitSeconds) + 1);
         }
         FNextSend = TClock::now() + Seconds(wait);
+        FLastBackOff = wait;
         return true;
     }
 
@@ -375,6 +391,7 @@ private:
     TPagesSeen FSeen;
     std::string FLastPage;
     TClock::time_point FNextSend = TClock::now();
+    double FLastBackOff = 0; // the wait before the try at hand, after a refusal
 };
 
 } // namespace
