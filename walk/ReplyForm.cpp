@@ -541,7 +541,7 @@ private:
         auto& fields = form.Form.Fields;
         const std::string base = FHasBase && !FBase.empty() ? FBase : FPageUrl;
         // An empty action is the page's own address, whatever the base says.
-        std::string action = form.Form.Action.empty() ? ResolveUrl(FPageUrl, "")
+        std::string action = form.Form.Action.empty() ? ResolveUrl(FPageUrl, FPageUrl)
                                                       : ResolveUrl(base, form.Form.Action);
         std::optional<std::size_t> chosen;
         std::string method = form.Method, enctype = form.Enctype;
