@@ -349,6 +349,8 @@ long THttpClient::Perform(const std::string& url, const TFormRequest* form, std:
     if (form != nullptr) {
         headers = curl_slist_append(headers, ("Content-Type: " + form->ContentType).c_str());
         headers = curl_slist_append(headers, "Expect:"); // the body goes with the request
+        // The page the form stood on, as a browser names it with a form it sends.
+        headers = curl_slist_append(headers, ("Origin: " + OriginOf(form->Referer)).c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->Body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(form->Body.size()));

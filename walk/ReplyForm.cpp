@@ -1,5 +1,6 @@
 #include "ReplyForm.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <random>
@@ -452,6 +453,8 @@ private:
     }
 
     void Button() {
+        if (FButtonPending) // a button left open ends where the next one begins
+            JudgeButton();
         std::string type = FTag.Has("type") ? Lower(FTag.Value("type")) : "submit";
         FButtonText.emplace();
         if (type == "submit")
@@ -462,6 +465,8 @@ private:
     void AddButton(TFormField::TKind kind, std::string said) {
         if (FTag.Has("disabled") || !Room())
             return;
+        if (FButtonPending)
+            JudgeButton();
         std::size_t index = FForm->Form.Fields.size();
         FForm->Form.Fields.push_back({FTag.Value("name"), FTag.Value("value"), kind});
         for (const char* each : {"name", "id", "class", "title", "formaction"})
@@ -547,10 +552,12 @@ private:
         std::string method = form.Method, enctype = form.Enctype;
         for (const auto* list : {&form.Posting, &form.Plain}) {
             for (std::size_t index : *list) {
-                const TOpenForm::TOverride* over = nullptr;
-                for (const auto& each : form.Overrides)
-                    if (each.Field == index)
-                        over = &each;
+                // The overrides stand in the buttons' order, one for each.
+                auto found = std::lower_bound(form.Overrides.begin(), form.Overrides.end(), index,
+                                              [](const TOpenForm::TOverride& each,
+                                                 std::size_t field) { return each.Field < field; });
+                const TOpenForm::TOverride* over =
+                    found != form.Overrides.end() && found->Field == index ? &*found : nullptr;
                 std::string to = action;
                 if (over != nullptr && over->HasAction && !over->Action.empty())
                     to = ResolveUrl(base, over->Action);
