@@ -94,8 +94,9 @@ public:
             FPage += "<input" + Repeated(" x=1", Depth()) + " type=hidden name=n value=v>";
             break;
         default:
-            FPage += FProgram.Pick<std::string>({"<", "</", "<!", "<a href=\"", "&#", "&#x1F600;",
-                                                 "<form", "<textarea", "<button>"});
+            // Whole tags, so that no piece changes how the next one is read.
+            FPage += FProgram.Pick<std::string>({"<>", "</>", "<!>", "<a href=\"x\">", "&#",
+                                                 "&#x1F600;", "<form>", "<textarea>", "<button>"});
         }
     }
 

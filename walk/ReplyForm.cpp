@@ -188,6 +188,13 @@ struct TOpenForm {
     bool Full = false;
 };
 
+// A list being read: its name and, for a list of one choice, its field.
+struct TSelect {
+    std::string Name;
+    std::size_t Field = 0;
+    bool Multiple = false, Taken = false;
+};
+
 class TFormReader {
 public:
     TFormReader(std::string_view html, const std::string& pageUrl, const std::string& charset)
@@ -592,12 +599,6 @@ private:
         FResult.Found = true;
         FResult.Form = std::move(found);
     }
-
-    struct TSelect {
-        std::string Name;
-        std::size_t Field = 0;
-        bool Multiple = false, Taken = false;
-    };
 
     std::string_view FHtml;
     const std::string& FPageUrl;
