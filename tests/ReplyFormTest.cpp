@@ -2,6 +2,7 @@
 // sends it; and what a forum's answer to a reply says.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct TFinderCase {
     std::string Action; // when found
     std::string Fields; // when found: what is sent, one "name=value" a line
 };
+
+void PrintTo(const TFinderCase& c, std::ostream* out) {
+    *out << c.What;
+}
 
 class ReplyFormFinder : public testing::TestWithParam<TFinderCase> {};
 
@@ -217,6 +222,10 @@ struct TAnswerCase {
     TAnswerKind Kind;
     long Seconds;
 };
+
+void PrintTo(const TAnswerCase& c, std::ostream* out) {
+    *out << c.Html;
+}
 
 class ForumAnswers : public testing::TestWithParam<TAnswerCase> {};
 
