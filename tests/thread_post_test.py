@@ -6,7 +6,7 @@ same bytes; a GBK forum with multipart forms; flood control that names its secon
 that names none and restarts its window; consecutive replies merged into one post; the
 forum's length limit and the command's own; moderation, a captcha, a login page, a form that
 sends to another host, each stopping the post with what it is; a post cut short by the end of
-the session and resumed; --dry-run, --pages, and --yes off a terminal. The forms' minimum age
+the session and resumed, and one killed and resumed; --dry-run, --pages, and --yes off a terminal. The forms' minimum age
 is short here and the command's wait after fetching a form set to match
 (ZOLKATTACH_FORM_WAIT), so that the whole runs in seconds.
     tests/thread_post_test.py ZOLKATTACH"""
@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import fake_forum  # noqa: E402
@@ -173,6 +174,25 @@ def main():
             Expect(os.listdir(os.path.join(work, "cache", "zolkattach", "posts")),
                    "what was done is kept in the cache folder")
         WalkedBack(cut, ten, "a resumed post")
+
+        # Killed in the middle of a post (the process gone without a word), then resumed:
+        # Windows programs under Wine are not killed so.
+        if not WINDOWS:
+            killed = forum.Add(TThread("killed"))
+            args = ["post", "--cookies", cookies, "--rate", "50", "--interval", "0.05", "--yes",
+                    "-c", "never", "-s", "400", f"{base}/p/killed/thread?page=1", ten]
+            process = subprocess.Popen([PROGRAM, *args], stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.time() + 60
+            while killed.accepted < 3 and time.time() < deadline:
+                time.sleep(0.01)
+            process.kill()
+            process.wait()
+            before = killed.accepted
+            result = Run(*args, check=0)
+            Expect(3 <= before < 10 and killed.accepted == 10 and len(Blocks(killed)) == 10,
+                   f"killed after {before} replies, resumed: every page once")
+            WalkedBack(killed, ten, "a post killed and resumed")
 
         # --dry-run, --pages, --yes.
         dry = forum.Add(TThread("dry"))
