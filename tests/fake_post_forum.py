@@ -10,7 +10,8 @@ button. What a thread does besides (TThread's options): GBK pages and forms, mul
 forms, flood control that names its seconds or says nothing of them and restarts its window
 on every refused try, a length limit in bytes, consecutive replies of one member merged into
 one post, a moderation queue (accepted, not shown), a captcha page in place of the answer, a
-session that ends after some replies, a reply form that sends to another host.
+session that ends after some replies, a reply form that sends to another host, a thread that
+takes replies through its script alone (no form).
 Imported by thread_post_test.py."""
 import html
 import http.server
@@ -28,11 +29,13 @@ SUBJECT = "回复：测试帖"
 class TThread:
     def __init__(self, name, charset="utf-8", multipart=False, min_age=0.2, flood=0,
                  flood_says_seconds=True, flood_restarts=False, limit=0, merge=False,
-                 moderate=False, captcha=False, session_replies=0, away=False):
+                 moderate=False, captcha=False, session_replies=0, away=False,
+                 script_only=False):
         self.name, self.charset, self.multipart = name, charset, multipart
         self.min_age, self.flood, self.flood_says_seconds = min_age, flood, flood_says_seconds
         self.flood_restarts, self.limit, self.merge = flood_restarts, limit, merge
         self.moderate, self.captcha, self.away = moderate, captcha, away
+        self.script_only = script_only  # replies through the page's script alone: no form
         self.session_replies = session_replies  # the login ends after so many replies (0: never)
         self.posts = [["楼主", "请把文件发在下面。"]]
         self.token = secrets.token_hex(4)
@@ -88,6 +91,10 @@ def ThreadPage(thread, number, host):
             '<button type="submit" name="replysubmit" value="true" class="pn">'
             '<strong>发表回复</strong></button>'
             '<a href="forum.php?mod=post&amp;action=reply">高级模式</a></form>')
+    if thread.script_only:
+        form = ('<div id="editor" contenteditable="true"></div>'
+                '<script>document.getElementById("send").onclick = () => fetch("/api/reply",'
+                ' {method: "POST"});</script><button id="send">发表回复</button>')
     meta = f'<meta charset="{thread.charset}">'
     return (f'<!DOCTYPE html><html><head>{meta}<base href="/p/{thread.name}/">'
             f"<title>测试帖</title></head><body>{posts}"

@@ -5,7 +5,7 @@ a form with a preview button, a token that changes and a Referer check, and walk
 same bytes; a GBK forum with multipart forms; flood control that names its seconds, and one
 that names none and restarts its window; consecutive replies merged into one post; the
 forum's length limit and the command's own; moderation, a captcha, a login page, a form that
-sends to another host, each stopping the post with what it is; a post cut short by the end of
+sends to another host, a thread with no reply form, each stopping the post with what it is; a post cut short by the end of
 the session and resumed, and one killed and resumed; --dry-run, --pages, and --yes off a terminal. The forms' minimum age
 is short here and the command's wait after fetching a form set to match
 (ZOLKATTACH_FORM_WAIT), so that the whole runs in seconds.
@@ -137,6 +137,7 @@ def main():
             (TThread("moderate", moderate=True), "holds the reply for moderation", 1),
             (TThread("captcha", captcha=True), "asks for a captcha", 0),
             (TThread("away", away=True), "sends to another host", 0),
+            (TThread("script", script_only=True), "holds no reply form", 0),
         ]
         for thread, said, accepted in stops:
             forum.Add(thread)

@@ -111,6 +111,13 @@ public:
 
     TThreadSurvey Survey(const std::string& lastPage) {
         TThreadSurvey survey;
+        if (FOptions.Progress) {
+            TPostNews news;
+            news.Total = static_cast<int>(FPages.size());
+            news.Text = "reading the thread";
+            news.ChineseText = "正在读取帖子";
+            FOptions.Progress(news);
+        }
         try {
             TThreadEnd end = ReadToEnd(FClient, lastPage.empty() ? FThread : lastPage, FOrigin,
                                        FOptions.MostThreadPages, FSeen, FOptions.Cancel);
