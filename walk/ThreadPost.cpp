@@ -282,6 +282,11 @@ private:
             TFetchedPage answer;
             try {
                 WaitTelling(outcome, page.Number, FNextSend - Seconds(FOptions.FormWait));
+                // A reply the forum showed late is not sent again.
+                if (tries > 1 && Arrived(page, {})) {
+                    Confirm(outcome, page);
+                    return true;
+                }
                 TReplyForm form;
                 std::string formPage;
                 if (!FetchForm(page, outcome, form, formPage))
