@@ -11,7 +11,8 @@ forms, flood control that names its seconds or says nothing of them and restarts
 on every refused try, a length limit in bytes, consecutive replies of one member merged into
 one post, a moderation queue (accepted, not shown), a captcha page in place of the answer, a
 session that ends after some replies, a reply form that sends to another host, a thread that
-takes replies through its script alone (no form).
+takes replies through its script alone (no form), one that shows a reply a while after it
+took it.
 Imported by thread_post_test.py."""
 import html
 import http.server
@@ -30,12 +31,14 @@ class TThread:
     def __init__(self, name, charset="utf-8", multipart=False, min_age=0.2, flood=0,
                  flood_says_seconds=True, flood_restarts=False, limit=0, merge=False,
                  moderate=False, captcha=False, session_replies=0, away=False,
-                 script_only=False):
+                 script_only=False, late=0):
         self.name, self.charset, self.multipart = name, charset, multipart
         self.min_age, self.flood, self.flood_says_seconds = min_age, flood, flood_says_seconds
         self.flood_restarts, self.limit, self.merge = flood_restarts, limit, merge
         self.moderate, self.captcha, self.away = moderate, captcha, away
         self.script_only = script_only  # replies through the page's script alone: no form
+        self.late = late  # seconds before a reply taken is shown
+        self.pending = []  # (when shown, text) of replies taken and not shown yet
         self.session_replies = session_replies  # the login ends after so many replies (0: never)
         self.posts = [["楼主", "请把文件发在下面。"]]
         self.token = secrets.token_hex(4)
@@ -45,6 +48,10 @@ class TThread:
         self.refusals = []  # (why, seconds since the thread started)
         self.previews = 0
         self.lock = threading.Lock()
+
+    def ShowDue(self):
+        while self.pending and self.pending[0][0] <= time.time():
+            self.posts.append(["发帖人", self.pending.pop(0)[1]])
 
     def Pages(self):
         return max(1, (len(self.posts) + PER_PAGE - 1) // PER_PAGE)
@@ -161,9 +168,12 @@ def Handler(forum):
                 return self.Send(200, LOGIN_PAGE)
             query = urllib.parse.parse_qs(self.path.partition("?")[2])
             number = int(query.get("page", ["1"])[0])
+            with thread.lock:
+                thread.ShowDue()
             if not 1 <= number <= thread.Pages():
                 return self.Send(404, "no such page")
             with thread.lock:
+                thread.ShowDue()
                 page = ThreadPage(thread, number, self.headers.get("Host", ""))
             self.Send(200, page, thread)
 
@@ -220,6 +230,9 @@ def Handler(forum):
             if thread.moderate:
                 thread.queued.append(message)
                 return self.Send(200, Message("您的帖子需要审核后才能显示，请耐心等待"), thread)
+            if thread.late:
+                thread.pending.append((now + thread.late, message))
+                return self.Send(200, Message("回复发布成功"), thread)
             if thread.merge and thread.posts[-1][0] == "发帖人":
                 thread.posts[-1][1] += "\r\n" + message
             else:

@@ -3,7 +3,7 @@
 (fake_post_forum.py), a random port started and stopped here: a 40-page file posted through
 a form with a preview button, a token that changes and a Referer check, and walked back to the
 same bytes; a GBK forum with multipart forms; flood control that names its seconds, and one
-that names none and restarts its window; consecutive replies merged into one post; the
+that names none and restarts its window; consecutive replies merged into one post; replies shown a while after they were taken; the
 forum's length limit and the command's own; moderation, a captcha, a login page, a form that
 sends to another host, a thread with no reply form, each stopping the post with what it is; a post cut short by the end of
 the session and resumed, and one killed and resumed; --dry-run, --pages, and --yes off a terminal. The forms' minimum age
@@ -130,6 +130,11 @@ def main():
         Expect(len(merged.posts) == 2 and merged.accepted == 5,
                "replies merged into one post are found")
         WalkedBack(merged, small, "merged replies")
+
+        late = forum.Add(TThread("late", late=0.5))
+        Post(late, small, "-s", "1000", check=0)
+        Expect(late.accepted == 2 and len(Blocks(late)) == 2,
+               "replies shown late are found before they are sent again")
 
         # The stops, each saying what it is and what was done.
         stops = [
