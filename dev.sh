@@ -23,7 +23,7 @@ PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchm
           emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config
           g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip nsis)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
-              EncodeFuzz RecoveryFuzz NextLinkFuzz TypedSettingsFuzz LoginPageFuzz)
+              EncodeFuzz RecoveryFuzz NextLinkFuzz ReplyFormFuzz TypedSettingsFuzz LoginPageFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}
 BUILD_DIR=build
 

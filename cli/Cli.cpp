@@ -11,6 +11,7 @@
 #include "Help.h"
 #include "Output.h"
 #include "platform/TError.h"
+#include "Post.h"
 #include "Settings.h"
 
 namespace {
@@ -25,6 +26,8 @@ int Dispatch(const std::vector<std::string>& args, std::istream& in, std::ostrea
         return Encode(rest, in, out, err, progress);
     if (command == "decode")
         return Decode(rest, in, out, err, progress);
+    if (command == "post")
+        return Post(rest, in, out, err, progress);
     if (command == "settings")
         return Settings(rest, out);
     if (command == "--help" || command == "-h") {

@@ -14,16 +14,6 @@
 #include "PageFiles.h"
 #include "settings/uSetting.h"
 
-namespace {
-
-// What the command line asks of an encoding.
-struct TEncodeRequest {
-    std::optional<std::int32_t> PageSize;
-    std::optional<TRecoveryPages> Recovery;
-    std::string Mode, Folder, File;
-    bool Progress = true;
-};
-
 std::int32_t PageSizeOption(const std::string& text) {
     return Typed([&] { return TypedEncodingPageSize(text); });
 }
@@ -47,6 +37,16 @@ void CheckMode(const std::string& mode) {
     if (mode != "" && mode != "auto" && mode != "never" && mode != "always")
         throw TUsageError("invalid compression mode: " + mode + " (auto, never or always)");
 }
+
+namespace {
+
+// What the command line asks of an encoding.
+struct TEncodeRequest {
+    std::optional<std::int32_t> PageSize;
+    std::optional<TRecoveryPages> Recovery;
+    std::string Mode, Folder, File;
+    bool Progress = true;
+};
 
 TEncodeRequest ReadRequest(TArgs& args, bool progress) {
     TEncodeRequest request;

@@ -34,6 +34,7 @@
 #include "reading/Collector.h"
 #include "reading/Content.h"
 #include "reading/PageNumbers.h"
+#include "reading/TextForms.h"
 #include "reading/ThreadReader.h"
 #include "reading/WorkingText.h"
 #include "recovery/Recovery.h"

@@ -21,6 +21,15 @@ std::string PrivateTempFolder() {
     return MakeFolders(folder, 0700) ? folder : "";
 }
 
+std::string UserCacheFolder(const std::string& sub) {
+    wchar_t local[MAX_PATH + 1];
+    DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH)
+        return "";
+    std::string folder = PathIn(PathIn(WideToUtf8(std::wstring(local, length)), "zolkattach"), sub);
+    return MakeFolders(folder, 0700) ? folder : "";
+}
+
 #else
 
 #include <pwd.h>
@@ -63,6 +72,15 @@ std::string PrivateTempFolder() {
     if (base == "/.cache")
         return "";
     std::string folder = base + "/zolkattach/open";
+    return MakePrivateFolder(folder) ? folder : "";
+}
+
+std::string UserCacheFolder(const std::string& sub) {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string base = cache != nullptr && cache[0] == '/' ? cache : HomeFolder() + "/.cache";
+    if (base == "/.cache")
+        return "";
+    std::string folder = base + "/zolkattach/" + sub;
     return MakePrivateFolder(folder) ? folder : "";
 }
 

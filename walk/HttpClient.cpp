@@ -390,9 +390,32 @@ void THttpClient::Pace() {
     FFetched = true;
 }
 
-long THttpClient::Perform(const std::string& url, std::string& body, std::string& location,
-                          std::string& contentType, long& retryAfter) {
+long THttpClient::Perform(const std::string& url, const TFormRequest* form, std::string& body,
+                          std::string& location, std::string& contentType, long& retryAfter) {
     CURL* curl = static_cast<CURL*>(FCurl);
+    curl_slist* headers = nullptr;
+    if (form != nullptr) {
+        headers = curl_slist_append(headers, ("Content-Type: " + form->ContentType).c_str());
+        headers = curl_slist_append(headers, "Expect:"); // the body goes with the request
+        // The page the form stood on, as a browser names it with a form it sends.
+        headers = curl_slist_append(headers, ("Origin: " + OriginOf(form->Referer)).c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, form->Body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(form->Body.size()));
+        curl_easy_setopt(curl, CURLOPT_REFERER, form->Referer.c_str());
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_REFERER, nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    struct TFreeHeaders {
+        curl_slist* List;
+        CURL* Curl;
+        ~TFreeHeaders() {
+            curl_easy_setopt(Curl, CURLOPT_HTTPHEADER, nullptr);
+            curl_slist_free_all(List);
+        }
+    } freeHeaders{headers, curl};
     TTransfer transfer{&body, FOptions.MostBytes, FOptions.Cancel};
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -430,7 +453,15 @@ long THttpClient::Perform(const std::string& url, std::string& body, std::string
     return status;
 }
 
-TFetchedPage THttpClient::Get(const std::string& first) {
+TFetchedPage THttpClient::Get(const std::string& url) {
+    return Fetch(url, nullptr);
+}
+
+TFetchedPage THttpClient::Post(const TFormRequest& form) {
+    return Fetch(form.Url, &form);
+}
+
+TFetchedPage THttpClient::Fetch(const std::string& first, const TFormRequest* form) {
     std::string url = first;
     const std::string origin = OriginOf(first);
     if (origin.empty())
@@ -439,7 +470,7 @@ TFetchedPage THttpClient::Get(const std::string& first) {
     while (true) {
         std::string body, location, contentType;
         long retryAfter = -1;
-        long status = Perform(url, body, location, contentType, retryAfter);
+        long status = Perform(url, form, body, location, contentType, retryAfter);
         if (status >= 300 && status < 400 && !location.empty()) {
             if (++redirects > kMostRedirects)
                 FailFetch(first, "Too many redirects", "重定向太多");
@@ -456,8 +487,14 @@ TFetchedPage THttpClient::Get(const std::string& first) {
                               "), which is not followed",
                           "它转向了别的网站（" + ShownUrl(to) + "），没有跟过去");
             url = location;
+            form = nullptr; // after a form, the page it leads to is fetched
             continue;
         }
+        std::string charset = ContentTypeCharset(contentType);
+        if (charset.empty())
+            charset = MetaCharset(body);
+        if (form != nullptr) // a forum's answer to a form is read, whatever it says
+            return {url, ToUtf8(body, charset), charset, status};
         if (status == 429 || status == 503) {
             long wait = retryAfter >= 0 ? retryAfter : kDefaultWaitSeconds;
             if (++retries > FOptions.MostRetries || wait > FOptions.MostWaitSeconds)
@@ -472,9 +509,6 @@ TFetchedPage THttpClient::Get(const std::string& first) {
                           ? "服务器拒绝（HTTP " + std::to_string(status) +
                                 "）。帖子要登录才能看时，请选择从浏览器导出的 cookies 文件"
                           : "服务器回答 HTTP " + std::to_string(status));
-        std::string charset = ContentTypeCharset(contentType);
-        if (charset.empty())
-            charset = MetaCharset(body);
-        return {url, ToUtf8(body, charset)};
+        return {url, ToUtf8(body, charset), charset, status};
     }
 }

@@ -33,6 +33,18 @@ struct TFetchOptions {
 struct TFetchedPage {
     std::string Url;
     std::string Text;
+    // The character set the server or the page named (lower case; empty for none), which a
+    // form of the page is sent in.
+    std::string Charset;
+    long Status = 200; // of a form sent (Post); a page fetched (Get) is always a 2xx one
+};
+
+// A form as a browser sends it (ReplyForm.h): where, with which body.
+struct TFormRequest {
+    std::string Url;
+    std::string ContentType; // of the body
+    std::string Body;
+    std::string Referer; // the page the form was on
 };
 
 class THttpClient {
@@ -46,14 +58,19 @@ public:
     TFetchedPage Get(const std::string& url);
     // The cookies file whose cookies are sent; empty for none.
     const std::string& CookiesFile() const { return FOptions.CookiesFile; }
+    // Sends a form by POST, the page it stood on as Referer, and follows a redirect after it
+    // (within the host, by GET, as a browser does). The answer comes back whatever its
+    // status (a forum's refusal is a page to read); the failures of Get are thrown.
+    TFetchedPage Post(const TFormRequest& form);
 
 private:
     void TakeCookies();
     void Pace();
     // Waits until when, or until the walk is cancelled (TCancelled).
     void WaitUntil(std::chrono::steady_clock::time_point when) const;
-    long Perform(const std::string& url, std::string& body, std::string& location,
-                 std::string& contentType, long& retryAfter);
+    long Perform(const std::string& url, const TFormRequest* form, std::string& body,
+                 std::string& location, std::string& contentType, long& retryAfter);
+    TFetchedPage Fetch(const std::string& url, const TFormRequest* form);
 
     TFetchOptions FOptions;
     void* FCurl;

@@ -9,105 +9,12 @@
 #include "codec/uCodes.h"
 #include "LoginPage.h"
 #include "NextLink.h"
+#include "PagesSeen.h"
 #include "platform/ShownText.h"
 #include "platform/TError.h"
 #include "WebAddress.h"
 
 namespace {
-
-// Which data pages of each file the walk has met so far, from each page read on its own.
-// A page is read twice: by the reader, which reads every form a thread comes in but, alone,
-// only files of no more pages than the page's own text could hold; and for the blocks that
-// stand whole in its text, whatever their count. A page with block markers that neither
-// reading could read counts as one that added something: the walk cannot tell that it did
-// not. Files complete only through their recovery pages are not told complete here, so
-// that their walk goes on to the thread's end.
-class TPagesSeen {
-public:
-    // Notes the blocks of one page's text; true when it held one not met before. anyBlock
-    // tells whether it held a block, or a block's marker, at all.
-    bool Add(const std::string& text, bool& anyBlock) {
-        bool added = false;
-        std::size_t read = 0;
-        {
-            TThreadReader reader;
-            reader.SetFollowDigest(false);
-            reader.Add(text);
-            TReading reading;
-            reader.Finish(reading);
-            for (const TFoundFiles* files : {&reading.Found, &reading.Incomplete})
-                for (const auto& record : *files)
-                    for (std::size_t i = 0; i < record->FBlocks.size(); ++i)
-                        if (!record->FBlocks[i].empty()) {
-                            ++read;
-                            added |= Note(record->FFileId, record->FBlocks.size(), i);
-                        }
-        }
-        std::size_t markers = 0, whole = 0;
-        std::string working = text;
-        MakeWorkingText(working);
-        added |= AddWholeBlocks(working, markers, whole);
-        anyBlock = read > 0 || markers > 0;
-        return added || std::max(read, whole) < markers;
-    }
-    int Files() const { return static_cast<int>(FFiles.size()); }
-    int Complete() const {
-        int complete = 0;
-        for (const auto& [id, file] : FFiles)
-            complete += file.Have.size() == file.Count ? 1 : 0;
-        return complete;
-    }
-
-private:
-    struct TFile {
-        std::size_t Count = 0;
-        std::unordered_set<std::size_t> Have;
-    };
-
-    // The blocks that stand whole in the working text; markers counts the block magics met,
-    // whole those that began a block. A forged magic costs the digest of what it claims:
-    // past twice the text, the rest is not looked at, and the page counts as adding.
-    bool AddWholeBlocks(std::string_view working, std::size_t& markers, std::size_t& whole) {
-        bool added = false;
-        std::uint64_t digested = 0;
-        for (std::size_t at = FindMagic(working, 0); at != std::string_view::npos;) {
-            ++markers;
-            if (digested > 2 * static_cast<std::uint64_t>(working.size()))
-                return true;
-            std::string fileId;
-            std::int32_t length = 0;
-            auto magic = static_cast<std::int64_t>(at);
-            digested += static_cast<std::uint64_t>(
-                std::max<std::int32_t>(0, BlockNumberAt(working, magic, kLengthField)));
-            if (!TFileFormat::CheckBlock(working, magic + 1, fileId, length)) {
-                at = FindMagic(working, at + 1);
-                continue;
-            }
-            ++whole;
-            added |=
-                Note(fileId, static_cast<std::size_t>(BlockNumberAt(working, magic, kCountField)),
-                     static_cast<std::size_t>(BlockNumberAt(working, magic, kIndexField)));
-            at = FindMagic(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
-        }
-        return added;
-    }
-
-    // Notes block index of a file of count blocks; true when it was not met before. The
-    // pages met are kept, not the pages claimed: a forged count costs nothing.
-    bool Note(const std::string& fileId, std::size_t count, std::size_t index) {
-        if (index >= count)
-            return false;
-        TFile& file = FFiles[fileId];
-        // A count that changes (a forged block) starts the file over.
-        if (file.Count != count) {
-            file.Count = count;
-            file.Have.clear();
-        }
-        return file.Have.insert(index).second;
-    }
-
-    std::map<std::string, TFile> FFiles;
-};
 
 // "1 page", "3 pages".
 std::string PagesText(int pages) {
