@@ -8,7 +8,7 @@
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "FormParts.h"
-#include "HelpText.h"
+#include "app/HelpText.h"
 #include "TApplication.h"
 #include "uMain.h"
 
