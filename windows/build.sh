@@ -93,7 +93,7 @@ if [ ! -d "$out/cmake/wine" ]; then
     "$here/wine.sh" "$out/cmake" wineboot -i > /dev/null 2>&1
     WINEPREFIX="$out/cmake/wine" wineserver -k
 fi
-cmake --build "$out/cmake" -j "$jobs" --target zolkattach
+cmake --build "$out/cmake" -j "$jobs" --target zolkattach zolkattach-gui
 
 # The zip: the program (without its debugging information), its manual as text and the
 # licence, with Windows line breaks.
