@@ -375,14 +375,16 @@ void TForm1::Lay() {
     // The drop-down's closed height is its field's and its frame's: 20 pixels as designed; its
     // items 12 pixels high.
     SendMessageW(cbZipMode, CB_SETITEMHEIGHT, 0, std::max<LPARAM>(scale(12), 1));
-    for (int round = 0; round < 2; ++round) {
+    // The field's height is set, the frame's measured (systems report the field apart).
+    LPARAM field = scale(20) - 6;
+    for (int round = 0; round < 3 && field > 0; ++round) {
+        SendMessageW(cbZipMode, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
         RECT closed{};
         GetWindowRect(cbZipMode, &closed);
-        LRESULT field = SendMessageW(cbZipMode, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-        LRESULT wanted = field + scale(20) - (closed.bottom - closed.top);
-        if (wanted == field || wanted < 1)
+        const LPARAM off = scale(20) - (closed.bottom - closed.top);
+        if (off == 0)
             break;
-        SendMessageW(cbZipMode, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+        field += off;
     }
     // The list's rows as high as the design's, and never lower than the font's lines.
     TEXTMETRICW metrics{};
@@ -433,6 +435,15 @@ void TForm1::DpiChanged(UINT dpi, const RECT& suggested) {
     MakeFonts();
     SetWindowPos(FHandle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The client area as designed at the new scale, whatever the frame takes.
+    RECT client{}, outer{};
+    GetClientRect(FHandle, &client);
+    GetWindowRect(FHandle, &outer);
+    const int width = MulDiv(kClientWidth, static_cast<int>(dpi), 96) - client.right;
+    const int height = MulDiv(kClientHeight, static_cast<int>(dpi), 96) - client.bottom;
+    if (width != 0 || height != 0)
+        SetWindowPos(FHandle, nullptr, 0, 0, outer.right - outer.left + width,
+                     outer.bottom - outer.top + height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Lay();
     // The whole window stays on its monitor's work area where it fits there.
     RECT frame{};
@@ -726,6 +737,19 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLIPBOARDUPDATE:
         Run([this] { ClipboardChange(); });
         return 0;
+    case WM_GETMINMAXINFO: {
+        // Larger than the screen at a high scale on a small one: the window keeps its size
+        // (the system would cut it to the screen's), and its title bar stays on the screen.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(FDpi), 96),
+                   MulDiv(kClientHeight, static_cast<int>(FDpi), 96)};
+        AdjustWindowRectExForDpi(&frame, kFormStyle, FALSE, kFormExStyle, FDpi);
+        limits->ptMaxTrackSize.x =
+            std::max<LONG>(limits->ptMaxTrackSize.x, frame.right - frame.left);
+        limits->ptMaxTrackSize.y =
+            std::max<LONG>(limits->ptMaxTrackSize.y, frame.bottom - frame.top);
+        return 0;
+    }
     case WM_DPICHANGED:
         DpiChanged(HIWORD(wParam), *reinterpret_cast<RECT*>(lParam));
         return 0;

@@ -11,7 +11,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 export HOME=$root/wine-home
 mkdir -p "$HOME"
-unset DISPLAY WAYLAND_DISPLAY
+# No display, but for a test that brings its own (ZOLK_WINE_DISPLAY, Xvfb's).
+[ -n "${ZOLK_WINE_DISPLAY:-}" ] || unset DISPLAY WAYLAND_DISPLAY
 # The prefix's server stays half a minute after its last program: one that starts just as
 # it would end by itself otherwise loses it. A server running already keeps running.
 wineserver -p30 < /dev/null > /dev/null 2>&1 || true
