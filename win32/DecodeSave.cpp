@@ -9,6 +9,7 @@
 #include "app/WindowRules.h"
 #include "Dialogs.h"
 #include "platform/FsPath.h"
+#include "platform/TempFolder.h"
 #include "platform/TError.h"
 #include "platform/WideText.h"
 #include "uMain.h"
@@ -138,9 +139,11 @@ void TForm1::bOpenClick() {
     if (!file)
         return;
     const std::string name = FSession->Name(*file);
-    const std::string folder = SystemTempFolder();
+    // A folder of the program's own in the system's temporary folder (GetTempPath's), so
+    // that a received name never replaces a file that another program keeps there.
+    const std::string folder = PrivateTempFolder();
     if (folder.empty())
-        throw TError("Cannot find the temporary folder to open the file in", "创建临时文件失败");
+        throw TError("Cannot create a temporary folder to open the file in", "创建临时文件失败");
     const std::string path = AddTrailingBackslash(folder) + name;
     SaveFile(*file, path);
     // A file from a forum post is not run without the person's word.

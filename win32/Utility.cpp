@@ -157,11 +157,3 @@ bool SelectFolder(HWND owner, const std::string& title, std::string& directory) 
         CoUninitialize();
     return confirmed;
 }
-
-std::string SystemTempFolder() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH)
-        return std::string();
-    return WideToUtf8(std::wstring(buffer, length));
-}

@@ -31,6 +31,3 @@ bool ShellOpen(HWND owner, const std::string& fileName, const std::string& param
 // a directory that names no existing folder is cleared first, an existing one preselected.
 // True with directory set to the choice when confirmed.
 bool SelectFolder(HWND owner, const std::string& title, std::string& directory);
-
-// The system's temporary folder (GetTempPath); empty when it gives none.
-std::string SystemTempFolder();

@@ -235,6 +235,8 @@ void TForm1::CreateControls() {
                 style |= SS_NOPREFIX;
             if (name == "Label9")
                 style |= SS_NOTIFY;
+            if (name == "lSaved")
+                style |= SS_EDITCONTROL; // a long path broken anywhere, as a text box would
             if (name == "lPagesOf")
                 style |= SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS;
             break;
@@ -641,6 +643,16 @@ bool TForm1::PreTranslate(MSG& message) {
                 Run([this] { PagesChange(); });
                 return true;
             }
+        // The buttons whose captions carry no letter have keys of their own, on their tab.
+        const std::pair<WPARAM, HWND> keys[] = {
+            {'P', bEnFromClipbrd}, {'O', bOpen},        {'W', bSave},      {'A', bSaveAll},
+            {'Y', bCopy},          {'X', bCopyAndNext}, {VK_HOME, bFirst}, {VK_PRIOR, bPrev},
+            {VK_NEXT, bNext},      {VK_END, bLast}};
+        for (const auto& [key, button] : keys)
+            if (message.wParam == key && IsWindowVisible(button)) {
+                SendMessageW(button, BM_CLICK, 0, 0);
+                return true;
+            }
     }
     return IsDialogMessageW(FHandle, &message) != FALSE;
 }
@@ -726,6 +738,10 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
         return ControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), true);
     case WM_SETCURSOR:
+        if (FBusy) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
         if (reinterpret_cast<HWND>(wParam) == Label9) {
             SetCursor(LoadCursorW(nullptr, IDC_HAND));
             return TRUE;
@@ -737,6 +753,8 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLIPBOARDUPDATE:
         Run([this] { ClipboardChange(); });
         return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(FFont); // the boxes the window shows take it
     case WM_GETMINMAXINFO: {
         // Larger than the screen at a high scale on a small one: the window keeps its size
         // (the system would cut it to the screen's), and its title bar stays on the screen.

@@ -542,8 +542,9 @@ TEST_F(WindowTest, GatheringReadsEachCopyWithTheOnesBeforeUntilStartingOver) {
         SetClipboardText(FForm.Handle(), Text(At("mText")));
         Click("bEnFromClipbrd");
         EXPECT_EQ(FoundCount(), page == pages ? 1 : 0) << page;
-        if (page == 1)
+        if (page == 1) {
             EXPECT_NE(Text(At("mMissing")), ""); // the file seen, and what it misses
+        }
     }
     Click("bStartOver");
     EXPECT_EQ(FoundCount(), 0);
