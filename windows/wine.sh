@@ -16,4 +16,7 @@ mkdir -p "$HOME"
 # The prefix's server stays half a minute after its last program: one that starts just as
 # it would end by itself otherwise loses it. A server running already keeps running.
 wineserver -p30 < /dev/null > /dev/null 2>&1 || true
+# The prefix's own programs (services, the desktop), started with the first program that
+# needs them, would hold its output open until the server ends: started here without it.
+wine wineboot < /dev/null > /dev/null 2>&1 || true
 exec wine "$@"
