@@ -187,8 +187,8 @@ std::string TRealDialogs::AskText(HWND owner, const std::string& title, const st
     auto child = [&](const wchar_t* type, const std::wstring& text, DWORD more, int id, int left,
                      int top, int w, int h) {
         HWND control = CreateWindowExW(
-            id == 0 && more == 0 ? 0 : 0, type, text.c_str(), WS_CHILD | WS_VISIBLE | more,
-            scale(left), scale(top), scale(w), scale(h), window,
+            lstrcmpW(type, L"EDIT") == 0 ? WS_EX_CLIENTEDGE : 0, type, text.c_str(),
+            WS_CHILD | WS_VISIBLE | more, scale(left), scale(top), scale(w), scale(h), window,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
