@@ -80,6 +80,14 @@ void TForm1::ShowCopied() {
     SetText(bCopyAndNext, FCurrentPage > 0 && FCurrentPage == FEncoded.PageCount()
                               ? "拷贝（最后一页）"
                               : "拷贝并转下一页");
+    // The pages copied so far, until the next encoding, in the page label's tip.
+    std::vector<std::int32_t> pages;
+    for (std::size_t i = 0; i < FCopied.size(); ++i)
+        if (FCopied[i])
+            pages.push_back(static_cast<std::int32_t>(i + 1));
+    SetTip(lInfo, pages.empty() ? "尚未拷贝任何一页"
+                                : "已拷贝第 " + PageRanges(pages) + " 页，共 " +
+                                      std::to_string(pages.size()) + " 页");
 }
 
 void TForm1::bFirstClick() {

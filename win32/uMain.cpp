@@ -203,6 +203,7 @@ void TForm1::Create() {
     CreateControls();
     Lay();
     FillControls();
+    MakeTips();
     AddClipboardFormatListener(FHandle);
 }
 
@@ -233,7 +234,7 @@ void TForm1::CreateControls() {
             style |= name == "lInfo" || name == "Label5" ? SS_CENTER : SS_LEFT;
             if (name != "lFile")
                 style |= SS_NOPREFIX;
-            if (name == "Label9")
+            if (name == "Label9" || name == "lInfo")
                 style |= SS_NOTIFY;
             if (name == "lSaved")
                 style |= SS_EDITCONTROL; // a long path broken anywhere, as a text box would
@@ -423,6 +424,46 @@ void TForm1::FillControls() {
     SetText(Memo1, lines);
     EnableWindow(bStartOver, FALSE);
     ShowTab(2);
+}
+
+void TForm1::MakeTips() {
+    FTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(FTips, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, static_cast<int>(FDpi), 96));
+    const std::pair<HWND, const char*> tips[] = {
+        {bEnFromClipbrd, "对剪贴板解码 (Alt+P)"},
+        {bOpen, "打开... (Alt+O)"},
+        {bSave, "保存... (Alt+W)"},
+        {bSaveAll, "全部保存到... (Alt+A)"},
+        {bCopy, "拷贝 (Alt+Y)"},
+        {bCopyAndNext, "拷贝并转下一页 (Alt+X)"},
+        {bFirst, "第一页 (Alt+Home)"},
+        {bPrev, "上一页 (Alt+PgUp)"},
+        {bNext, "下一页 (Alt+PgDn)"},
+        {bLast, "最后一页 (Alt+End)"},
+        {cbGather, "跨多个网页的帖子：每次解码的内容都加到已收集的内容上，复制含有附件页的文本时"
+                   "也自动加入"},
+        {lInfo, "尚未拷贝任何一页"},
+    };
+    for (const auto& [control, tip] : tips)
+        SetTip(control, tip);
+}
+
+void TForm1::SetTip(HWND control, const std::string& tip) {
+    std::wstring text = Utf8ToWide(tip);
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = GetParent(control);
+    info.uId = reinterpret_cast<UINT_PTR>(control);
+    info.lpszText = text.data();
+    TTTOOLINFOW known = info;
+    known.lpszText = nullptr;
+    if (SendMessageW(FTips, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&known)))
+        SendMessageW(FTips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    else
+        SendMessageW(FTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void TForm1::ShowTab(int index) {

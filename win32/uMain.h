@@ -138,11 +138,15 @@ private:
     void FileNameChange();
     void ShowPagesCaption(const std::string& caption);
     void ShowStoredSettings();
+    // The tips: each button's key where its caption carries no letter, the arrows' names.
+    void MakeTips();
+    void SetTip(HWND control, const std::string& tip);
 
     static std::string Text(HWND control);
     static void SetText(HWND control, const std::string& text);
 
     HWND FHandle = nullptr;
+    HWND FTips = nullptr; // the tooltip window of the controls
     UINT FDpi = 96;
     std::map<std::string, HWND> FControls;
     std::map<HWND, std::string> FNames;
