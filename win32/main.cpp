@@ -1,11 +1,15 @@
 #include <windows.h>
 
+#include <ole2.h>
 #include <shellapi.h>
 
 #include "platform/WideText.h"
 #include "uMain.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+namespace {
+
+// Creates the window, starts it up and runs the message loop until it closes.
+int Run(int show) {
     TForm1 form;
     try {
         form.Create();
@@ -35,4 +39,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         DispatchMessageW(&message);
     }
     return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    // OLE for drag and drop (the window's drop target) and the shell's dialogs.
+    const bool ole = SUCCEEDED(OleInitialize(nullptr));
+    const int result = Run(show);
+    if (ole)
+        OleUninitialize();
+    return result;
 }

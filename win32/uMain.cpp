@@ -205,6 +205,7 @@ void TForm1::Create() {
     FillControls();
     MakeTips();
     AddClipboardFormatListener(FHandle);
+    RegisterDrops();
 }
 
 void TForm1::CreateControls() {
@@ -698,35 +699,6 @@ bool TForm1::PreTranslate(MSG& message) {
     return IsDialogMessageW(FHandle, &message) != FALSE;
 }
 
-void TForm1::Drop(HDROP drop) {
-    std::vector<std::string> files;
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        DragQueryFileW(drop, i, path.data(), length + 1);
-        path.resize(length);
-        files.push_back(WideToUtf8(path));
-    }
-    POINT point{};
-    DragQueryPoint(drop, &point);
-    DragFinish(drop);
-    if (files.empty() || FBusy)
-        return;
-    // The tab under the drop: a tab's label, or the page shown.
-    MapWindowPoints(FHandle, Pages, &point, 1);
-    TCHITTESTINFO hit{point, 0};
-    int tab = static_cast<int>(SendMessageW(Pages, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    if (tab < 0)
-        tab = static_cast<int>(SendMessageW(Pages, TCM_GETCURSEL, 0, 0));
-    if (tab != 1) {
-        OpenFileArgument(files.front());
-        return;
-    }
-    ShowTab(1);
-    DecodeFiles(files);
-}
-
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -812,6 +784,11 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         DpiChanged(HIWORD(wParam), *reinterpret_cast<RECT*>(lParam));
         return 0;
+    case kDropped: {
+        TDropped dropped = std::exchange(FDropped, {});
+        Run([&] { Dropped(dropped); });
+        return 0;
+    }
     case kRunIdle: {
         std::vector<std::function<void()>> actions = std::exchange(FWhenIdle, {});
         for (auto& action : actions)
@@ -826,6 +803,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DESTROY:
         RemoveClipboardFormatListener(FHandle);
+        RevokeDrops();
         if (GetWindowLongPtrW(FHandle, GWLP_USERDATA) != 0 && FQuitOnClose)
             PostQuitMessage(0);
         SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);

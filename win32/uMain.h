@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <ole2.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -93,6 +94,18 @@ public:
     // Closing the window ends the message loop (the program's; a test's window does not).
     void SetQuitOnClose(bool quit) { FQuitOnClose = quit; }
 
+    // What was dropped on the window: files, or a text and the HTML beside it, and where (in
+    // the window's client area).
+    struct TDropped {
+        std::vector<std::string> Files;
+        std::string Text, Html;
+        POINT Point{};
+    };
+    // The window's drop target (registered with the system when OLE is initialised).
+    IDropTarget* DropTarget() const { return FDropTarget; }
+    // Posted by the drop target: the drop is read once the program it came from is let go.
+    static constexpr UINT kDropped = WM_APP + 2;
+
     // The application title: the window caption, every error box's and the folder picker's.
     static const std::string& Title();
 
@@ -113,7 +126,13 @@ private:
     void ShowTab(int index);
     // Lays the window out again for another monitor's dots per inch.
     void DpiChanged(UINT dpi, const RECT& suggested);
+    // A drop of files in the old way (WM_DROPFILES).
     void Drop(HDROP drop);
+    // Files and text dropped on the decode tab are decoded; a file dropped anywhere else goes
+    // into the encode tab's file field.
+    void Dropped(const TDropped& dropped);
+    void RegisterDrops();
+    void RevokeDrops();
 
     void RunLong(const std::string& label, const std::function<void()>& work,
                  std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr,
@@ -147,6 +166,9 @@ private:
 
     HWND FHandle = nullptr;
     HWND FTips = nullptr; // the tooltip window of the controls
+    IDropTarget* FDropTarget = nullptr;
+    bool FDropsRegistered = false;
+    TDropped FDropped; // the drop waiting for kDropped
     UINT FDpi = 96;
     std::map<std::string, HWND> FControls;
     std::map<HWND, std::string> FNames;

@@ -172,6 +172,11 @@ protected:
         }
     }
 
+    // OLE for the window's drop target, as the program has it, around the window's life.
+    struct TOle {
+        TOle() { OleInitialize(nullptr); }
+        ~TOle() { OleUninitialize(); }
+    } FOle;
     TTestDialogs FDialogs;
     TTempFolder FFolder;
     TForm1 FForm;
@@ -576,6 +581,27 @@ TEST_F(WindowTest, FilesDroppedOnTheDecodeTabAreReadAndOpenedThroughTheShell) {
     Click("bOpen");
     ASSERT_EQ(FDialogs.FQuestions.size(), 1u);
     EXPECT_NE(FDialogs.FQuestions[0].find("没有能打开“note.txt”的程序"), std::string::npos);
+}
+
+TEST_F(WindowTest, TextDroppedOnTheDecodeTabIsRead) {
+    Encode("dropped.txt", "text dropped from a browser\n");
+    // What a browser hands over in a drop: the clipboard's data object serves as one.
+    SetClipboardText(FForm.Handle(), "a post\r\n" + Text(At("mText")));
+    IDataObject* data = nullptr;
+    ASSERT_EQ(OleGetClipboard(&data), S_OK);
+    ASSERT_NE(FForm.DropTarget(), nullptr);
+    RECT list{};
+    GetWindowRect(At("TabDecode"), &list);
+    POINTL at{list.left + 200, list.top + 200};
+    DWORD effect = DROPEFFECT_COPY;
+    SwitchTo(1);
+    EXPECT_EQ(FForm.DropTarget()->DragEnter(data, MK_LBUTTON, at, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(FForm.DropTarget()->Drop(data, MK_LBUTTON, at, &effect), S_OK);
+    data->Release();
+    Pump(); // read once the drop is over
+    ASSERT_EQ(FoundCount(), 1);
+    EXPECT_NE(Text(At("lFoundFiles")).find("1"), std::string::npos);
 }
 
 TEST_F(WindowTest, AProgramIsOpenedOnlyWithThePersonsWord) {
