@@ -7,6 +7,7 @@
 
 #include "app/ReadingSession.h"
 #include "app/WindowRules.h"
+#include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "platform/FsPath.h"
 #include "platform/TempFolder.h"
@@ -93,8 +94,7 @@ TExisting TForm1::MayReplace(std::size_t file, const std::string& path,
         return TExisting::Skip; // saved already
     if (forAll)
         return *forAll ? TExisting::Replace : TExisting::Skip;
-    switch (
-        Dialogs().AskReplace(FHandle, Title(), "“" + path + "”已存在，内容不同。要替换它吗？")) {
+    switch (Dialogs().AskReplace(FHandle, Title(), ChineseReplaceQuestion(path))) {
     case TDialogs::TReplace::Replace:
         return TExisting::Replace;
     case TDialogs::TReplace::ReplaceAll:
@@ -148,10 +148,7 @@ void TForm1::bOpenClick() {
     SaveFile(*file, path);
     // A file from a forum post is not run without the person's word.
     if ((RunsCodeByName(path) || RunsCodeByContent(path)) &&
-        !Dialogs().Confirm(FHandle, Title(),
-                           "“" + name +
-                               "”是程序、脚本或启动器一类的文件，打开它会运行其中的代码。只有在您"
-                               "信任发帖人时才应打开。\n\n仍然要打开吗？"))
+        !Dialogs().Confirm(FHandle, Title(), ChineseRunsCodeQuestion(name)))
         return;
     if (!Dialogs().ShellOpen(FHandle, path))
         CannotOpen(*file, FSession->Generation(), name, path);
@@ -161,11 +158,11 @@ void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const std::s
                         const std::string& path) {
     // Nothing registered for the type: the copy stays where it is, and the person may keep it
     // somewhere else, while the list still holds the file.
-    std::string text = "没有能打开“" + name + "”的程序。文件已写入：\n" + path;
     if (FSession->Generation() != generation) {
-        Dialogs().Message(FHandle, Title(), text, MB_ICONINFORMATION);
+        Dialogs().Message(FHandle, Title(), ChineseCannotOpen(name, path, false),
+                          MB_ICONINFORMATION);
         return;
     }
-    if (Dialogs().Confirm(FHandle, Title(), text + "\n\n要把它另存到别处吗？"))
+    if (Dialogs().Confirm(FHandle, Title(), ChineseCannotOpen(name, path, true)))
         SaveWithDialog(file);
 }

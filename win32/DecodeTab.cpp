@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/ReadingSession.h"
+#include "app/WindowTexts.h"
 #include "codec/uCodes.h"
 #include "Dialogs.h"
 #include "platform/FsPath.h"
@@ -13,20 +14,16 @@
 
 namespace {
 
-// What the clipboard holds when no page was found in it, and what to copy instead.
-std::string ClipboardHint() {
-    std::string what;
+// What the clipboard holds, for the hint when no page was found in it.
+TClipboardHeld ClipboardHeld() {
     if (CountClipboardFormats() == 0)
-        what = "剪贴板是空的。";
-    else if (!IsClipboardFormatAvailable(CF_UNICODETEXT) &&
-             !IsClipboardFormatAvailable(RegisterClipboardFormatW(L"HTML Format")))
-        what = IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)
-                   ? "剪贴板里是图片，不是文字。"
-                   : "剪贴板里没有文字。";
-    else
-        what = "剪贴板里的文字中没有附件页。";
-    return what + "\r\n\r\n请在浏览器里打开帖子，按 Ctrl+A 全选、Ctrl+C 复制整页，再按“对剪贴板"
-                  "解码”。附件页以“========= ZOLK 附件”开头。";
+        return TClipboardHeld::Nothing;
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT) ||
+        IsClipboardFormatAvailable(RegisterClipboardFormatW(L"HTML Format")))
+        return TClipboardHeld::Text;
+    return IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)
+               ? TClipboardHeld::Image
+               : TClipboardHeld::NoText;
 }
 
 bool HoldsMarkers(const std::string& text) {
@@ -51,7 +48,7 @@ void TForm1::bEnFromClipbrdClick() {
     std::string text, html;
     {
         HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        FNothingFound = ClipboardHint();
+        FNothingFound = ChineseClipboardHint(ClipboardHeld());
         // A browser's copy offers the page's HTML beside its text; blocks that the text lost
         // (to the layout, say) may stand in the HTML, so both are read.
         text = ClipboardText(FHandle);
@@ -87,7 +84,7 @@ void TForm1::DecodeText(std::string text, std::string second) {
 }
 
 void TForm1::DecodeFiles(const std::vector<std::string>& paths) {
-    FNothingFound = "所选的文件中没有附件页。";
+    FNothingFound = kChineseNothingInFiles;
     // Each file tells its own form: one may be a saved page, the next UTF-16 text.
     std::vector<TThreadInput> inputs;
     for (const std::string& path : paths)

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/ReadingSession.h"
+#include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "online/WalkedReading.h"
 #include "platform/TError.h"
@@ -13,13 +14,12 @@
 #include "walk/WebAddress.h"
 
 void TForm1::bDecodeUrlClick() {
-    std::string address = Dialogs().AskText(
-        FHandle, Title(), "帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：",
-        FWalk->FLastThread);
+    std::string address =
+        Dialogs().AskText(FHandle, Title(), kChineseThreadAddress, FWalk->FLastThread);
     if (address.empty())
         return;
     if (!IsWebAddress(address)) {
-        ShowError("网址应以 http:// 或 https:// 开头");
+        ShowError(kChineseNotWebAddress);
         return;
     }
     // The first time only: a thread behind a login needs the person's cookies.

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "app/WindowTexts.h"
 #include "platform/WideText.h"
 #include "uMain.h"
 
@@ -168,6 +169,6 @@ void TForm1::Dropped(const TDropped& dropped) {
         DecodeFiles(dropped.Files);
         return;
     }
-    FNothingFound = "拖入的内容中没有附件页。";
+    FNothingFound = kChineseNothingDropped;
     DecodeText(dropped.Text, dropped.Html);
 }

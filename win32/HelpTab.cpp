@@ -1,5 +1,6 @@
 // The help tab's link: the product's web page opened by the shell, and its address on the
 // clipboard when nothing opens it.
+#include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "uMain.h"
 
@@ -7,7 +8,5 @@ void TForm1::Label9Click() {
     if (Dialogs().ShellOpen(FHandle, ZOLK_HOMEPAGE))
         return;
     CopyOwnText(ZOLK_HOMEPAGE);
-    Dialogs().Message(FHandle, Title(),
-                      std::string("没有能打开网页的浏览器。网址已复制到剪贴板：\n") + ZOLK_HOMEPAGE,
-                      MB_ICONINFORMATION);
+    Dialogs().Message(FHandle, Title(), ChineseNoBrowser(ZOLK_HOMEPAGE), MB_ICONINFORMATION);
 }
