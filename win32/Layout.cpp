@@ -68,7 +68,10 @@ const std::vector<TControlSpec>& WindowLayout() {
         {"lRecoveryHint", TKind::Label, "tabSetting", 232, 212, 345, 12,
          "页数（如 2）或数据页的百分比（如 10%），0 为不写。", false},
         {"bSaveSetting", TKind::Button, "tabSetting", 8, 16, 97, 25, "保存 (&V)", true},
-        {"lSettingSaved", TKind::Label, "tabSetting", 120, 22, 465, 14, "", false},
+        // Beside it: the edits dropped, and whether the save went through or the tab holds
+        // edits not saved yet.
+        {"bDiscardSetting", TKind::Button, "tabSetting", 120, 16, 97, 25, "放弃修改 (&R)", false},
+        {"lSettingSaved", TKind::Label, "tabSetting", 232, 22, 353, 14, "", false},
     };
     return layout;
 }

@@ -10,12 +10,14 @@
 #include "uMain.h"
 
 void TForm1::PagesChange() {
-    if (SendMessageW(Pages, TCM_GETCURSEL, 0, 0) != 3 || FSetting == nullptr)
+    // Edits not saved yet stay shown until they are saved or dropped.
+    if (SendMessageW(Pages, TCM_GETCURSEL, 0, 0) != 3 || FSetting == nullptr || FSettingsEdited)
         return;
     ShowStoredSettings();
 }
 
 void TForm1::ShowStoredSettings() {
+    FFillingSettings = true;
     SetText(lSettingSaved, "");
     const std::int32_t mode = FSetting->FZipMode;
     SendMessageW(cbZipMode, CB_SETCURSEL,
@@ -23,6 +25,24 @@ void TForm1::ShowStoredSettings() {
     SetText(eZipExcept, FSetting->FNoZipExts);
     SetText(ePageSize, std::to_string(FSetting->FPageSize));
     SetText(eRecoveryPages, FSetting->FRecoveryPages);
+    FFillingSettings = false;
+    SetSettingsEdited(false);
+}
+
+void TForm1::SettingsEdit() {
+    if (FFillingSettings)
+        return;
+    SetSettingsEdited(true);
+    SetText(lSettingSaved, kChineseSettingsEdited);
+}
+
+void TForm1::SetSettingsEdited(bool edited) {
+    FSettingsEdited = edited;
+    EnableWindow(bDiscardSetting, edited);
+}
+
+void TForm1::bDiscardSettingClick() {
+    ShowStoredSettings();
 }
 
 void TForm1::bSaveSettingClick() {
@@ -37,5 +57,6 @@ void TForm1::bSaveSettingClick() {
     }
     SetText(lSettingSaved, "");
     FSetting->Save();
+    SetSettingsEdited(false);
     SetText(lSettingSaved, kChineseSettingsSaved);
 }

@@ -315,7 +315,7 @@ void TForm1::CreateControls() {
     Label1 = at("Label1"), eZipExcept = at("eZipExcept"), Label2 = at("Label2");
     ePageSize = at("ePageSize"), Label3 = at("Label3"), lRecoveryPages = at("lRecoveryPages");
     eRecoveryPages = at("eRecoveryPages"), lRecoveryHint = at("lRecoveryHint");
-    lSettingSaved = at("lSettingSaved");
+    lSettingSaved = at("lSettingSaved"), bDiscardSetting = at("bDiscardSetting");
 }
 
 void TForm1::MakeFonts() {
@@ -424,6 +424,7 @@ void TForm1::FillControls() {
     }
     SetText(Memo1, lines);
     EnableWindow(bStartOver, FALSE);
+    EnableWindow(bDiscardSetting, FALSE);
     ShowTab(2);
 }
 
@@ -612,6 +613,12 @@ void TForm1::Command(HWND control, int code) {
         Run([this] { FileNameChange(); });
         return;
     }
+    if ((code == EN_CHANGE &&
+         (control == eZipExcept || control == ePageSize || control == eRecoveryPages)) ||
+        (code == CBN_SELCHANGE && control == cbZipMode)) {
+        Run([this] { SettingsEdit(); });
+        return;
+    }
     if (code == LBN_DBLCLK && control == lbFiles) {
         Run([this] { bSaveClick(); });
         return;
@@ -640,6 +647,7 @@ void TForm1::Command(HWND control, int code) {
         {"bSaveAll", &TForm1::bSaveAllClick},
         {"bOpen", &TForm1::bOpenClick},
         {"bSaveSetting", &TForm1::bSaveSettingClick},
+        {"bDiscardSetting", &TForm1::bDiscardSettingClick},
     };
     auto handler = handlers.find(name);
     if (handler != handlers.end())

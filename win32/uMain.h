@@ -83,6 +83,8 @@ public:
     // Settings and help tabs.
     void PagesChange();
     void bSaveSettingClick();
+    // Drops the settings tab's edits: the stored settings are shown again.
+    void bDiscardSettingClick();
     void Label9Click();
 
     // Puts a file named on the command line (or dropped) into the encode tab.
@@ -156,7 +158,12 @@ private:
     void ShowCopied();
     void FileNameChange();
     void ShowPagesCaption(const std::string& caption);
+    // The settings in force shown in the settings tab, which then holds no edit.
     void ShowStoredSettings();
+    // A field of the settings tab was edited: the tab says it is not saved, and keeps the
+    // edits shown until they are saved or dropped.
+    void SettingsEdit();
+    void SetSettingsEdited(bool edited);
     // The tips: each button's key where its caption carries no letter, the arrows' names.
     void MakeTips();
     void SetTip(HWND control, const std::string& tip);
@@ -191,7 +198,7 @@ private:
     HWND bSaveSetting = nullptr, GroupBox1 = nullptr, cbZipMode = nullptr, Label1 = nullptr,
          eZipExcept = nullptr, Label2 = nullptr, ePageSize = nullptr, Label3 = nullptr,
          lRecoveryPages = nullptr, eRecoveryPages = nullptr, lRecoveryHint = nullptr,
-         lSettingSaved = nullptr;
+         lSettingSaved = nullptr, bDiscardSetting = nullptr;
 
     TEncodedFile FEncoded;
     std::int32_t FCurrentPage = 0;
@@ -207,6 +214,8 @@ private:
     bool FBusy = false;
     bool FCopying = false;
     bool FQuitOnClose = false;
+    bool FSettingsEdited = false;  // the settings tab holds edits not saved yet
+    bool FFillingSettings = false; // the settings tab is being filled from the settings
     std::vector<std::function<void()>> FWhenIdle;
 };
 

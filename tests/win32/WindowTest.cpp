@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Encoding.h"
+#include "app/TypedSettings.h"
 #include "app/WindowRules.h"
 #include "Dialogs.h"
 #include "platform/WideText.h"
@@ -656,11 +657,17 @@ TEST_F(WindowTest, SavedSettingsAreInTheRegistryAndShownAgainOnTheTab) {
     }
     EXPECT_EQ(FDialogs.FMessages.size(), 4u);
     EXPECT_EQ(RegistryDword(L"PageSize"), 8000u);
-    // Unsaved edits are dropped when the person leaves the tab and comes back.
+    // Edits not saved stay, and are said, when the person leaves the tab and comes back,
+    // until they are dropped.
     Type("ePageSize", "9000");
+    EXPECT_EQ(Text(At("lSettingSaved")), kChineseSettingsEdited);
+    EXPECT_TRUE(IsWindowEnabled(At("bDiscardSetting")));
     SwitchTo(0);
     SwitchTo(3);
+    EXPECT_EQ(Text(At("ePageSize")), "9000");
+    Click("bDiscardSetting");
     EXPECT_EQ(Text(At("ePageSize")), "8000");
+    EXPECT_FALSE(IsWindowEnabled(At("bDiscardSetting")));
     // A hex page size is taken as its number.
     Type("ePageSize", "$1DB0");
     Click("bSaveSetting");
