@@ -62,7 +62,7 @@ void TForm1::ClipboardChange() {
     // Nothing is read while the window is not gathering, nor the window's own copies.
     if (FSession == nullptr || !FSession->Gathering() || FCopying || GetClipboardOwner() == FHandle)
         return;
-    if (FBusy) {
+    if (FBusy || FHandling > 1) {
         WhenIdle([this] { ClipboardChange(); });
         return;
     }

@@ -149,7 +149,7 @@ void TForm1::Drop(HDROP drop) {
     DragQueryPoint(drop, &dropped.Point);
     DragFinish(drop);
     if (!FBusy)
-        Dropped(dropped);
+        WhenIdle([this, dropped] { Dropped(dropped); });
 }
 
 void TForm1::Dropped(const TDropped& dropped) {

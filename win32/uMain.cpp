@@ -554,11 +554,15 @@ void TForm1::ShowCurrentException() {
 }
 
 void TForm1::Run(const std::function<void()>& handler) {
+    ++FHandling;
     try {
         handler();
     } catch (...) {
         ShowCurrentException();
     }
+    --FHandling;
+    if (FHandling == 0 && !FWhenIdle.empty())
+        PostMessageW(FHandle, kRunIdle, 0, 0);
 }
 
 void TForm1::RunLong(const std::string& label, const std::function<void()>& work,
@@ -579,7 +583,9 @@ void TForm1::RunLong(const std::string& label, const std::function<void()>& work
 }
 
 void TForm1::WhenIdle(std::function<void()> action) {
-    if (!FBusy) {
+    // Not in the middle of long work, nor of another handler (its dialog's loop delivers
+    // messages too): what that handler works on stays as it is until it is done.
+    if (!FBusy && FHandling <= 1) {
         action();
         return;
     }
@@ -794,7 +800,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kDropped: {
         TDropped dropped = std::exchange(FDropped, {});
-        Run([&] { Dropped(dropped); });
+        Run([&] { WhenIdle([this, dropped] { Dropped(dropped); }); });
         return 0;
     }
     case kRunIdle: {

@@ -212,6 +212,7 @@ private:
     std::string FLastThreadFolder;
     std::string FNothingFound;
     bool FBusy = false;
+    int FHandling = 0; // handlers running, one inside another's dialog
     bool FCopying = false;
     bool FQuitOnClose = false;
     bool FSettingsEdited = false;  // the settings tab holds edits not saved yet

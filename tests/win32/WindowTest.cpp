@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     std::string OpenCookiesFile(HWND) override { return {}; }
     std::string SaveFileName(HWND, const std::string& proposed) override {
         FProposed = proposed;
+        if (FDuringSave)
+            FDuringSave();
         return FSaveFile;
     }
     bool SelectFolder(HWND, const std::string& title, std::string& directory) override {
@@ -70,6 +73,7 @@ public:
     std::string FOpenFile, FSaveFile, FFolder, FText, FProposed, FFolderTitle;
     std::vector<std::string> FThreadFiles, FQuestions, FOpened;
     std::vector<TMessage> FMessages;
+    std::function<void()> FDuringSave; // what happens while the save dialog is open
     TReplace FReplace = TReplace::Skip;
     bool FConfirm = false, FOpens = true;
 };
@@ -554,6 +558,29 @@ TEST_F(WindowTest, GatheringReadsEachCopyWithTheOnesBeforeUntilStartingOver) {
     }
     Click("bStartOver");
     EXPECT_EQ(FoundCount(), 0);
+}
+
+TEST_F(WindowTest, ACopyGatheredWhileTheSaveDialogIsOpenIsReadOnceTheSaveIsDone) {
+    Encode("first.txt", "the first file\n");
+    const std::string first = Text(At("mText"));
+    Encode("second.txt", "the second file\n");
+    const std::string second = Text(At("mText"));
+    SendMessageW(At("cbGather"), BM_SETCHECK, BST_CHECKED, 0);
+    Click("cbGather");
+    // Copied in another program (the clipboard is not the window's own).
+    SetClipboardText(nullptr, first);
+    SendMessageW(FForm.Handle(), WM_CLIPBOARDUPDATE, 0, 0);
+    ASSERT_EQ(FoundCount(), 1);
+    FDialogs.FDuringSave = [&] {
+        SetClipboardText(nullptr, second);
+        SendMessageW(FForm.Handle(), WM_CLIPBOARDUPDATE, 0, 0);
+        EXPECT_EQ(FoundCount(), 1); // the list the save works on stays
+    };
+    FDialogs.FSaveFile = FFolder.Path("kept.txt");
+    Click("bSave");
+    EXPECT_EQ(ReadTestFile(FDialogs.FSaveFile), "the first file\n");
+    Pump();
+    EXPECT_EQ(FoundCount(), 2);
 }
 
 TEST_F(WindowTest, FilesDroppedOnTheDecodeTabAreReadAndOpenedThroughTheShell) {
