@@ -21,7 +21,7 @@ PACKAGES=(g++ cmake ninja-build zlib1g-dev libdeflate-dev libgtest-dev libbenchm
           fonts-wqy-zenhei pigz clang libclang-rt-14-dev libisal-dev qt6-translations-l10n
           scdoc librsvg2-bin dpkg-dev lintian desktop-file-utils appstream bash-completion man-db
           emscripten chromium time libcurl4-openssl-dev libgumbo-dev pkg-config
-          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip nsis)
+          g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 zip nsis xvfb xauth)
 FUZZ_TARGETS=(CollectFuzz BlockFuzz TextCodecFuzz DecompressFuzz StoreFuzz PageSizeFuzz ThreadFuzz
               EncodeFuzz RecoveryFuzz NextLinkFuzz ReplyFormFuzz TypedSettingsFuzz LoginPageFuzz)
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}

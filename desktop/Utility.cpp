@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "app/WindowRules.h"
 #include "Dialogs.h"
 
 QString AddTrailingBackslash(const QString& path) {
@@ -98,22 +99,10 @@ const char* const kRunnableTypes[] = {
     "application/x-executable-script",
 };
 
-const char* const kRunnableExtensions[] = {
-    "exe", "com", "bat", "cmd", "scr", "pif",         "msi",     "msp", "vbs",     "vbe",
-    "js",  "jse", "wsf", "wsh", "ps1", "hta",         "cpl",     "jar", "sh",      "bash",
-    "zsh", "csh", "ksh", "py",  "pyw", "pl",          "rb",      "php", "desktop", "appimage",
-    "run", "lnk", "reg", "msc", "inf", "application", "command",
-};
-
 } // namespace
 
 bool MayRunCode(const QString& path) {
-    QString extension = QFileInfo(path).suffix().toLower();
-    for (const char* runnable : kRunnableExtensions)
-        if (extension == QLatin1String(runnable))
-            return true;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.peek(2) == "#!")
+    if (RunsCodeByName(path.toStdString()) || RunsCodeByContent(path.toStdString()))
         return true;
     QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     for (const char* runnable : kRunnableTypes)

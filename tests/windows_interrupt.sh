@@ -11,6 +11,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 head -c 60000000 /dev/urandom > big.bin
 "$program" encode -c never -r 0 -s 7600 big.bin > pages.txt
+# The prefix's services run now: an interrupt falls on the program, never on their start.
+export ZOLK_WINE_BOOTED=1
 
 start=$(date +%s%N)
 "$program" decode -q -o "$work/out" "$work/pages.txt" > /dev/null

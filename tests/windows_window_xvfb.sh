@@ -22,7 +22,7 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/wine
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$work"' EXIT
 cp -a "$build/wine" "$WINEPREFIX"
-Wine() { ZOLK_WINE_DISPLAY=$DISPLAY "$here/../windows/wine.sh" "$work" "$@"; }
+Wine() { ZOLK_WINE_DISPLAY=1 "$here/../windows/wine.sh" "$work" "$@"; }
 Cli() { Wine "$build/cli/zolkattach.exe" "$@"; }
 WindowsPath() { echo "Z:$1" | tr / '\\'; }
 mkdir -p "$shots"

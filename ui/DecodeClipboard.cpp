@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "app/WindowTexts.h"
 #include "codec/uCodes.h"
 #include "DecodeClipboard.h"
 #include "Progress.h"
@@ -30,16 +31,12 @@ namespace {
 
 // What the clipboard holds when no page was found in it, and what to copy instead.
 QString ClipboardHint(const QMimeData* data) {
-    QString what;
+    TClipboardHeld held = TClipboardHeld::Text;
     if (data == nullptr || data->formats().isEmpty())
-        what = QStringLiteral("剪贴板是空的。");
+        held = TClipboardHeld::Nothing;
     else if (!data->hasText() && !data->hasHtml())
-        what = data->hasImage() ? QStringLiteral("剪贴板里是图片，不是文字。")
-                                : QStringLiteral("剪贴板里没有文字。");
-    else
-        what = QStringLiteral("剪贴板里的文字中没有附件页。");
-    return what + QStringLiteral("\n\n请在浏览器里打开帖子，按 Ctrl+A 全选、Ctrl+C 复制整页，"
-                                 "再按“对剪贴板解码”。附件页以“========= ZOLK 附件”开头。");
+        held = data->hasImage() ? TClipboardHeld::Image : TClipboardHeld::NoText;
+    return QString::fromStdString(ChineseClipboardHint(held));
 }
 
 bool HoldsMarkers(const QByteArray& text) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/ReadingSession.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "platform/TempFolder.h"
@@ -24,9 +25,7 @@ void TForm1::bOpenClick() {
     // A file from a forum post is not run without the person's word.
     if (MayRunCode(path) &&
         !Dialogs().Confirm(this, TApplication::Title(),
-                           QStringLiteral("“%1”是程序、脚本或启动器一类的文件，打开它会运行其中的"
-                                          "代码。只有在您信任发帖人时才应打开。\n\n仍然要打开吗？")
-                               .arg(name)))
+                           QString::fromStdString(ChineseRunsCodeQuestion(name.toStdString()))))
         return;
     const std::uint64_t generation = FSession->Generation();
     // The opener may end while the window works on something else: asked once it is done.
@@ -42,12 +41,14 @@ void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const QStrin
                         const QString& path) {
     // No desktop environment, or nothing registered for the type: the copy stays where it
     // is, and the person may keep it somewhere else, while the list still holds the file.
-    QString text = QStringLiteral("没有能打开“%1”的程序。文件已写入：\n%2").arg(name, path);
+    auto text = [&](bool saveElsewhere) {
+        return QString::fromStdString(
+            ChineseCannotOpen(name.toStdString(), path.toStdString(), saveElsewhere));
+    };
     if (FSession->Generation() != generation) {
-        Dialogs().Message(this, TApplication::Title(), text, QMessageBox::Information);
+        Dialogs().Message(this, TApplication::Title(), text(false), QMessageBox::Information);
         return;
     }
-    if (Dialogs().Confirm(this, TApplication::Title(),
-                          text + QStringLiteral("\n\n要把它另存到别处吗？")))
+    if (Dialogs().Confirm(this, TApplication::Title(), text(true)))
         SaveWithDialog(file);
 }

@@ -10,6 +10,7 @@
 
 #include "app/ReadingSession.h"
 #include "app/StoredSettings.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "platform/TError.h"
@@ -111,8 +112,9 @@ TExisting TForm1::MayReplace(std::size_t file, const QString& path, std::optiona
         return TExisting::Skip; // saved already
     if (forAll)
         return *forAll ? TExisting::Replace : TExisting::Skip;
-    switch (Dialogs().AskReplace(this, TApplication::Title(),
-                                 QStringLiteral("“%1”已存在，内容不同。要替换它吗？").arg(path))) {
+    switch (
+        Dialogs().AskReplace(this, TApplication::Title(),
+                             QString::fromStdString(ChineseReplaceQuestion(path.toStdString())))) {
     case TDialogs::TReplace::Replace:
         return TExisting::Replace;
     case TDialogs::TReplace::ReplaceAll:

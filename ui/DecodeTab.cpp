@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/ReadingSession.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
 #include "FormParts.h"
 #include "uMain.h"
@@ -77,7 +78,7 @@ void TForm1::DecodeText(char* text, std::size_t size, char* second, std::size_t 
 }
 
 void TForm1::DecodeFiles(const QStringList& paths) {
-    FNothingFound = QStringLiteral("所选的文件中没有附件页。");
+    FNothingFound = QString::fromUtf8(kChineseNothingInFiles);
     // Each file tells its own form: one may be a saved page, the next UTF-16 text.
     std::vector<TThreadInput> inputs;
     for (const QString& path : paths)

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/WindowTexts.h"
 #include "DecodeClipboard.h"
 #include "uMain.h"
 
@@ -51,7 +52,7 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     }
     QTimer::singleShot(0, this, [this, text = MimeText(*data), html = MimeHtml(*data)] {
-        FNothingFound = QStringLiteral("拖入的内容中没有附件页。");
+        FNothingFound = QString::fromUtf8(kChineseNothingDropped);
         DecodeBytes(text, html);
     });
 }

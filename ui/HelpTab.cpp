@@ -5,10 +5,11 @@
 #include <QPointer>
 #include <QTabWidget>
 
+#include "app/HelpText.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
 #include "desktop/Utility.h"
 #include "FormParts.h"
-#include "HelpText.h"
 #include "TApplication.h"
 #include "uMain.h"
 
@@ -57,7 +58,6 @@ void TForm1::Label9Click() {
 void TForm1::NoBrowser() {
     CopyOwnText(QStringLiteral(ZOLK_HOMEPAGE));
     Dialogs().Message(this, TApplication::Title(),
-                      QStringLiteral("没有能打开网页的浏览器。网址已复制到剪贴板：\n%1")
-                          .arg(QStringLiteral(ZOLK_HOMEPAGE)),
+                      QString::fromStdString(ChineseNoBrowser(ZOLK_HOMEPAGE)),
                       QMessageBox::Information);
 }

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "app/WindowRules.h"
 #include "desktop/Dialogs.h"
 #include "platform/ShownText.h"
 #include "platform/TError.h"
@@ -44,10 +45,7 @@ void TApplication::SetTitle(const QString& title) {
 }
 
 QString WithFullStop(const QString& message) {
-    // The project's own Chinese messages end in their own full stop.
-    if (!message.isEmpty() && message.back() > QChar(u'.') && message.back() != QChar(0x3002))
-        return message + u'.';
-    return message;
+    return QString::fromStdString(WithFullStop(message.toStdString()));
 }
 
 void TApplication::ShowException(const QString& message) {

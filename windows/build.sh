@@ -112,13 +112,8 @@ if [ ! -f "$out/cmake/wine/fonts.done" ]; then
     WINEPREFIX="$out/cmake/wine" wineserver -k
     touch "$out/cmake/wine/fonts.done"
 fi
-cmake --build "$out/cmake" -j "$jobs" --target zolkattach
-# The window, once the build has it (win32/).
-gui=
-if cmake --build "$out/cmake" --target help | grep -q '^zolkattach-gui:'; then
-    cmake --build "$out/cmake" -j "$jobs" --target zolkattach-gui
-    gui=$out/cmake/win32/zolkattach-gui.exe
-fi
+cmake --build "$out/cmake" -j "$jobs" --target zolkattach zolkattach-gui
+gui=$out/cmake/win32/zolkattach-gui.exe
 
 # The zip: the programs (without their debugging information), the manual as text and the
 # licence, with Windows line breaks.

@@ -1,5 +1,5 @@
-// The help tab's text: how to use the tool, in the program's own words. %1 stands for
-// the product's web page address.
+// The help tab's text, the same in every window: how to use the tool, in the program's own
+// words. %1 stands for the product's web page address.
 #pragma once
 
 inline constexpr char kHelpText[] = R"HELP(                                    * 使用帮助 *

@@ -1,0 +1,30 @@
+// What every window says in its own boxes and beside its list, in Chinese, worded once: the
+// clipboard that held no page, the questions before replacing or opening a file, what is
+// left to do when nothing opens it, the thread's address asked for.
+#pragma once
+
+#include <string>
+
+// What the clipboard held when no page was found in it.
+enum class TClipboardHeld { Nothing, Image, NoText, Text };
+// "剪贴板是空的。" and the like, then how to copy a thread instead.
+std::string ChineseClipboardHint(TClipboardHeld held);
+
+// Beside the list when the files read, or what was dropped, held no page.
+inline constexpr const char* kChineseNothingInFiles = "所选的文件中没有附件页。";
+inline constexpr const char* kChineseNothingDropped = "拖入的内容中没有附件页。";
+
+// Before a different file at path is replaced: "“<path>”已存在，内容不同。要替换它吗？".
+std::string ChineseReplaceQuestion(const std::string& path);
+// Before a found file that could run code is opened.
+std::string ChineseRunsCodeQuestion(const std::string& name);
+// Nothing opened the found file written to path; with saveElsewhere, the question whether
+// to save it somewhere else follows.
+std::string ChineseCannotOpen(const std::string& name, const std::string& path, bool saveElsewhere);
+// No browser opened the product's web page, whose address was put on the clipboard.
+std::string ChineseNoBrowser(const std::string& address);
+
+// The thread's address asked for, and refused when it is no web address.
+inline constexpr const char* kChineseThreadAddress =
+    "帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：";
+inline constexpr const char* kChineseNotWebAddress = "网址应以 http:// 或 https:// 开头";
