@@ -211,7 +211,9 @@ TPostPlan PlanFilePost(const TEncodedFile& encoded, const TFilePost& post) {
     for (int number : numbers) {
         if (number < 1 || number > plan.DataPages)
             continue;
-        if (record.Pages.count(number) != 0) {
+        // Pages the person lists are posted even when a post before confirmed them: a receiver
+        // reported them missing.
+        if (post.Pages.empty() && record.Pages.count(number) != 0) {
             plan.Done.push_back(number);
             continue;
         }

@@ -119,8 +119,7 @@ public:
             FOptions.Progress(news);
         }
         try {
-            TThreadEnd end = ReadToEnd(FClient, lastPage.empty() ? FThread : lastPage, FOrigin,
-                                       FOptions.MostThreadPages, FSeen, FOptions.Cancel);
+            TThreadEnd end = StartedEnd(lastPage);
             survey.LastPage = FLastPage = end.Url;
             for (const TPostPage& page : FPages)
                 if (FSeen.Holds(page.FileId, page.Count, page.Index))
@@ -149,6 +148,23 @@ public:
             survey.ChineseWhy = "帖子的回复表单要求输入验证码，本工具不代为填写";
         }
         return survey;
+    }
+
+    // The thread read to its end from the last page a post before left (the thread's first
+    // page when none, or when that page is gone: posts removed shorten a thread).
+    TThreadEnd StartedEnd(const std::string& lastPage) {
+        if (!lastPage.empty() && lastPage != FThread) {
+            try {
+                return ReadToEnd(FClient, lastPage, FOrigin, FOptions.MostThreadPages, FSeen,
+                                 FOptions.Cancel);
+            } catch (const TCancelled&) {
+                throw;
+            } catch (const TError&) {
+                // read from the first page
+            }
+        }
+        return ReadToEnd(FClient, FThread, FOrigin, FOptions.MostThreadPages, FSeen,
+                         FOptions.Cancel);
     }
 
     TPostOutcome Post(const std::string& lastPage) {
