@@ -266,7 +266,10 @@ TDryRun DryRunFilePost(const TPostPlan& plan, const TFilePost& post) {
         dry.ChineseText += "不能发：" + plan.ChineseTooLong + "\n";
         return dry;
     }
-    THttpClient client(post.Fetch);
+    TFetchOptions fetch = post.Fetch;
+    if (fetch.Cancel == nullptr)
+        fetch.Cancel = post.Post.Cancel;
+    THttpClient client(fetch);
     TThreadSurvey survey =
         SurveyThread(post.ThreadUrl, plan.Pages, client, post.Post, plan.LastPage);
     if (survey.Search.Found) {
@@ -300,7 +303,10 @@ TFilePosted PostFile(const TEncodedFile& encoded, const TPostPlan& plan, const T
         record.LastPage = lastPage;
         WriteRecord(record);
     };
-    THttpClient client(post.Fetch);
+    TFetchOptions fetch = post.Fetch;
+    if (fetch.Cancel == nullptr) // one flag ends the waits and the fetch at hand alike
+        fetch.Cancel = post.Post.Cancel;
+    THttpClient client(fetch);
     TFilePosted posted;
     posted.Outcome = PostPages(post.ThreadUrl, plan.Pages, client, options, plan.LastPage);
     const TPostOutcome& outcome = posted.Outcome;

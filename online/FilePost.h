@@ -28,8 +28,10 @@ struct TFilePost {
     std::vector<int> Pages;
     std::size_t MostReply = kDefaultMostReply; // bytes a reply may hold
     TFetchOptions Fetch;
-    TPostOptions Post; // its Confirmed is the call's own
-    bool Keep = true;  // keeps and reads what was done in the user's cache folder
+    // Its Confirmed is the call's own; its Cancel also ends the fetch at hand when
+    // Fetch.Cancel is not set.
+    TPostOptions Post;
+    bool Keep = true; // keeps and reads what was done in the user's cache folder
 };
 
 // The replies a post makes, checked before anything is sent.
