@@ -187,9 +187,9 @@ public:
             Leave(outcome);
             return outcome;
         }
+        const std::set<int> held(outcome.Held.begin(), outcome.Held.end());
         for (const TPostPage& page : FPages) {
-            if (std::find(outcome.Confirmed.begin(), outcome.Confirmed.end(), page.Number) !=
-                outcome.Confirmed.end())
+            if (held.count(page.Number) != 0)
                 continue;
             if (!PostOne(page, outcome))
                 break;
