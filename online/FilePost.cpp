@@ -24,6 +24,8 @@ constexpr char kRecordHead[] = "zolkattach post 1";
 struct TPostRecord {
     std::string Path; // empty when no record is kept
     std::string Thread, FileId, LastPage;
+    // The pages the file was cut into: pages of another cut are other pages.
+    std::string Cut;
     std::set<int> Pages;
 };
 
@@ -36,8 +38,11 @@ std::string RecordPath(const std::string& threadUrl, const std::string& fileId) 
 }
 
 // The record of the file and thread, empty when none was kept or it is not theirs.
-TPostRecord ReadRecord(const std::string& threadUrl, const std::string& fileId, int dataPages) {
+TPostRecord ReadRecord(const std::string& threadUrl, const TEncodedFile& encoded) {
+    const std::string& fileId = encoded.Record->FFileId;
+    const int dataPages = encoded.DataPageCount();
     TPostRecord record;
+    record.Cut = std::to_string(dataPages) + " pages of " + std::to_string(encoded.PageSize);
     record.Path = RecordPath(threadUrl, fileId);
     record.Thread = UrlWithoutPassword(threadUrl);
     record.FileId = fileId;
@@ -56,7 +61,7 @@ TPostRecord ReadRecord(const std::string& threadUrl, const std::string& fileId, 
     } catch (const TError&) {
         return record; // none kept yet, or one that cannot be read: the thread tells
     }
-    std::string thread, file, last;
+    std::string thread, file, last, cut;
     std::set<int> pages;
     bool head = false;
     for (std::size_t start = 0; start < text.size();) {
@@ -74,6 +79,8 @@ TPostRecord ReadRecord(const std::string& threadUrl, const std::string& fileId, 
             file = value;
         else if (key == "last")
             last = value;
+        else if (key == "cut")
+            cut = value;
         else if (key == "page") {
             int page = 0;
             auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), page);
@@ -82,7 +89,7 @@ TPostRecord ReadRecord(const std::string& threadUrl, const std::string& fileId, 
                 pages.insert(page);
         }
     }
-    if (head && thread == record.Thread && file == fileId &&
+    if (head && thread == record.Thread && file == fileId && cut == record.Cut &&
         OriginOf(last) == OriginOf(threadUrl)) {
         record.LastPage = last;
         record.Pages = std::move(pages);
@@ -94,7 +101,8 @@ void WriteRecord(const TPostRecord& record) {
     if (record.Path.empty())
         return;
     std::string text = std::string(kRecordHead) + "\nthread " + record.Thread + "\nfile " +
-                       record.FileId + "\nlast " + UrlWithoutPassword(record.LastPage) + "\n";
+                       record.FileId + "\ncut " + record.Cut + "\nlast " +
+                       UrlWithoutPassword(record.LastPage) + "\n";
     for (int page : record.Pages)
         text += "page " + std::to_string(page) + "\n";
     WriteFileAtomically(record.Path, text, TSync::Later);
@@ -206,12 +214,14 @@ TPostPlan PlanFilePost(const TEncodedFile& encoded, const TFilePost& post) {
     const std::string fileId = encoded.Record->FFileId;
     TPostRecord record;
     if (post.Keep)
-        record = ReadRecord(post.ThreadUrl, fileId, plan.DataPages);
+        record = ReadRecord(post.ThreadUrl, encoded);
     plan.LastPage = record.LastPage;
     for (int number : numbers) {
         if (number < 1 || number > plan.DataPages)
             continue;
-        if (record.Pages.count(number) != 0) {
+        // Pages the person lists are posted even when a post before confirmed them: a receiver
+        // reported them missing.
+        if (post.Pages.empty() && record.Pages.count(number) != 0) {
             plan.Done.push_back(number);
             continue;
         }
@@ -264,7 +274,10 @@ TDryRun DryRunFilePost(const TPostPlan& plan, const TFilePost& post) {
         dry.ChineseText += "不能发：" + plan.ChineseTooLong + "\n";
         return dry;
     }
-    THttpClient client(post.Fetch);
+    TFetchOptions fetch = post.Fetch;
+    if (fetch.Cancel == nullptr)
+        fetch.Cancel = post.Post.Cancel;
+    THttpClient client(fetch);
     TThreadSurvey survey =
         SurveyThread(post.ThreadUrl, plan.Pages, client, post.Post, plan.LastPage);
     if (survey.Search.Found) {
@@ -291,14 +304,17 @@ TFilePosted PostFile(const TEncodedFile& encoded, const TPostPlan& plan, const T
         throw TError(plan.TooLong, plan.ChineseTooLong);
     TPostRecord record;
     if (post.Keep)
-        record = ReadRecord(post.ThreadUrl, encoded.Record->FFileId, plan.DataPages);
+        record = ReadRecord(post.ThreadUrl, encoded);
     TPostOptions options = post.Post;
     options.Confirmed = [&](int page, const std::string& lastPage) {
         record.Pages.insert(page);
         record.LastPage = lastPage;
         WriteRecord(record);
     };
-    THttpClient client(post.Fetch);
+    TFetchOptions fetch = post.Fetch;
+    if (fetch.Cancel == nullptr) // one flag ends the waits and the fetch at hand alike
+        fetch.Cancel = post.Post.Cancel;
+    THttpClient client(fetch);
     TFilePosted posted;
     posted.Outcome = PostPages(post.ThreadUrl, plan.Pages, client, options, plan.LastPage);
     const TPostOutcome& outcome = posted.Outcome;

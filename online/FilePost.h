@@ -23,11 +23,15 @@ inline constexpr int kRepliesAsked = 3;
 
 struct TFilePost {
     std::string ThreadUrl;
-    std::vector<int> Pages; // the data pages to post, from 1, in order; empty for every one
+    // The data pages to post, from 1, in order, even those a post before confirmed; empty for
+    // every one that the thread does not hold.
+    std::vector<int> Pages;
     std::size_t MostReply = kDefaultMostReply; // bytes a reply may hold
     TFetchOptions Fetch;
-    TPostOptions Post; // its Confirmed is the call's own
-    bool Keep = true;  // keeps and reads what was done in the user's cache folder
+    // Its Confirmed is the call's own; its Cancel also ends the fetch at hand when
+    // Fetch.Cancel is not set.
+    TPostOptions Post;
+    bool Keep = true; // keeps and reads what was done in the user's cache folder
 };
 
 // The replies a post makes, checked before anything is sent.

@@ -180,6 +180,16 @@ def main():
             Expect(os.listdir(os.path.join(work, "cache", "zolkattach", "posts")),
                    "what was done is kept in the cache folder")
         WalkedBack(cut, ten, "a resumed post")
+        # A page the thread lost (a moderator removed it): --pages posts it again, whatever the
+        # record says.
+        lost = next(i for i, (_, text) in enumerate(cut.posts) if "ZOLKAttM" in text)
+        del cut.posts[lost]
+        result = Post(cut, ten, "-s", "400", "--pages", "1", check=0)
+        Expect(cut.accepted == 11 and len(Blocks(cut)) == 10, "--pages posts a lost page again")
+        WalkedBack(cut, ten, "a lost page posted again")
+        result = Post(cut, ten, "-s", "1000", check=0)
+        Expect(cut.accepted == 15 and "posted before" not in result.stderr,
+               "the same file cut into other pages: none of them taken as posted before")
 
         # Killed in the middle of a post (the process gone without a word), then resumed:
         # Windows programs under Wine are not killed so.

@@ -119,8 +119,7 @@ public:
             FOptions.Progress(news);
         }
         try {
-            TThreadEnd end = ReadToEnd(FClient, lastPage.empty() ? FThread : lastPage, FOrigin,
-                                       FOptions.MostThreadPages, FSeen, FOptions.Cancel);
+            TThreadEnd end = StartedEnd(lastPage);
             survey.LastPage = FLastPage = end.Url;
             for (const TPostPage& page : FPages)
                 if (FSeen.Holds(page.FileId, page.Count, page.Index))
@@ -151,6 +150,23 @@ public:
         return survey;
     }
 
+    // The thread read to its end from the last page a post before left (the thread's first
+    // page when none, or when that page is gone: posts removed shorten a thread).
+    TThreadEnd StartedEnd(const std::string& lastPage) {
+        if (!lastPage.empty() && lastPage != FThread) {
+            try {
+                return ReadToEnd(FClient, lastPage, FOrigin, FOptions.MostThreadPages, FSeen,
+                                 FOptions.Cancel);
+            } catch (const TCancelled&) {
+                throw;
+            } catch (const TError&) {
+                // read from the first page
+            }
+        }
+        return ReadToEnd(FClient, FThread, FOrigin, FOptions.MostThreadPages, FSeen,
+                         FOptions.Cancel);
+    }
+
     TPostOutcome Post(const std::string& lastPage) {
         TPostOutcome outcome;
         TThreadSurvey survey = Survey(lastPage);
@@ -171,9 +187,9 @@ public:
             Leave(outcome);
             return outcome;
         }
+        const std::set<int> held(outcome.Held.begin(), outcome.Held.end());
         for (const TPostPage& page : FPages) {
-            if (std::find(outcome.Confirmed.begin(), outcome.Confirmed.end(), page.Number) !=
-                outcome.Confirmed.end())
+            if (held.count(page.Number) != 0)
                 continue;
             if (!PostOne(page, outcome))
                 break;
