@@ -2,8 +2,8 @@
 """The fake forum that takes replies (tests/fake_post_forum.py) on 127.0.0.1 for the 自动发帖
 bookmarklet's test, with the threads it posts to: "main" (a form with a preview button, a
 changing token, a Referer check, a form time), "gbk" (GBK pages and multipart forms),
-"flood" (flood control naming its seconds), "ends" (the login ends after two replies) and
-"cancel". It prints its address, then serves until stopped; GET /state tells each thread's
+"flood" (flood control naming its seconds), "ends" (the login ends after two replies),
+"cancel" and "recovery". It prints its address, then serves until stopped; GET /state tells each thread's
 replies taken and refused, as JSON.
     post_forum.py FAKE_POST_FORUM_DIR"""
 import http.server
@@ -17,7 +17,8 @@ from fake_post_forum import TThread  # noqa: E402
 
 forum = fake_post_forum.TForum()
 for thread in (TThread("main"), TThread("gbk", charset="gbk", multipart=True),
-               TThread("flood", flood=1), TThread("ends", session_replies=2), TThread("cancel")):
+               TThread("flood", flood=1), TThread("ends", session_replies=2), TThread("cancel"),
+               TThread("recovery")):
     forum.Add(thread)
 
 

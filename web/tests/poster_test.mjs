@@ -5,7 +5,8 @@
 // the gap between pages read) and its interval set in its overlay, so that the whole runs in
 // seconds. Pages read from the clipboard are posted one reply each through a form with a
 // preview button, a changing token, a Referer check and a form time, and the command line
-// walks the thread back to the same bytes; posted again, nothing is sent. A GBK forum with
+// walks the thread back to the same bytes; posted again, nothing is sent. Pasted pages read
+// whatever stands around them, fields no block has refused; recovery pages. A GBK forum with
 // multipart forms; flood control naming its seconds (one refusal, then the pace kept); a
 // login that ends after two replies and a page without the login, each stopping with what it
 // is; 取消 stopping it between two replies. Every request goes to the forum's own host.
@@ -40,7 +41,7 @@ fs.writeFileSync(cookies, "# Netscape HTTP Cookie File\n127.0.0.1\tFALSE\t/\tFAL
 
 // A file of random bytes and its pages as the command line writes them.
 let seed = 44;
-function File(name, size) {
+function File(name, size, ...options) {
   const bytes = Buffer.alloc(size);
   for (let i = 0; i < size; i++) {
     seed = (seed * 1103515245 + 12345) >>> 0;
@@ -48,7 +49,7 @@ function File(name, size) {
   }
   const file = path.join(work, name);
   fs.writeFileSync(file, bytes);
-  const pages = execFileSync(cli, ["encode", "-s", "400", "-c", "never", file], { env }).toString("latin1");
+  const pages = execFileSync(cli, ["encode", "-s", "400", "-c", "never", ...options, file], { env }).toString("latin1");
   return { file, pages };
 }
 // The thread walked by the command line gives the file back byte for byte.
@@ -142,6 +143,37 @@ try {
   state = await State();
   Check(end.status === "没有发出新的页（第 1-4 页帖子中已有），共发回复 0 次；所有页都已在帖子中。" &&
         state.threads.main.accepted === 4, `posted again, nothing sent: "${end.status}"`);
+
+  // The pages pasted, as the overlay reads them: each block's file id and place from the
+  // fields after its marker, whatever line breaks and text stand around them; fields that
+  // no block has are no page's.
+  const first = four.pages.slice(0, four.pages.indexOf("========= ZOLK", 1));
+  const noPages = "框里没有 ZOLK 附件的页";
+  for (const [what, text, expected] of [
+    ["line breaks as LF", four.pages.replace(/\r\n/g, "\n"), 4],
+    ["every line break doubled, a blank before it", four.pages.replace(/\r\n/g, " \r\n\r\n"), 4],
+    ["replies around the pages", "楼主辛苦了\r\n" + four.pages + "谢谢\r\n", 4],
+    ["every page twice", four.pages + four.pages, 4],
+    ["version 02", first.replace(/(ZOLKAttM[0-9A-F]{8})01/, "$102"), 0],
+    ["an index outside the count", first.replace(/(ZOLKAttM[0-9A-F]{42})[0-9A-F]{8}/, "$100000000"), 0],
+    ["a lower-case file id", first.replace(/(ZOLKAttM[0-9A-F]{10})[0-9A-F]{32}/, (_, head) => head + "a".repeat(32)), 0],
+    ["fields cut by the text's end", first.slice(0, first.indexOf("ZOLKAttM") + 40), 0],
+    ["a block without its banner", first.slice(first.indexOf("ZOLKAttM")), 0],
+  ]) {
+    await Fill(text, "0.05");
+    const said = (await Overlay()).status;
+    Check(expected ? said.startsWith(`将发 ${expected} 页回复，`) : said.startsWith(noPages), `pasted, ${what}: "${said}"`);
+  }
+
+  // Recovery pages too, each found by its file id, group and row.
+  const recovered = File("recovered.bin", 1100, "-r", "2");
+  await Run("recovery");
+  await Fill(recovered.pages, "0.05");
+  end = await Post();
+  state = await State();
+  Check(end.status === "已发第 1-6 页，共发回复 6 次；所有页都已在帖子中。" && state.threads.recovery.accepted === 6,
+        `four data pages and two recovery pages: "${end.status}"`);
+  WalkedBack("recovery", recovered.file, "recovery pages");
 
   // A GBK forum with multipart forms: its hidden subject goes back in GBK, as the page's text does.
   const three = File("three.bin", 700);
