@@ -440,14 +440,16 @@
       boundary = "----zolkattach" + crypto.getRandomValues(new Uint32Array(4)).join("");
     } while (fields.some((field) => latin1.decode(field.value).includes(boundary) ||
                                     latin1.decode(field.name).includes(boundary)));
+    // A name in a part's header as browsers write it: '"' and line breaks escaped, byte by byte.
+    const ESCAPES = { 0x22: "%22", 0x0d: "%0D", 0x0a: "%0A" };
+    const headerName = (bytes) => joined([...bytes].map((byte) => ESCAPES[byte] ? utf8.encode(ESCAPES[byte])
+                                                                                 : Uint8Array.of(byte)));
     const parts = [];
-    for (const field of fields) {
-      const name = latin1.decode(field.name).replace(/"/g, "%22").replace(/\r/g, "%0D").replace(/\n/g, "%0A");
-      parts.push(Uint8Array.from(`--${boundary}\r\nContent-Disposition: form-data; name="${name}"` +
-                                 (field.file ? '; filename=""\r\nContent-Type: application/octet-stream' : "") +
-                                 "\r\n\r\n", (c) => c.charCodeAt(0)),
+    for (const field of fields)
+      parts.push(utf8.encode(`--${boundary}\r\nContent-Disposition: form-data; name="`), headerName(field.name),
+                 utf8.encode('"' + (field.file ? '; filename=""\r\nContent-Type: application/octet-stream' : "") +
+                             "\r\n\r\n"),
                  field.value, utf8.encode("\r\n"));
-    }
     parts.push(utf8.encode(`--${boundary}--\r\n`));
     return { url: form.action, method: "POST", body: joined(parts), type: `multipart/form-data; boundary=${boundary}` };
   };

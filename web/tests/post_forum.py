@@ -4,7 +4,8 @@ bookmarklet's test, with the threads it posts to: "main" (a form with a preview 
 changing token, a Referer check, a form time), "gbk" (GBK pages and multipart forms),
 "flood" (flood control naming its seconds), "ends" (the login ends after two replies),
 "cancel" and "recovery". It prints its address, then serves until stopped; GET /state tells each thread's
-replies taken and refused, as JSON.
+replies taken and refused and the pages' banners its posts hold
+(read back in the thread's character set), as JSON.
     post_forum.py FAKE_POST_FORUM_DIR"""
 import http.server
 import json
@@ -27,7 +28,8 @@ class THandler(fake_post_forum.Handler(forum)):
         if self.path != "/state":
             return super().do_GET()
         state = {name: {"accepted": thread.accepted, "refusals": thread.refusals,
-                        "previews": thread.previews, "posts": len(thread.posts)}
+                        "previews": thread.previews, "posts": len(thread.posts),
+                        "banners": sum(post.count("========= ZOLK 附件，由") for _, post in thread.posts)}
                  for name, thread in forum.threads.items()}
         hosts = sorted({headers.get("Host", "") for _, _, headers in forum.requests})
         body = json.dumps({"threads": state, "hosts": hosts}).encode()

@@ -49,7 +49,7 @@ function File(name, size, ...options) {
   }
   const file = path.join(work, name);
   fs.writeFileSync(file, bytes);
-  const pages = execFileSync(cli, ["encode", "-s", "400", "-c", "never", ...options, file], { env }).toString("latin1");
+  const pages = execFileSync(cli, ["encode", "-s", "400", "-c", "never", ...options, file], { env }).toString("utf8");
   return { file, pages };
 }
 // The thread walked by the command line gives the file back byte for byte.
@@ -165,6 +165,24 @@ try {
     Check(expected ? said.startsWith(`将发 ${expected} 页回复，`) : said.startsWith(noPages), `pasted, ${what}: "${said}"`);
   }
 
+  // A page longer than a reply may hold is refused before anything is sent, with the page
+  // size that fits, as the command line finds them.
+  const long = File("long.bin", 15000, "-s", "20000");
+  const planned = (() => {
+    try {
+      return execFileSync(cli, ["post", "--dry-run", "-s", "20000", "-c", "never", `${base}/p/main/thread`, long.file],
+                          { env, stdio: ["ignore", "pipe", "pipe"] }).toString();
+    } catch (error) {
+      return error.stdout.toString() + error.stderr.toString();
+    }
+  })();
+  const [, bytes, fits] = /page 1 is (\d+) bytes.*page size (\d+)/.exec(planned) || [];
+  await Fill(long.pages, "0.05");
+  await Click("开始发帖");
+  const refused = (await Overlay()).status;
+  Check(!!bytes && refused === `不能发：第 1 页有 ${bytes} 字节，超过回复可容纳的 10000 字节；请把分页设为 ${fits} 或更小再发。` &&
+        (await State()).threads.main.accepted === 4, `a page too long, as the command line says (${bytes}, ${fits}): "${refused}"`);
+
   // Recovery pages too, each found by its file id, group and row.
   const recovered = File("recovered.bin", 1100, "-r", "2");
   await Run("recovery");
@@ -175,14 +193,15 @@ try {
         `four data pages and two recovery pages: "${end.status}"`);
   WalkedBack("recovery", recovered.file, "recovery pages");
 
-  // A GBK forum with multipart forms: its hidden subject goes back in GBK, as the page's text does.
+  // A GBK forum with multipart forms: its hidden subject goes back in GBK, as the page's text
+  // does (its banner's Chinese read back as sent).
   const three = File("three.bin", 700);
   await Run("gbk");
   await Fill(three.pages, "0.05");
   end = await Post();
   state = await State();
   Check(end.status.startsWith("已发第 1-") && end.status.endsWith("所有页都已在帖子中。") &&
-        !state.threads.gbk.refusals.length, `GBK, multipart: "${end.status}" ${JSON.stringify(state.threads.gbk)}`);
+        !state.threads.gbk.refusals.length && state.threads.gbk.banners === 3, `GBK, multipart: "${end.status}" ${JSON.stringify(state.threads.gbk)}`);
   WalkedBack("gbk", three.file, "GBK");
 
   // Flood control that names its seconds: refused once, the pace kept after it.
