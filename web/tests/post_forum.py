@@ -3,7 +3,8 @@
 bookmarklet's test, with the threads it posts to: "main" (a form with a preview button, a
 changing token, a Referer check, a form time), "gbk" (GBK pages and multipart forms),
 "flood" (flood control naming its seconds), "ends" (the login ends after two replies),
-"cancel" and "recovery". It prints its address, then serves until stopped; GET /state tells each thread's
+"cancel", "recovery", and one for each stop: a length limit, moderation, a captcha, a form
+that sends to another host. It prints its address, then serves until stopped; GET /state tells each thread's
 replies taken and refused and the pages' banners its posts hold
 (read back in the thread's character set), as JSON.
     post_forum.py FAKE_POST_FORUM_DIR"""
@@ -19,7 +20,8 @@ from fake_post_forum import TThread  # noqa: E402
 forum = fake_post_forum.TForum()
 for thread in (TThread("main"), TThread("gbk", charset="gbk", multipart=True),
                TThread("flood", flood=1), TThread("ends", session_replies=2), TThread("cancel"),
-               TThread("recovery")):
+               TThread("recovery"), TThread("limit", limit=500), TThread("moderate", moderate=True),
+               TThread("captcha", captcha=True), TThread("away", away=True)):
     forum.Add(thread)
 
 

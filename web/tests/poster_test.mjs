@@ -8,8 +8,9 @@
 // walks the thread back to the same bytes; posted again, nothing is sent. Pasted pages read
 // whatever stands around them, fields no block has refused; recovery pages. A GBK forum with
 // multipart forms; flood control naming its seconds (one refusal, then the pace kept); a
-// login that ends after two replies and a page without the login, each stopping with what it
-// is; 取消 stopping it between two replies. Every request goes to the forum's own host.
+// login that ends after two replies, a page without the login, a length limit, moderation, a
+// captcha and a form that sends elsewhere, each stopping with what it is; 取消 stopping it
+// between two replies. Every request goes to the forum's own host.
 //   node poster_test.mjs PAGE.html POST_FORUM.py FAKE_POST_FORUM_DIR ZOLKATTACH WORK_DIR
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -222,6 +223,21 @@ try {
   Check(end.status.includes("已停下（第 2 页：论坛显示的是登录页面，没有回复表单：请在浏览器中登录后再点书签）") &&
         end.status.includes("还剩第 2-4 页，稍后再发会从这里继续") && state.threads.ends.accepted === 2,
         `the login ends: "${end.status}"`);
+
+  // The stops, each at page 1, saying what it is.
+  for (const [thread, said, accepted] of [
+    ["limit", "第 1 页：论坛认为内容太长（“", 0],
+    ["moderate", "第 1 页：论坛将回复交由审核（“", 1],
+    ["captcha", "第 1 页：论坛要求输入验证码（“", 0],
+    ["away", "第 1 页：帖子的回复表单发往别的网站", 0],
+  ]) {
+    await Run(thread);
+    await Fill(four.pages, "0.05");
+    end = await Post();
+    state = await State();
+    Check(end.status.includes(`已停下（${said}`) && end.status.includes("还剩第 1-4 页") &&
+          state.threads[thread].accepted === accepted, `${thread}: "${end.status}"`);
+  }
 
   // 取消 between two replies: nothing is sent after it.
   await Run("cancel");
