@@ -469,8 +469,8 @@
     ["tooSoon", ["间隔", "間隔", "太快", "稍后", "稍候", "秒", "flood", "too fast", "too soon", "second", "wait"]],
   ];
   const secondsIn = (text, from) => {
-    const window = text.slice(Math.max(0, from - MOST_MESSAGE / 2), from + MOST_MESSAGE);
-    const match = /(?<![0-9])([0-9]{1,6}) *(秒|second|sec |secs)/.exec(window);
+    const near = text.slice(Math.max(0, from - MOST_MESSAGE / 2), from + MOST_MESSAGE);
+    const match = /(?<![0-9])([0-9]{1,6}) *(秒|second|sec |secs)/.exec(near);
     return match ? Number(match[1]) : -1;
   };
   const answerOf = (page) => {
@@ -478,7 +478,7 @@
     const html = page.doc.documentElement ? lower(page.doc.documentElement.outerHTML.slice(0, MOST_READ)) : "";
     const password = !!page.doc.querySelector("input[type=password i]:not([disabled])");
     for (const [kind, words] of ANSWERS) {
-      const at = Math.min(...words.map((word) => lowered.indexOf(word)).filter((at) => at >= 0));
+      const at = Math.min(...words.map((word) => lowered.indexOf(word)).filter((each) => each >= 0));
       if (at !== Infinity) return { kind, message: around(text, at), seconds: kind === "tooSoon" ? secondsIn(lowered, at) : -1 };
       if (kind === "captcha" && (html.includes("seccode") || html.includes("captcha")))
         return { kind, message: "", seconds: -1 };
