@@ -208,7 +208,16 @@
 
   // ---- The thread's pages, as fetched from this site with the person's login.
   const failure = (reason) => Object.assign(new Error(reason), { reason });
-  const pause = (seconds) => new Promise((done) => setTimeout(done, Math.max(0, seconds) * 1000));
+  // A wait that 取消 ends at once.
+  const pause = (seconds) => new Promise((done) => {
+    const end = () => {
+      clearTimeout(timer);
+      stopper.signal.removeEventListener("abort", end);
+      done();
+    };
+    const timer = setTimeout(end, Math.max(0, seconds) * 1000);
+    stopper.signal.addEventListener("abort", end);
+  });
   const fetched = async (url, options = {}) => {
     let response;
     try {

@@ -2,7 +2,8 @@
 """The fake forum that takes replies (tests/fake_post_forum.py) on 127.0.0.1 for the 自动发帖
 bookmarklet's test, with the threads it posts to: "main" (a form with a preview button, a
 changing token, a Referer check, a form time), "gbk" (GBK pages and multipart forms),
-"flood" (flood control naming its seconds), "ends" (the login ends after two replies),
+"flood" (flood control naming its seconds), "restart" (flood control naming none that
+restarts its window on every refused try), "ends" (the login ends after two replies),
 "cancel", "recovery", and one for each stop: a length limit, moderation, a captcha, a form
 that sends to another host. It prints its address, then serves until stopped; GET /state tells each thread's
 replies taken and refused and the pages' banners its posts hold
@@ -19,7 +20,8 @@ from fake_post_forum import TThread  # noqa: E402
 
 forum = fake_post_forum.TForum()
 for thread in (TThread("main"), TThread("gbk", charset="gbk", multipart=True),
-               TThread("flood", flood=1), TThread("ends", session_replies=2), TThread("cancel"),
+               TThread("flood", flood=1),
+               TThread("restart", flood=1, flood_says_seconds=False, flood_restarts=True), TThread("ends", session_replies=2), TThread("cancel"),
                TThread("recovery"), TThread("limit", limit=500), TThread("moderate", moderate=True),
                TThread("captcha", captcha=True), TThread("away", away=True)):
     forum.Add(thread)

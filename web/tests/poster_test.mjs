@@ -7,7 +7,8 @@
 // preview button, a changing token, a Referer check and a form time, and the command line
 // walks the thread back to the same bytes; posted again, nothing is sent. Pasted pages read
 // whatever stands around them, fields no block has refused; recovery pages. A GBK forum with
-// multipart forms; flood control naming its seconds (one refusal, then the pace kept); a
+// multipart forms; flood control naming its seconds (one refusal, then the pace kept), and
+// one naming none that restarts its window on every refused try; a
 // login that ends after two replies, a page without the login, a length limit, moderation, a
 // captcha and a form that sends elsewhere, each stopping with what it is; 取消 stopping it
 // between two replies. Every request goes to the forum's own host.
@@ -214,6 +215,15 @@ try {
         end.seen.some((text) => /下一页 [1-3] 秒后/.test(text)),
         `flood control: one refusal, then waited (${JSON.stringify(state.threads.flood)}): "${end.status}"`);
   WalkedBack("flood", three.file, "flood control");
+  // Flood control that names no seconds and restarts its window on every refused try: a
+  // longer wait, kept as the pace.
+  await Run("restart");
+  await Fill(three.pages, "0.05");
+  end = await Post();
+  state = await State();
+  Check(end.status.endsWith("所有页都已在帖子中。") && state.threads.restart.refusals.length === 1 &&
+        state.threads.restart.accepted === 3,
+        `flood control restarting its window: one refusal (${JSON.stringify(state.threads.restart)}): "${end.status}"`);
 
   // The login ends after two replies: the post stops at the page that cannot be confirmed.
   await Run("ends");
@@ -246,7 +256,8 @@ try {
   await page.waitForFunction(() => /^已发 1\/4 页，下一页 \d 秒后/.test(window.__zolkOverlay.querySelector("[role=status]").textContent),
                              { timeout: 20000 });
   await Click("取消");
-  await new Promise((done) => setTimeout(done, 1500));
+  // It ends at once, in the middle of its wait.
+  await new Promise((done) => setTimeout(done, 300));
   end = await Overlay();
   state = await State();
   Check(end.status === "已发第 1 页，共发回复 1 次；已取消；还剩第 2-4 页，稍后再发会从这里继续。" &&
