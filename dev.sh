@@ -112,7 +112,14 @@ TestWeb() {
     # The bookmarklet on the fake forum, its copied thread decoded by the command line.
     cp web/tests/bookmarklet_test.mjs build-web/
     work=$(mktemp -d)
-    node build-web/bookmarklet_test.mjs web/bookmarklet.js tests/fake_forum.py \
+    node build-web/bookmarklet_test.mjs build-web/zolkattach.html tests/fake_forum.py \
+        "$BUILD_DIR/cli/zolkattach" "$work"
+    rm -rf "$work"
+    # The 自动发帖 bookmarklet posting to the fake forum that takes replies, its thread walked
+    # back by the command line.
+    cp web/tests/poster_test.mjs build-web/
+    work=$(mktemp -d)
+    node build-web/poster_test.mjs build-web/zolkattach.html web/tests/post_forum.py tests \
         "$BUILD_DIR/cli/zolkattach" "$work"
     rm -rf "$work"
 }

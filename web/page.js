@@ -576,39 +576,43 @@ async function PasteFromClipboard() {
   return DecodeTexts(await PastedTexts(plain, html), `剪贴板里的 ${Count((plain || html).length)} 个字符`, asked);
 }
 $("pasteButton").onclick = PasteFromClipboard;
-// The bookmarklet is for a forum's page: clicked here, it only says where it goes.
-$("bookmarklet").addEventListener("click", (event) => {
-  event.preventDefault();
-  $("bookmarkletStatus").textContent = "请把“整帖复制”拖到书签栏，再在论坛帖子的网页上点它。";
-});
-// Its code for a phone's bookmark: by the clipboard, else from the selected text area,
-// else left selected there to be copied by hand.
-$("copyBookmarklet").onclick = async () => {
-  const code = $("bookmarklet").getAttribute("href");
-  const copied = "书签代码已复制：把它粘贴成书签的网址。";
-  try {
-    if (navigator.clipboard && navigator.clipboard.writeText) {
-      await navigator.clipboard.writeText(code);
-      return Say("bookmarkletStatus", copied);
+// The bookmarklets (整帖复制, 自动发帖) are for a forum's page: clicked here, one only says
+// where it goes. Its code for a phone's bookmark: by the clipboard, else from the selected
+// text area, else left selected there to be copied by hand.
+for (const [link, code, status, button, name] of [
+  ["bookmarklet", "bookmarkletCode", "bookmarkletStatus", "copyBookmarklet", "整帖复制"],
+  ["posterBookmarklet", "posterCode", "posterStatus", "copyPoster", "自动发帖"]]) {
+  $(link).addEventListener("click", (event) => {
+    event.preventDefault();
+    $(status).textContent = `请把“${name}”拖到书签栏，再在论坛帖子的网页上点它。`;
+  });
+  $(button).onclick = async () => {
+    const text = $(link).getAttribute("href");
+    const copied = "书签代码已复制：把它粘贴成书签的网址。";
+    try {
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        await navigator.clipboard.writeText(text);
+        return Say(status, copied);
+      }
+    } catch (error) {
+      // refused: the text area's turn
     }
-  } catch (error) {
-    // refused: the text area's turn
-  }
-  const area = $("bookmarkletCode");
-  area.value = code;
-  area.hidden = false;
-  area.focus();
-  area.select();
-  let done = false;
-  try {
-    done = document.execCommand("copy");
-  } catch (error) {
-    done = false;
-  }
-  if (done)
-    return Say("bookmarkletStatus", copied);
-  Say("bookmarkletStatus", "浏览器不让网页复制：请长按下面框里的代码，全选，再拷贝。", true);
-};
+    const area = $(code);
+    area.value = text;
+    area.hidden = false;
+    area.focus();
+    area.select();
+    let done = false;
+    try {
+      done = document.execCommand("copy");
+    } catch (error) {
+      done = false;
+    }
+    if (done)
+      return Say(status, copied);
+    Say(status, "浏览器不让网页复制：请长按下面框里的代码，全选，再拷贝。", true);
+  };
+}
 
 async function DecodeFiles(entries) {
   if (!entries.length)
@@ -701,6 +705,11 @@ class PageList {
   }
   All() {
     return Array.from({ length: this.length }, (_, i) => this.Page(i));
+  }
+  // Every page in one text, one after the other as each ends (in its own line break), which
+  // is how the decoder and 自动发帖 read them.
+  Joined() {
+    return new TextDecoder().decode(this.bytes.subarray(0, this.length ? this.ends[this.length - 1] : 0));
   }
 }
 let pages = new PageList(), dataPages = 0, current = 0, copied = new Set();
@@ -828,24 +837,31 @@ function ShowPage(page) {
     $(id).disabled = page <= 1;
   for (const id of ["next", "last"])
     $(id).disabled = page >= pages.length;
-  $("copy").disabled = $("copyAndNext").disabled = !pages.length;
+  $("copy").disabled = $("copyAndNext").disabled = $("copyAll").disabled = !pages.length;
 }
 $("first").onclick = () => pages.length && ShowPage(1);
 $("prev").onclick = () => current > 1 && ShowPage(current - 1);
 $("next").onclick = () => current < pages.length && ShowPage(current + 1);
 $("last").onclick = () => pages.length && ShowPage(pages.length);
+// Puts text on the clipboard; what kept it off, in words, or nothing.
+async function CopyText(text) {
+  try {
+    if (!navigator.clipboard || !navigator.clipboard.writeText)
+      throw new DOMException("", "NotSupportedError");
+    await navigator.clipboard.writeText(text);
+  } catch (error) {
+    return error.name === "NotAllowedError" ? "浏览器不让网页写剪贴板（网页不在前台、没有被点过时会这样）"
+                                            : "这个浏览器不让网页写剪贴板";
+  }
+  return null;
+}
 // A page is marked copied only when the browser says it is on the clipboard.
 async function Copy() {
   if (!pages.length)
     return false;
   const page = current;
-  try {
-    if (!navigator.clipboard || !navigator.clipboard.writeText)
-      throw new DOMException("", "NotSupportedError");
-    await navigator.clipboard.writeText(pages.Page(page - 1));
-  } catch (error) {
-    const why = error.name === "NotAllowedError" ? "浏览器不让网页写剪贴板（网页不在前台、没有被点过时会这样）"
-                                                 : "这个浏览器不让网页写剪贴板";
+  const why = await CopyText(pages.Page(page - 1));
+  if (why) {
     Say("copyStatus", `没能拷贝第 ${page} 页：${why}。请先点一下这个网页，再按一次“拷贝”；` +
                       "也可以在下面的框里选中全部文字，自己拷贝。", true);
     return false;
@@ -856,6 +872,16 @@ async function Copy() {
   return true;
 }
 $("copy").onclick = Copy;
+// Every page at once, for 自动发帖 (or to be kept elsewhere).
+$("copyAll").onclick = async () => {
+  if (!pages.length)
+    return;
+  const count = pages.length;
+  const why = await CopyText(pages.Joined());
+  if (why)
+    return Say("copyStatus", `没能拷贝全部 ${count} 页：${why}。请先点一下这个网页，再按一次“拷贝全部页”。`, true);
+  Say("copyStatus", `全部 ${count} 页已拷贝：在论坛帖子的网页上点书签“自动发帖”，它把每一页发成一个回复。`);
+};
 $("copyAndNext").onclick = async () => {
   if (await Copy() && current < pages.length)
     ShowPage(current + 1);

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Joins the page's sources into the one HTML file that is shipped, and writes the service
 worker beside it:
-join_page.py TEMPLATE STYLE WORKER SCRIPT MODULE BOOKMARKLET ICON SERVICE_WORKER TARGET.
+join_page.py TEMPLATE STYLE WORKER SCRIPT MODULE BOOKMARKLET POSTER THREAD_LINKS ICON
+SERVICE_WORKER TARGET.
 The template (the markup) holds a marker for each of the others: the styles, the worker's
 script with the codec's module before it (texts the page starts its workers from), and the
-page's script; the bookmarklet's source goes into its link and the icon into the manifest
-the page makes. Every part stands inside the file, so that it works from file:// and
+page's script; each bookmarklet's source (整帖复制 and 自动发帖, with what both read of a
+forum's pages put in at its marker) goes into its link and the icon into the manifest the
+page makes. Every part stands inside the file, so that it works from file:// and
 offline."""
 import base64
 import os
@@ -14,7 +16,8 @@ import shutil
 import sys
 import urllib.parse
 
-template, style, worker, script, module, bookmarklet, icon, service_worker, target = sys.argv[1:10]
+(template, style, worker, script, module, bookmarklet, poster, thread_links, icon, service_worker,
+ target) = sys.argv[1:12]
 
 
 def Read(path):
@@ -42,10 +45,23 @@ for name in parts:
         sys.exit(f"{template}: the marker /*{name}*/ stands there once")
 # One pass, so that nothing put in is read for markers again.
 text = re.sub(r"/\*(ZOLK_[A-Z]+)\*/", lambda match: parts.get(match.group(1), match.group(0)), text)
-# A javascript: address keeps the source's line breaks as %0A, so its comments end where they
-# did; nothing of it can close the attribute it stands in.
-text = text.replace("%ZOLK_BOOKMARKLET%",
-                    "javascript:" + urllib.parse.quote(Read(bookmarklet), safe=""))
+links = Read(thread_links)
+
+
+def Bookmarklet(path):
+    # A javascript: address keeps the source's line breaks as %0A, so its comments end where
+    # they did; nothing of it can close the attribute it stands in.
+    source = Read(path)
+    if source.count("/*ZOLK_THREAD_LINKS*/") != 1:
+        sys.exit(f"{path}: the marker /*ZOLK_THREAD_LINKS*/ stands there once")
+    return "javascript:" + urllib.parse.quote(source.replace("/*ZOLK_THREAD_LINKS*/", links),
+                                              safe="")
+
+
+for marker, path in (("%ZOLK_BOOKMARKLET%", bookmarklet), ("%ZOLK_POSTER%", poster)):
+    if text.count(marker) != 1:
+        sys.exit(f"{template}: the marker {marker} stands there once")
+    text = text.replace(marker, Bookmarklet(path))
 with open(icon, "rb") as file:
     svg = base64.b64encode(file.read()).decode("ascii")
 text = text.replace("%ZOLK_ICON%", "data:image/svg+xml;base64," + svg)

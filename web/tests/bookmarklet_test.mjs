@@ -10,15 +10,19 @@
 // files exactly, junk left out, and decodes to exactly the thread's files. A thread whose
 // fourth page always drops its connection gives the first three, said so in Chinese; a
 // thread behind a policy that forbids fetching names the policy, and where nothing copies,
-// the thread is downloaded as a .txt. Leaves a screenshot of its overlay.
-//   node bookmarklet_test.mjs BOOKMARKLET.js FAKE_FORUM.py ZOLKATTACH WORK_DIR [SCREENSHOT]
+// the thread is downloaded as a .txt. Run as the page built it (from its link in PAGE.html).
+// Leaves a screenshot of its overlay.
+//   node bookmarklet_test.mjs PAGE.html FAKE_FORUM.py ZOLKATTACH WORK_DIR [SCREENSHOT]
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import puppeteer from "puppeteer-core";
 
-const [source, forumScript, cli, work, screenshot] = process.argv.slice(2);
+const [pagePath, forumScript, cli, work, screenshot] = process.argv.slice(2);
+// The bookmarklet as the page's link holds it.
+const source = decodeURIComponent(
+  /id="bookmarklet"[^>]*href="javascript:([^"]*)"/.exec(fs.readFileSync(pagePath, "utf8"))[1]);
 let failures = 0;
 function Check(ok, what) {
   console.log(`bookmarklet_test: ${ok ? "ok" : "FAILED"}: ${what}`);
@@ -104,7 +108,7 @@ try {
     await page.goto(url);
     await page.bringToFront();
     if (before) await page.evaluate(before);
-    return { walk: page.evaluate(fs.readFileSync(source, "utf8")) };
+    return { walk: page.evaluate(source) };
   };
 
   // The whole thread.

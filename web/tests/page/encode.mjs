@@ -1,10 +1,12 @@
 // The encode tab: the module's errors in the page's language, the size limit, pages that name
 // their file and a refusal after them, a file gone
 // from the disk, copying that the clipboard takes or refuses, an encoding's progress, and
-// the self-test, which leaves the encode tab's status alone.
+// 拷贝全部页 (every page in one text that decodes to the file), and the self-test, which
+// leaves the encode tab's status alone.
 import fs from "node:fs";
 import path from "node:path";
-import { Blank, Check, Close, EncodePicked, Fresh, Random, Show, TextOf, WaitFor, Watch, work } from "./harness.mjs";
+import { execFileSync } from "node:child_process";
+import { Blank, Check, Close, EncodePicked, Fresh, Random, Show, TextOf, WaitFor, Watch, cli, plainFile, work } from "./harness.mjs";
 import { Failing } from "./decode.mjs";
 
 export async function Run() {
@@ -99,6 +101,21 @@ export async function Run() {
     Check(state.got === state.pages[0] && firstMarked === marked && state.info === pageAfter &&
           state.status.startsWith(said) && (marked || state.status.includes("请先点一下这个网页")),
           `a copy the clipboard ${what}: "${state.status}"`);
+    // 拷贝全部页: every page in one text, which decodes to the file, for 自动发帖.
+    await copying.click("#copyAll");
+    await WaitFor(copying, "copyStatus", /全部 3 页/);
+    const all = await copying.evaluate(() => ({ got: window.clipboardGot,
+                                                status: document.getElementById("copyStatus").textContent }));
+    Check(all.got === state.pages.join("") && (marked ? all.status.startsWith("全部 3 页已拷贝：") && all.status.includes("自动发帖")
+                                                     : all.status.startsWith("没能拷贝全部 3 页：") && all.status.includes("拷贝全部页")),
+          `拷贝全部页, the clipboard ${what}: "${all.status}"`);
+    if (marked) {
+      const file = path.join(work, "all-pages.txt"), out = path.join(work, "all-pages");
+      fs.writeFileSync(file, all.got);
+      execFileSync(cli, ["decode", "-o", out, file], { env: { ...process.env, XDG_CONFIG_HOME: work } });
+      Check(fs.readFileSync(path.join(out, "plain.bin")).equals(fs.readFileSync(plainFile)),
+            "拷贝全部页's text decodes to the file encoded");
+    }
     await Close(copying);
   }
 

@@ -150,6 +150,17 @@ export async function Run() {
         /书签栏/.test(await desktop.$eval("#bookmarkletStatus", (p) => p.textContent)),
         "the 整帖复制 link clicked on the page runs nothing and says where it goes");
   await desktop.$eval("#bookmarkletStatus", (p) => (p.textContent = ""));
+  // So does 自动发帖's, beside 拷贝全部页 on the encode tab.
+  await Show(desktop, "showEncode");
+  const poster = await desktop.$eval("#posterBookmarklet", (a) => a.getAttribute("href"));
+  Check(poster.startsWith("javascript:") && decodeURIComponent(poster.slice(11)).includes("ZOLK 自动发帖") &&
+        decodeURIComponent(poster.slice(11)).includes("const nextOf"), "the 自动发帖 link holds its bookmarklet, with the next-page finder");
+  await desktop.click("#posterBookmarklet");
+  Check(await desktop.evaluate(() => window.__zolkPost === undefined) &&
+        /书签栏/.test(await desktop.$eval("#posterStatus", (p) => p.textContent)),
+        "the 自动发帖 link clicked on the page runs nothing and says where it goes");
+  await desktop.$eval("#posterStatus", (p) => (p.textContent = ""));
+  await Show(desktop, "showDecode");
   Check(await desktop.evaluate(() => document.getElementById("phoneBookmarklet").getClientRects().length === 0),
         "on a desktop the phone's steps for the bookmarklet stay hidden");
   const dark = await desktop.evaluate(() => getComputedStyle(document.body).backgroundColor);
