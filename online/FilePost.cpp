@@ -12,6 +12,7 @@
 #include "platform/ShownText.h"
 #include "platform/TempFolder.h"
 #include "platform/TError.h"
+#include "walk/PagesSeen.h"
 #include "walk/WebAddress.h"
 
 namespace {
@@ -248,6 +249,7 @@ TPostPlan PlanFilePost(const TEncodedFile& encoded, const TFilePost& post) {
         page.FileId = fileId;
         page.Count = static_cast<std::size_t>(plan.DataPages);
         page.Index = static_cast<std::size_t>(number - 1);
+        page.ChunkDigest = TPagesSeen::ChunkDigest(page.Text);
         plan.Pages.push_back(std::move(page));
     }
     const double each = std::max(post.Post.Interval, post.Post.FormWait);

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "BlockBuilder.h"
 #include "online/FilePost.h"
 #include "platform/TError.h"
+#include "walk/PagesSeen.h"
 
 namespace {
 
@@ -55,6 +57,43 @@ TEST(FilePlan, PostsEveryDataPageWithItsIdAndIndex) {
               "10 replies to \"https://bbs.example/thread-1-1.html\", about 5 minutes at "
               "one every 30 s");
     EXPECT_EQ(plan.ChineseText, "将发 10 页回复，每 30 秒一页，约需 5 分钟");
+}
+
+// A stranger who saw the first reply can seal a block of the same id, count and index with
+// other content before the true page is posted: the thread holds the page only as its own
+// block, so that the poster posts it all the same.
+TEST(FilePlan, APageIsInTheThreadOnlyAsItsOwnBlock) {
+    TEncodedFile encoded = Encoded(3000, 400);
+    TPostPlan plan = PlanFilePost(encoded, Asked());
+    const TPostPage& page = plan.Pages[1];
+    ASSERT_FALSE(page.ChunkDigest.empty());
+    TBlockSpec forged;
+    forged.FileId = page.FileId;
+    forged.Count = static_cast<std::int32_t>(page.Count);
+    forged.Index = static_cast<std::int32_t>(page.Index);
+    forged.Chunk = "Zm9yZ2Vk";
+    const std::string chatter = "\r\n谢谢楼主\r\n";
+
+    TPagesSeen seen;
+    seen.Add(chatter + forged.Build() + chatter);
+    EXPECT_TRUE(seen.Holds(page.FileId, page.Count, page.Index));
+    EXPECT_FALSE(seen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
+    seen.Add(chatter + page.Text + chatter);
+    EXPECT_TRUE(seen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
+
+    // A block of the same id claiming another count, after the true page, takes nothing.
+    TBlockSpec recount = forged;
+    recount.Count = forged.Count + 5;
+    seen.Add(recount.Build());
+    EXPECT_TRUE(seen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
+
+    // The true block beside the forged one in one merged post, either first.
+    for (const std::string& merged :
+         {forged.Build() + chatter + page.Text, page.Text + chatter + forged.Build()}) {
+        TPagesSeen thread;
+        thread.Add(merged);
+        EXPECT_TRUE(thread.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
+    }
 }
 
 TEST(FilePlan, PostsTheListedPagesAlone) {

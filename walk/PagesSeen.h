@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
+#include "codec/MD5Op.h"
 #include "codec/uCodes.h"
 
 // Which data pages of each file the walk has met so far, from each page read on its own.
@@ -43,7 +45,8 @@ public:
                     for (std::size_t i = 0; i < record->FBlocks.size(); ++i)
                         if (!record->FBlocks[i].empty()) {
                             ++read;
-                            added |= Note(record->FFileId, record->FBlocks.size(), i);
+                            added |= Note(record->FFileId, record->FBlocks.size(), i,
+                                          record->FBlocks[i].View());
                         }
         }
         std::size_t markers = 0, whole = 0;
@@ -66,24 +69,52 @@ public:
         return added || std::max(read, whole) < markers;
     }
     int Files() const { return static_cast<int>(FFiles.size()); }
-    // Whether data page index (from 0) of the file of that id and count was met.
-    bool Holds(const std::string& fileId, std::size_t count, std::size_t index) const {
+    // Whether data page index (from 0) of the file of that id and count was met; with a
+    // chunk digest (ChunkDigest), whether it was met carrying that chunk: a block sealed by a
+    // stranger under the same id and index but with other content is no such page.
+    bool Holds(const std::string& fileId, std::size_t count, std::size_t index,
+               const std::string& chunkDigest = "") const {
         auto file = FFiles.find(fileId);
-        return file != FFiles.end() && file->second.Count == count &&
-               file->second.Have.count(index) != 0;
+        if (file == FFiles.end())
+            return false;
+        auto cut = file->second.find(count);
+        if (cut == file->second.end())
+            return false;
+        auto place = cut->second.find(index);
+        return place != cut->second.end() &&
+               (chunkDigest.empty() || place->second.count(chunkDigest) != 0);
+    }
+    // The digest of the chunk that the first whole block in text carries (a page's text, as
+    // encoded); empty when it holds none.
+    static std::string ChunkDigest(const std::string& text) {
+        std::string working = text;
+        MakeWorkingText(working);
+        for (std::size_t at = FindMagic(working, 0); at != std::string::npos;
+             at = FindMagic(working, at + 1)) {
+            std::string fileId;
+            std::int32_t length = 0;
+            const auto position = static_cast<std::int64_t>(at) + 1;
+            if (TFileFormat::CheckBlock(working, position, fileId, length))
+                return DigestHex(TFileFormat::ReadOffer(working, position).Chunk.View());
+        }
+        return "";
     }
     int Complete() const {
         int complete = 0;
         for (const auto& [id, file] : FFiles)
-            complete += file.Have.size() == file.Count ? 1 : 0;
+            complete += std::any_of(file.begin(), file.end(),
+                                    [](const auto& cut) { return cut.second.size() == cut.first; })
+                            ? 1
+                            : 0;
         return complete;
     }
 
 private:
-    struct TFile {
-        std::size_t Count = 0;
-        std::unordered_set<std::size_t> Have;
-    };
+    // The pages met of one file id, by the count of pages they claim (a forged count is
+    // kept apart and costs the true pages nothing), each page with the digests of the chunks
+    // met for it (one, but for forged blocks; each took a whole block of the text).
+    using TPages = std::unordered_map<std::size_t, std::set<std::string>>;
+    using TFile = std::map<std::size_t, TPages>;
 
     // The blocks that stand whole in the working text; markers counts the block magics met,
     // whole those that began a block. A forged magic costs the digest of what it claims:
@@ -107,24 +138,22 @@ private:
             ++whole;
             added |=
                 Note(fileId, static_cast<std::size_t>(BlockNumberAt(working, magic, kCountField)),
-                     static_cast<std::size_t>(BlockNumberAt(working, magic, kIndexField)));
+                     static_cast<std::size_t>(BlockNumberAt(working, magic, kIndexField)),
+                     TFileFormat::ReadOffer(working, magic + 1).Chunk.View());
             at = FindMagic(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
         }
         return added;
     }
 
-    // Notes block index of a file of count blocks; true when it was not met before. The
-    // pages met are kept, not the pages claimed: a forged count costs nothing.
-    bool Note(const std::string& fileId, std::size_t count, std::size_t index) {
+    // Notes block index of a file of count blocks, carrying chunk; true when the index was
+    // not met before. The pages met are kept, not the pages claimed.
+    bool Note(const std::string& fileId, std::size_t count, std::size_t index,
+              std::string_view chunk) {
         if (index >= count)
             return false;
-        TFile& file = FFiles[fileId];
-        // A count that changes (a forged block) starts the file over.
-        if (file.Count != count) {
-            file.Count = count;
-            file.Have.clear();
-        }
-        return file.Have.insert(index).second;
+        auto [place, added] = FFiles[fileId][count].try_emplace(index);
+        place->second.insert(DigestHex(chunk));
+        return added;
     }
 
     std::map<std::string, TFile> FFiles;

@@ -122,7 +122,7 @@ public:
             TThreadEnd end = StartedEnd(lastPage);
             survey.LastPage = FLastPage = end.Url;
             for (const TPostPage& page : FPages)
-                if (FSeen.Holds(page.FileId, page.Count, page.Index))
+                if (FSeen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest))
                     survey.Held.push_back(page.Number);
             survey.FormPage = end.Url;
             survey.Search = FindReplyForm(end.Text, end.Url, end.Charset);
@@ -172,7 +172,7 @@ public:
         TThreadSurvey survey = Survey(lastPage);
         outcome.LastPage = survey.LastPage;
         for (const TPostPage& page : FPages) {
-            if (FSeen.Holds(page.FileId, page.Count, page.Index)) {
+            if (FSeen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest)) {
                 outcome.Held.push_back(page.Number);
                 Confirm(outcome, page);
             }
@@ -181,7 +181,8 @@ public:
             // Told as the stop of the first page that the thread does not hold.
             int first = 0;
             for (const TPostPage& page : FPages)
-                if (first == 0 && !FSeen.Holds(page.FileId, page.Count, page.Index))
+                if (first == 0 &&
+                    !FSeen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest))
                     first = page.Number;
             Stop(outcome, survey.Stop, survey.Why, survey.ChineseWhy, first);
             Leave(outcome);
@@ -284,12 +285,12 @@ private:
     bool Arrived(const TPostPage& page, const TFetchedPage& answer) {
         if (OriginOf(answer.Url) == FOrigin)
             FSeen.Add(answer.Text);
-        if (FSeen.Holds(page.FileId, page.Count, page.Index))
+        if (FSeen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest))
             return true;
         TThreadEnd end = ReadToEnd(FClient, FLastPage, FOrigin, FOptions.MostThreadPages, FSeen,
                                    FOptions.Cancel);
         FLastPage = end.Url;
-        return FSeen.Holds(page.FileId, page.Count, page.Index);
+        return FSeen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest);
     }
 
     // Posts one page until it is found in the thread; false when the post stops.

@@ -25,6 +25,10 @@ struct TPostPage {
     std::string Text; // what the reply says: the page's text
     std::string FileId;
     std::size_t Count = 0, Index = 0; // the file's data pages, and this one's index from 0
+    // The digest of the chunk its block carries (TPagesSeen::ChunkDigest): a page is in the
+    // thread only as its own block, never as another sealed under its id and index. Empty:
+    // any block of that id and index.
+    std::string ChunkDigest;
 };
 
 struct TPostNews {
