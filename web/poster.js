@@ -107,16 +107,17 @@
       if (recovery) {
         const [groups, rows, group, row] = fields.slice(6).map(number);
         if (count < 1 || group >= groups || row >= rows) continue;
-        blocks.push({ key: `${fileId} R${group}.${row}`, fileId, count, recovery: true });
+        blocks.push({ key: `${fileId} R${group}.${row}`, fileId, count, recovery: true, at: match.index });
       } else {
         const index = number(fields[4]);
         if (index >= count) continue;
-        blocks.push({ key: `${fileId} ${index}`, fileId, count, index, recovery: false });
+        blocks.push({ key: `${fileId} ${index}`, fileId, count, index, recovery: false, at: match.index });
       }
     }
     return blocks;
   };
 
+  const compact = (text) => text.replace(/\s+/g, "");
   // The pages of the text pasted: each opens with the page's banner line and holds one
   // block; a block seen before is one page, posted once.
   const pagesOf = (text) => {
@@ -132,7 +133,8 @@
         recoveries.set(block.fileId, before + 1);
         number = block.count + before + 1;
       }
-      pages.push({ ...block, number, text: piece.replace(/\r?\n/g, "\r\n").replace(/(\r\n)?$/, "\r\n") });
+      pages.push({ ...block, number, text: piece.replace(/\r?\n/g, "\r\n").replace(/(\r\n)?$/, "\r\n"),
+                   block: compact(piece.slice(block.at)) });
     }
     return pages;
   };
@@ -264,7 +266,18 @@
     return parts.join("\n");
   };
   const seen = new Set(); // the blocks met in the thread, by file id and place
-  const note = (doc) => blocksIn(textOf(doc)).forEach((block) => seen.add(block.key));
+  // The pages posted, by file id and place: each is in the thread only as its own block,
+  // whole (blanks aside). A block that a stranger sealed under its id and place with other
+  // content never passes for it; each compare ends where a block differs, and the next
+  // marker stands past what matched, so the work stays linear in the text.
+  let wanted = new Map();
+  const note = (doc) => {
+    const text = compact(textOf(doc));
+    for (const block of blocksIn(text)) {
+      const own = wanted.get(block.key);
+      if (own === undefined || text.startsWith(own, block.at)) seen.add(block.key);
+    }
+  };
   // Reads the thread from its page at from to its end (no next page, one read before, one on
   // another site, or MOST_THREAD_PAGES read), noting its blocks; its last page.
   const readToEnd = async (from) => {
@@ -499,6 +512,7 @@
 
   // ---- The post.
   const posting = async (pages, pace) => {
+    wanted = new Map(pages.map((page) => [page.key, page.block]));
     const thread = location.href.split("#")[0];
     const confirmed = new Set(), held = [];
     let replies = 0, lastPage = thread, stop = "";

@@ -4,7 +4,8 @@ bookmarklet's test, with the threads it posts to: "main" (a form with a preview 
 changing token, a Referer check, a form time), "gbk" (GBK pages and multipart forms),
 "flood" (flood control naming its seconds), "restart" (flood control naming none that
 restarts its window on every refused try), "ends" (the login ends after two replies),
-"cancel", "recovery", and one for each stop: a length limit, moderation, a captcha, a form
+"cancel", "recovery", "forged" (where a stranger posts what POST /stranger/NAME
+carries, as it stands), and one for each stop: a length limit, moderation, a captcha, a form
 that sends to another host. It prints its address, then serves until stopped; GET /state tells each thread's
 replies taken and refused and the pages' banners its posts hold
 (read back in the thread's character set), as JSON.
@@ -22,12 +23,22 @@ forum = fake_post_forum.TForum()
 for thread in (TThread("main"), TThread("gbk", charset="gbk", multipart=True),
                TThread("flood", flood=1),
                TThread("restart", flood=1, flood_says_seconds=False, flood_restarts=True), TThread("ends", session_replies=2), TThread("cancel"),
-               TThread("recovery"), TThread("limit", limit=500), TThread("moderate", moderate=True),
+               TThread("recovery"), TThread("forged"), TThread("limit", limit=500), TThread("moderate", moderate=True),
                TThread("captcha", captcha=True), TThread("away", away=True)):
     forum.Add(thread)
 
 
 class THandler(fake_post_forum.Handler(forum)):
+    def do_POST(self):
+        if not self.path.startswith("/stranger/"):
+            return super().do_POST()
+        thread = forum.threads[self.path.split("/")[2]]
+        text = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode()
+        with thread.lock:
+            thread.posts.append(["路人", text])
+        self.send_response(204)
+        self.end_headers()
+
     def do_GET(self):
         if self.path != "/state":
             return super().do_GET()

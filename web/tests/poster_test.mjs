@@ -14,6 +14,7 @@
 // between two replies. Every request goes to the forum's own host.
 //   node poster_test.mjs PAGE.html POST_FORUM.py FAKE_POST_FORUM_DIR ZOLKATTACH WORK_DIR
 import { execFileSync, spawn } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
@@ -145,6 +146,25 @@ try {
   state = await State();
   Check(end.status === "没有发出新的页（第 1-4 页帖子中已有），共发回复 0 次；所有页都已在帖子中。" &&
         state.threads.main.accepted === 4, `posted again, nothing sent: "${end.status}"`);
+
+  // A stranger who saw the first page seals a block of the same file id and place as page 2
+  // with other content before it is posted: it never passes for page 2, which is posted
+  // all the same, and the thread decodes to the file.
+  const sealed = File("sealed.bin", 1100);
+  const second = sealed.pages.split(/(?=^========= ZOLK)/m)[1];
+  const block = second.slice(second.indexOf("ZOLKAttM")).replace(/\s+/g, "");
+  const length = parseInt(block.slice(8, 16), 16);
+  const body = block.slice(8, length + 8 - 32);
+  const altered = body.slice(0, -1) + (body.endsWith("A") ? "B" : "A");
+  const forged = "ZOLKAttM" + altered + crypto.createHash("md5").update(altered).digest("hex").toUpperCase();
+  await fetch(`${base}/stranger/forged`, { method: "POST", body: "我先贴一页：\r\n" + forged + "\r\n" });
+  await Run("forged");
+  await Fill(sealed.pages, "0.05");
+  end = await Post();
+  state = await State();
+  Check(end.status === "已发第 1-4 页，共发回复 4 次；所有页都已在帖子中。" && state.threads.forged.accepted === 4,
+        `a forged page 2 before the post passes over nothing: "${end.status}"`);
+  WalkedBack("forged", sealed.file, "a forged page beside the true ones");
 
   // The pages pasted, as the overlay reads them: each block's file id and place from the
   // fields after its marker, whatever line breaks and text stand around them; fields that
