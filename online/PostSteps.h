@@ -1,0 +1,34 @@
+// What a front end that asks its person step by step (the window) needs beside FilePost.h:
+// the pace read as the person types it, the form's wait as the tests shorten it, the plan
+// told with the file whose pages go out, whether it is asked about first, and what a
+// cancelled post kept. The same rules and words for every such front end.
+#pragma once
+
+#include <string>
+
+#include "FilePost.h"
+
+// The seconds between one reply and the next as typed ("30", "0.5", blanks around): a
+// decimal number from 0 to 86400; throws TError naming what does not read.
+double ReadPostInterval(const std::string& text);
+
+// The few seconds between fetching a form and sending it, shortened by the tests alone
+// through ZOLKATTACH_FORM_WAIT, as the command line reads it; throws TError when it does not
+// read.
+void TakeFormWait(TPostOptions& options);
+
+// Whether the plan is asked about before it is posted (more than kRepliesAsked replies).
+bool PostAsksFirst(const TPostPlan& plan);
+
+// The plan with the file whose pages go out and the thread: "发“a.bin”的页（12.0 KB，分页
+// 7600，未压缩）到帖子 ADDRESS：将发 4 页回复，每 30 秒一页，约需 90 秒", the recovery pages
+// said to stay behind when there are any.
+std::string ChinesePostPlan(const TEncodedFile& encoded, const TPostPlan& plan,
+                            const TFilePost& post);
+// The same as a question, asked once before posting (PostAsksFirst).
+std::string ChinesePostPlanQuestion(const TEncodedFile& encoded, const TPostPlan& plan,
+                                    const TFilePost& post);
+
+// A post cancelled after the news last told (none: nothing told yet): what the thread holds
+// of the plan's pages, that it is kept, and how to go on.
+std::string ChinesePostCancelled(const TPostPlan& plan, const TPostNews* last);

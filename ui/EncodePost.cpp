@@ -1,0 +1,114 @@
+// The encode tab's post: the file's pages sent as replies to a thread, one reply a page, by
+// the posting flow that the command line uses too (online/FilePost), on the worker thread in
+// one progress box with 取消.
+#include <mutex>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/StoredSettings.h"
+#include "desktop/Dialogs.h"
+#include "FormParts.h"
+#include "online/PostSteps.h"
+#include "platform/TError.h"
+#include "settings/uSetting.h"
+#include "TApplication.h"
+#include "uMain.h"
+#include "walk/WebAddress.h"
+
+namespace {
+
+// The pace forums accept, proposed each time.
+const QString kProposedInterval = QStringLiteral("30");
+
+} // namespace
+
+void TForm1::CreatePostButton() {
+    // The encode tab's controls fill it as designed: the post's button stands in the free
+    // room beside the tabs, shown while the encode tab is.
+    bPost = new QPushButton(QStringLiteral("发到帖子 (&T)..."), Pages);
+    bPost->setObjectName(QStringLiteral("bPost"));
+    bPost->setToolTip(QStringLiteral("把文件的每一页作为一个回复发到帖子（用您的登录），可随时"
+                                     "取消，之后再发会接着发"));
+    Pages->setCornerWidget(bPost, Qt::TopRightCorner);
+}
+
+void TForm1::bPostClick() {
+    const std::string path = eFileName->text().toStdString();
+    // The pages shown when they are of the file in the field, else its pages made first.
+    if (!PagesAreOf(FEncoded, path)) {
+        bEncodeClick();
+        if (!PagesAreOf(FEncoded, path))
+            return; // refused, failed or cancelled: said already
+    }
+    TDialogs::TThreadAsked asked{FLastPostThread, QString::fromStdString(FWalk->FCookiesFile)};
+    if (!AskThreadAndCookies(
+            QStringLiteral("要回复的帖子的网址（文件的每一页发成一个回复；Cookies 文件带上您在"
+                           "论坛的登录）："),
+            asked))
+        return;
+    TFilePost post;
+    post.ThreadUrl = asked.Address.toStdString();
+    post.Fetch.CookiesFile = asked.CookiesFile.toStdString();
+    // Kept in memory alone, and in the store the walk's way: without a password.
+    FLastPostThread = QString::fromStdString(UrlWithoutPassword(post.ThreadUrl));
+    FWalk->FCookiesFile = post.Fetch.CookiesFile;
+    SaveRemembered(*FWalk);
+    QString interval = kProposedInterval;
+    while (true) {
+        interval = Dialogs().AskText(this, TApplication::Title(),
+                                     QStringLiteral("两个回复之间的秒数（论坛常限制发帖速度，"
+                                                    "默认 30 秒）："),
+                                     interval);
+        if (interval.isEmpty())
+            return;
+        try {
+            post.Post.Interval = ReadPostInterval(interval.toStdString());
+            break;
+        } catch (const TError& error) {
+            ShowError(QString::fromStdString(error.Chinese()));
+        }
+    }
+    TakeFormWait(post.Post);
+    const TPostPlan plan = PlanFilePost(FEncoded, post);
+    if (!plan.ChineseTooLong.empty()) {
+        ShowError(
+            QStringLiteral("没有发帖：%1。").arg(QString::fromStdString(plan.ChineseTooLong)));
+        return;
+    }
+    if (PostAsksFirst(plan) &&
+        !Dialogs().Confirm(this, TApplication::Title(),
+                           QString::fromStdString(ChinesePostPlanQuestion(FEncoded, plan, post))))
+        return;
+
+    std::atomic<bool> cancel{false};
+    post.Fetch.Cancel = &cancel;
+    post.Post.Cancel = &cancel;
+    std::mutex lock;
+    QString status =
+        QString::fromStdString(ChinesePostPlan(FEncoded, plan, post)) + QStringLiteral(" ...");
+    std::optional<TPostNews> last;
+    post.Post.Progress = [&](const TPostNews& news) {
+        std::lock_guard<std::mutex> hold(lock);
+        last = news;
+        status = QString::fromStdString(news.ChineseText);
+    };
+    TFilePosted posted;
+    try {
+        RunLong(
+            status, [&] { posted = PostFile(FEncoded, plan, post); }, &cancel, nullptr,
+            [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                return status;
+            });
+    } catch (const TCancelled&) {
+        Dialogs().Message(
+            this, TApplication::Title(),
+            QString::fromStdString(ChinesePostCancelled(plan, last ? &*last : nullptr)),
+            QMessageBox::Information);
+        return;
+    }
+    Dialogs().Message(this, TApplication::Title(), QString::fromStdString(posted.ChineseText),
+                      posted.Done ? QMessageBox::Information : QMessageBox::Warning);
+}
