@@ -18,6 +18,11 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// "发“a.bin”的页（...）", and on a line of its own "到帖子 ADDRESS".
+std::string Heading(const TEncodedFile& encoded, const TFilePost& post) {
+    return "发" + ChinesePagesOf(encoded) + "\n到帖子 " + ShownUrl(post.ThreadUrl);
+}
+
 } // namespace
 
 double ReadPostInterval(const std::string& text) {
@@ -43,20 +48,26 @@ bool PostAsksFirst(const TPostPlan& plan) {
 std::string ChinesePostPlan(const TEncodedFile& encoded, const TPostPlan& plan,
                             const TFilePost& post) {
     const bool recovery = encoded.PageCount() > encoded.DataPageCount();
-    return "发" + ChinesePagesOf(encoded) + "到帖子 " + ShownUrl(post.ThreadUrl) + "：" +
-           plan.ChineseText + (recovery ? "（恢复页不发）" : "");
+    return Heading(encoded, post) + "\n" + plan.ChineseText + (recovery ? "（恢复页不发）" : "");
 }
 
 std::string ChinesePostPlanQuestion(const TEncodedFile& encoded, const TPostPlan& plan,
                                     const TFilePost& post) {
-    return ChinesePostPlan(encoded, plan, post) + "。\n\n" + ChinesePostQuestion(plan);
+    const bool recovery = encoded.PageCount() > encoded.DataPageCount();
+    return Heading(encoded, post) + (recovery ? "（恢复页不发）" : "") + "\n\n" +
+           ChinesePostQuestion(plan);
 }
 
-std::string ChinesePostCancelled(const TPostPlan& plan, const TPostNews* last) {
+std::string ChinesePostEnded(const TEncodedFile& encoded, const TFilePosted& posted) {
+    return ChinesePagesOf(encoded) + "：" + posted.ChineseText;
+}
+
+std::string ChinesePostCancelled(const TEncodedFile& encoded, const TPostPlan& plan,
+                                 const TPostNews* last) {
     const int total = static_cast<int>(plan.Pages.size());
     const int confirmed = last ? last->Confirmed : 0;
-    return "已取消：本次要发的 " + std::to_string(total) + " 页中，帖子里已确认 " +
-           std::to_string(confirmed) + " 页，已记下" +
+    return ChinesePagesOf(encoded) + "：已取消，本次要发的 " + std::to_string(total) +
+           " 页中，帖子里已确认 " + std::to_string(confirmed) + " 页，已记下" +
            (confirmed < total ? "；再把同一文件发到同一帖子，会接着发其余的页。"
                               : "，所有页都已在帖子中。");
 }

@@ -20,15 +20,18 @@ void TakeFormWait(TPostOptions& options);
 // Whether the plan is asked about before it is posted (more than kRepliesAsked replies).
 bool PostAsksFirst(const TPostPlan& plan);
 
-// The plan with the file whose pages go out and the thread: "发“a.bin”的页（12.0 KB，分页
-// 7600，未压缩）到帖子 ADDRESS：将发 4 页回复，每 30 秒一页，约需 90 秒", the recovery pages
-// said to stay behind when there are any.
+// The plan with the file whose pages go out and the thread, one line each: "发“a.bin”的页
+// （12.0 KB，分页 7600，未压缩）", "到帖子 ADDRESS", "将发 4 页回复，每 30 秒一页，约需 90 秒",
+// the recovery pages said to stay behind when there are any.
 std::string ChinesePostPlan(const TEncodedFile& encoded, const TPostPlan& plan,
                             const TFilePost& post);
-// The same as a question, asked once before posting (PostAsksFirst).
+// The same as the question asked once before posting (PostAsksFirst).
 std::string ChinesePostPlanQuestion(const TEncodedFile& encoded, const TPostPlan& plan,
                                     const TFilePost& post);
 
-// A post cancelled after the news last told (none: nothing told yet): what the thread holds
-// of the plan's pages, that it is kept, and how to go on.
-std::string ChinesePostCancelled(const TPostPlan& plan, const TPostNews* last);
+// How a post ended, after whose pages it posted: "“a.bin”的页（...）：已发第 1-4 页……".
+std::string ChinesePostEnded(const TEncodedFile& encoded, const TFilePosted& posted);
+// A post cancelled after the news last told (none: nothing told yet), after whose pages it
+// posted: what the thread holds of the plan's pages, that it is kept, and how to go on.
+std::string ChinesePostCancelled(const TEncodedFile& encoded, const TPostPlan& plan,
+                                 const TPostNews* last);

@@ -105,10 +105,11 @@ void TForm1::bPostClick() {
     } catch (const TCancelled&) {
         Dialogs().Message(
             this, TApplication::Title(),
-            QString::fromStdString(ChinesePostCancelled(plan, last ? &*last : nullptr)),
+            QString::fromStdString(ChinesePostCancelled(FEncoded, plan, last ? &*last : nullptr)),
             QMessageBox::Information);
         return;
     }
-    Dialogs().Message(this, TApplication::Title(), QString::fromStdString(posted.ChineseText),
+    Dialogs().Message(this, TApplication::Title(),
+                      QString::fromStdString(ChinesePostEnded(FEncoded, posted)),
                       posted.Done ? QMessageBox::Information : QMessageBox::Warning);
 }

@@ -83,13 +83,14 @@ private slots:
         QCOMPARE(FDialogs->Confirmed.size(), qsizetype(1));
         const QString question = FDialogs->Confirmed[0];
         QVERIFY2(question.contains(QStringLiteral("发“post.bin”的页（")) &&
-                     question.contains(QStringLiteral("到帖子 ") + Thread("first")) &&
+                     question.contains(QStringLiteral("\n到帖子 ") + Thread("first") + "\n") &&
                      question.contains(QStringLiteral("将发 4 页回复")) &&
                      question.endsWith(QStringLiteral("确定要发吗？")),
                  qPrintable(question));
         QCOMPARE(FDialogs->Messages.size(), size_t(1));
         QCOMPARE(FDialogs->Messages[0].Icon, QMessageBox::Information);
-        QVERIFY2(LastMessage().startsWith(QStringLiteral("已发第 1-4 页")) &&
+        QVERIFY2(LastMessage().startsWith(QStringLiteral("“post.bin”的页（")) &&
+                     LastMessage().contains(QStringLiteral("）：已发第 1-4 页")) &&
                      LastMessage().contains(QStringLiteral("所有页都已在帖子中")),
                  qPrintable(LastMessage()));
         QVERIFY(WalksBackTo(Thread("first"), "post.bin", content));
@@ -98,7 +99,7 @@ private slots:
         FDialogs->Texts << QStringLiteral("0.2");
         Click("bPost");
         QCOMPARE(FDialogs->Confirmed.size(), qsizetype(1));
-        QVERIFY2(LastMessage().startsWith(QStringLiteral("没有发出新的页（第 1-4 页此前已发）")),
+        QVERIFY2(LastMessage().contains(QStringLiteral("）：没有发出新的页（第 1-4 页此前已发）")),
                  qPrintable(LastMessage()));
         // The thread posted to is proposed the next time, with the cookies file in use.
         const QString asked = FDialogs->Asked.filter(QRegularExpression("^thread:")).last();
@@ -153,14 +154,15 @@ private slots:
         QVERIFY2(told.filter(QRegularExpression(QStringLiteral("^已发 1/3 页，下一页 \\d 秒后$")))
                          .size() > 0,
                  qPrintable(told.join('\n')));
-        QVERIFY2(LastMessage().startsWith(QStringLiteral("已取消：本次要发的 3 页中，帖子里已确认 "
-                                                         "1 页，已记下；")),
-                 qPrintable(LastMessage()));
+        QVERIFY2(
+            LastMessage().contains(QStringLiteral("）：已取消，本次要发的 3 页中，帖子里已确认 "
+                                                  "1 页，已记下；")),
+            qPrintable(LastMessage()));
 
         FDialogs->Threads << Thread("again") + "|" + Cookies();
         FDialogs->Texts << QStringLiteral("0.2");
         Click("bPost");
-        QVERIFY2(LastMessage().startsWith(QStringLiteral("已发第 2-3 页（第 1 页此前已发）")) &&
+        QVERIFY2(LastMessage().contains(QStringLiteral("）：已发第 2-3 页（第 1 页此前已发）")) &&
                      LastMessage().contains(QStringLiteral("所有页都已在帖子中")),
                  qPrintable(LastMessage()));
         QVERIFY(FDialogs->Confirmed.isEmpty()); // three replies or fewer are not asked about
