@@ -1,8 +1,8 @@
 // The encode tab's post to a fake forum on 127.0.0.1 that takes replies: a file's pages
 // posted as replies (the file encoded first when the pages shown are of another), the plan
 // asked about once, the thread walked back to the same bytes; a login page told as the stop;
-// a post cancelled in its middle keeps what was confirmed, and the same post goes on with
-// the rest. The forum's form time and the post's wait after fetching a form are short here
+// a post cancelled in its middle (Escape) keeps what was confirmed, and the same post goes
+// on with the rest. The forum's form time and the post's wait after fetching a form are short here
 // (ZOLKATTACH_FORM_WAIT), and the record of what was posted is kept in the test's folder.
 #include <QRegularExpression>
 
@@ -134,14 +134,20 @@ private slots:
                  qPrintable(LastMessage()));
 
         QStringList told;
-        SetProgressWatcher(0, [&told](QProgressDialog& dialog) {
+        QString button;
+        SetProgressWatcher(0, [&told, &button](QProgressDialog& dialog) {
+            button = dialog.findChild<QPushButton*>()->text();
             auto* timer = new QTimer(&dialog);
             QObject::connect(timer, &QTimer::timeout, &dialog, [&told, &dialog] {
                 const QString label = dialog.labelText();
                 if (told.isEmpty() || told.last() != label)
                     told << label;
-                if (label.startsWith(QStringLiteral("已发 1/3 页")))
-                    dialog.findChild<QPushButton*>()->click();
+                // Escape, as 取消 does; the box made the active window, as the window
+                // manager would.
+                if (label.startsWith(QStringLiteral("已发 1/3 页"))) {
+                    QApplication::setActiveWindow(&dialog);
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                }
             });
             timer->start(20);
         });
@@ -149,6 +155,7 @@ private slots:
         FDialogs->Texts << QStringLiteral("2");
         Click("bPost");
         SetProgressWatcher(0, nullptr);
+        QCOMPARE(button, QStringLiteral("取消"));
         QVERIFY2(told.first().startsWith(QStringLiteral("发“again.bin”的页（")),
                  qPrintable(told.join('\n')));
         QVERIFY2(told.filter(QRegularExpression(QStringLiteral("^已发 1/3 页，下一页 \\d 秒后$")))
