@@ -89,15 +89,18 @@ void TForm1::bPostClick() {
     QString status =
         QString::fromStdString(ChinesePostPlan(FEncoded, plan, post)) + QStringLiteral(" ...");
     std::optional<TPostNews> last;
+    std::atomic<int> percent{0}; // of the pages to post, those in the thread
     post.Post.Progress = [&](const TPostNews& news) {
         std::lock_guard<std::mutex> hold(lock);
         last = news;
         status = QString::fromStdString(news.ChineseText);
+        if (news.Total > 0)
+            percent = news.Confirmed * 100 / news.Total;
     };
     TFilePosted posted;
     try {
         RunLong(
-            status, [&] { posted = PostFile(FEncoded, plan, post); }, &cancel, nullptr,
+            status, [&] { posted = PostFile(FEncoded, plan, post); }, &cancel, &percent,
             [&] {
                 std::lock_guard<std::mutex> hold(lock);
                 return status;

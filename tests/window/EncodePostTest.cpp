@@ -135,8 +135,10 @@ private slots:
 
         QStringList told;
         QString button;
-        SetProgressWatcher(0, [&told, &button](QProgressDialog& dialog) {
+        int most = 0; // of the box's bar: a share of the pages, not a busy bar
+        SetProgressWatcher(0, [&told, &button, &most](QProgressDialog& dialog) {
             button = dialog.findChild<QPushButton*>()->text();
+            most = dialog.maximum();
             auto* timer = new QTimer(&dialog);
             QObject::connect(timer, &QTimer::timeout, &dialog, [&told, &dialog] {
                 const QString label = dialog.labelText();
@@ -156,6 +158,7 @@ private slots:
         Click("bPost");
         SetProgressWatcher(0, nullptr);
         QCOMPARE(button, QStringLiteral("取消"));
+        QCOMPARE(most, 100);
         QVERIFY2(told.first().startsWith(QStringLiteral("发“again.bin”的页（")),
                  qPrintable(told.join('\n')));
         QVERIFY2(told.filter(QRegularExpression(QStringLiteral("^已发 1/3 页，下一页 \\d 秒后$")))
