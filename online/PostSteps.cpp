@@ -51,6 +51,10 @@ std::string ChinesePostPlan(const TEncodedFile& encoded, const TPostPlan& plan,
     return Heading(encoded, post) + "\n" + plan.ChineseText + (recovery ? "（恢复页不发）" : "");
 }
 
+std::string ChineseNotPosted(const TPostPlan& plan) {
+    return plan.ChineseTooLong.empty() ? std::string() : "没有发帖：" + plan.ChineseTooLong + "。";
+}
+
 std::string ChinesePostPlanQuestion(const TEncodedFile& encoded, const TPostPlan& plan,
                                     const TFilePost& post) {
     const bool recovery = encoded.PageCount() > encoded.DataPageCount();

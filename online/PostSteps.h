@@ -8,6 +8,14 @@
 
 #include "FilePost.h"
 
+// What a window asks for, over the thread's address (with the cookies file) and over the
+// seconds between replies, and the seconds it proposes.
+inline constexpr char kChinesePostThreadLabel[] =
+    "要回复的帖子的网址（文件的每一页发成一个回复；cookies 文件带上您在论坛的登录）：";
+inline constexpr char kChinesePostIntervalLabel[] =
+    "两个回复之间的秒数（论坛常限制发帖速度，默认 30 秒）：";
+inline constexpr char kProposedInterval[] = "30";
+
 // The seconds between one reply and the next as typed ("30", "0.5", blanks around): a
 // decimal number from 0 to 86400; throws TError naming what does not read.
 double ReadPostInterval(const std::string& text);
@@ -25,6 +33,9 @@ bool PostAsksFirst(const TPostPlan& plan);
 // the recovery pages said to stay behind when there are any.
 std::string ChinesePostPlan(const TEncodedFile& encoded, const TPostPlan& plan,
                             const TFilePost& post);
+// Why nothing is posted when a page is longer than a reply may hold: "没有发帖：第 3 页有
+// ... 字节，超过回复可容纳的 ... 字节；请把分页设为 ... 或更小再发。"; empty when every page fits.
+std::string ChineseNotPosted(const TPostPlan& plan);
 // The same as the question asked once before posting (PostAsksFirst).
 std::string ChinesePostPlanQuestion(const TEncodedFile& encoded, const TPostPlan& plan,
                                     const TFilePost& post);

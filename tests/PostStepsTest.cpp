@@ -67,6 +67,16 @@ TEST(PostSteps, RecoveryPagesAreSaidToStayBehind) {
     EXPECT_TRUE(ChinesePostPlan(encoded, plan, post).ends_with("（恢复页不发）"));
 }
 
+TEST(PostSteps, APageTooLongIsWhyNothingIsPosted) {
+    TEncodedFile encoded = Encoded(3000, 400, TRecoveryPages{0, false});
+    TFilePost post = Asked();
+    EXPECT_EQ(ChineseNotPosted(PlanFilePost(encoded, post)), "");
+    post.MostReply = 500;
+    TPostPlan plan = PlanFilePost(encoded, post);
+    ASSERT_FALSE(plan.ChineseTooLong.empty());
+    EXPECT_EQ(ChineseNotPosted(plan), "没有发帖：" + plan.ChineseTooLong + "。");
+}
+
 TEST(PostSteps, AFewRepliesAreNotAskedAbout) {
     TFilePost post = Asked();
     post.Pages = {1, 2, 3};

@@ -17,13 +17,6 @@
 #include "uMain.h"
 #include "walk/WebAddress.h"
 
-namespace {
-
-// The pace forums accept, proposed each time.
-const QString kProposedInterval = QStringLiteral("30");
-
-} // namespace
-
 void TForm1::CreatePostButton() {
     // The encode tab's controls fill it as designed: the post's button stands in the free
     // room beside the tabs, shown while the encode tab is.
@@ -43,10 +36,7 @@ void TForm1::bPostClick() {
             return; // refused, failed or cancelled: said already
     }
     TDialogs::TThreadAsked asked{FLastPostThread, QString::fromStdString(FWalk->FCookiesFile)};
-    if (!AskThreadAndCookies(
-            QStringLiteral("要回复的帖子的网址（文件的每一页发成一个回复；Cookies 文件带上您在"
-                           "论坛的登录）："),
-            asked))
+    if (!AskThreadAndCookies(QString::fromUtf8(kChinesePostThreadLabel), asked))
         return;
     TFilePost post;
     post.ThreadUrl = asked.Address.toStdString();
@@ -55,12 +45,10 @@ void TForm1::bPostClick() {
     FLastPostThread = QString::fromStdString(UrlWithoutPassword(post.ThreadUrl));
     FWalk->FCookiesFile = post.Fetch.CookiesFile;
     SaveRemembered(*FWalk);
-    QString interval = kProposedInterval;
+    QString interval = QString::fromUtf8(kProposedInterval);
     while (true) {
         interval = Dialogs().AskText(this, TApplication::Title(),
-                                     QStringLiteral("两个回复之间的秒数（论坛常限制发帖速度，"
-                                                    "默认 30 秒）："),
-                                     interval);
+                                     QString::fromUtf8(kChinesePostIntervalLabel), interval);
         if (interval.isEmpty())
             return;
         try {
@@ -72,9 +60,8 @@ void TForm1::bPostClick() {
     }
     TakeFormWait(post.Post);
     const TPostPlan plan = PlanFilePost(FEncoded, post);
-    if (!plan.ChineseTooLong.empty()) {
-        ShowError(
-            QStringLiteral("没有发帖：%1。").arg(QString::fromStdString(plan.ChineseTooLong)));
+    if (const std::string why = ChineseNotPosted(plan); !why.empty()) {
+        ShowError(QString::fromStdString(why));
         return;
     }
     if (PostAsksFirst(plan) &&

@@ -1,6 +1,7 @@
 // The encode tab's post to a fake forum on 127.0.0.1 that takes replies: a file's pages
 // posted as replies (the file encoded first when the pages shown are of another), the plan
-// asked about once, the thread walked back to the same bytes; a login page told as the stop;
+// asked about once, the thread walked back to the same bytes; a page too long refused before
+// anything is sent; a login page told as the stop;
 // a post cancelled in its middle (Escape) keeps what was confirmed, and the same post goes
 // on with the rest. The forum's form time and the post's wait after fetching a form are short here
 // (ZOLKATTACH_FORM_WAIT), and the record of what was posted is kept in the test's folder.
@@ -112,6 +113,29 @@ private slots:
         Click("bPost");
         QCOMPARE(FDialogs->Messages.size(), before + 1);
         QVERIFY2(LastMessage().startsWith(QStringLiteral("间隔“soon”有误")),
+                 qPrintable(LastMessage()));
+    }
+
+    // A page longer than a reply may hold is told with the page size that fits, before
+    // anything is asked or sent.
+    void aPageTooLongIsRefusedBeforeAnythingIsSent() {
+        ShowTab("tabSetting");
+        Find<QLineEdit>("ePageSize")->setText("20000");
+        Click("bSaveSetting");
+        ShowTab("tabEncode");
+        Encode(MakeFile("big.bin", RandomBytes(20000, 46)));
+        QCOMPARE(Label("lInfo"), QStringLiteral("共2页，当前1页"));
+        FDialogs->Threads << Thread("first") + "|" + Cookies();
+        FDialogs->Texts << QStringLiteral("0.2");
+        FDialogs->Confirmations = {true};
+        Click("bPost");
+        QVERIFY(FDialogs->Confirmed.isEmpty());
+        QCOMPARE(FDialogs->Messages.size(), size_t(1));
+        QVERIFY2(QRegularExpression(QStringLiteral("^没有发帖：第 1 页有 \\d+ 字节，超过回复可"
+                                                   "容纳的 10000 字节；请把分页设为 \\d+ 或更小"
+                                                   "再发。$"))
+                     .match(LastMessage())
+                     .hasMatch(),
                  qPrintable(LastMessage()));
     }
 
