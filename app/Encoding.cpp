@@ -170,6 +170,14 @@ std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string&
     return other ? field + "；现为" + PagesOf(encoded) + "。" : "现为" + PagesOf(encoded) + "。";
 }
 
+bool PagesAreOf(const TEncodedFile& encoded, const std::string& path) {
+    return encoded.Record && !path.empty() && SameFile(path, encoded.Record->FFileName);
+}
+
+std::string ChinesePagesOf(const TEncodedFile& encoded) {
+    return encoded.Record ? PagesOf(encoded) : std::string();
+}
+
 std::string ChineseRecoveryPageMark(const TEncodedFile& encoded, std::int32_t page) {
     const std::int32_t data = encoded.DataPageCount();
     if (page <= data || page > encoded.PageCount())

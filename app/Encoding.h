@@ -84,6 +84,11 @@ std::string ChinesePageCounter(std::int32_t pages, std::int32_t page);
 // 生成它的页；现为..."). Names longer than a caption can carry keep their start and end. Empty
 // before anything was encoded and with the field empty.
 std::string ChineseEncodeCaption(const TEncodedFile& encoded, const std::string& fieldPath);
+// Whether the pages are of the file at path (the file field's text), as the caption says.
+bool PagesAreOf(const TEncodedFile& encoded, const std::string& path);
+// Whose pages they are, as the caption names them: "“report.pdf”的页（3.2 MB，分页 7600，
+// 已压缩）"; empty before anything was encoded.
+std::string ChinesePagesOf(const TEncodedFile& encoded);
 // What the page shown is, before the caption, when it is a recovery page: "恢复页 1/2：缺页时
 // 用它补回，也请贴出。"; empty for a data page (and for no page).
 std::string ChineseRecoveryPageMark(const TEncodedFile& encoded, std::int32_t page);

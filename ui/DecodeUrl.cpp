@@ -36,18 +36,13 @@ QString CookiesFolder() {
 
 } // namespace
 
-void TForm1::bDecodeUrlClick() {
-    // Each walk shows the cookies file in use, to keep, change or drop; asked again until
+bool TForm1::AskThreadAndCookies(const QString& label, TDialogs::TThreadAsked& asked) {
+    // Each time the cookies file in use is shown, to keep, change or drop; asked again until
     // the address is one and the cookies file reads, or the person cancels.
-    TDialogs::TThreadAsked asked{QString::fromStdString(FWalk->FLastThread),
-                                 QString::fromStdString(FWalk->FCookiesFile)};
     while (true) {
-        if (!Dialogs().AskThread(
-                this, TApplication::Title(),
-                QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）："), asked,
-                CookiesFolder()) ||
+        if (!Dialogs().AskThread(this, TApplication::Title(), label, asked, CookiesFolder()) ||
             asked.Address.isEmpty())
-            return;
+            return false;
         if (!IsWebAddress(asked.Address.toStdString())) {
             ShowError(QStringLiteral("“%1”不是网址：网址应以 http:// 或 https:// 开头。")
                           .arg(QString::fromStdString(ShownText(asked.Address.toStdString()))));
@@ -60,8 +55,16 @@ void TForm1::bDecodeUrlClick() {
             ShowError(QString::fromStdString(error.Chinese()));
             continue;
         }
-        break;
+        return true;
     }
+}
+
+void TForm1::bDecodeUrlClick() {
+    TDialogs::TThreadAsked asked{QString::fromStdString(FWalk->FLastThread),
+                                 QString::fromStdString(FWalk->FCookiesFile)};
+    if (!AskThreadAndCookies(
+            QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）："), asked))
+        return;
     const std::string address = asked.Address.toStdString();
     FWalk->FCookiesFile = asked.CookiesFile.toStdString();
     // Kept in the settings store, which is no place for a password.

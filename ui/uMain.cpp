@@ -53,12 +53,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     Pages = Place<QTabWidget>(this, "Pages", 8, 8, 601, 569);
     CreateEncodeTab();
+    CreatePostButton();
     CreateDecodeTab();
     CreateHelpTab();
     CreateSettingTab();
     for (QWidget* page : {tabEncode, TabDecode, tabHelp, tabSetting})
         SizeSurface(page);
     Pages->setCurrentWidget(tabHelp);
+    bPost->setVisible(false);
     SetTabOrder();
     SetKeys();
     ConnectHandlers();
@@ -72,7 +74,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetTabOrder() {
     const std::vector<std::vector<QWidget*>> chains = {
-        {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext},
+        {bBrowse, eFileName, bEncode, mText, bFirst, bPrev, bNext, bLast, bCopy, bCopyAndNext,
+         bPost},
         // The decode tab's own controls after those of its design.
         // Top to bottom, and left to right along each row.
         {bEnFromClipbrd, bDecodeFiles, cbGather, bStartOver, bDecodeUrl, lbFiles, bOpen, bSave,
@@ -124,6 +127,10 @@ void TForm1::ConnectHandlers() {
     connect(bLast, &QPushButton::clicked, this, &TForm1::bLastClick);
     connect(bCopy, &QPushButton::clicked, this, &TForm1::bCopyClick);
     connect(bCopyAndNext, &QPushButton::clicked, this, &TForm1::bCopyAndNextClick);
+    connect(bPost, &QPushButton::clicked, this, &TForm1::bPostClick);
+    // The post's button is the encode tab's, shown beside the tabs while it is.
+    connect(Pages, &QTabWidget::currentChanged, this,
+            [this] { bPost->setVisible(Pages->currentWidget() == tabEncode); });
     connect(bEnFromClipbrd, &QPushButton::clicked, this, &TForm1::bEnFromClipbrdClick);
     connect(bDecodeFiles, &QPushButton::clicked, this, &TForm1::bDecodeFilesClick);
     connect(bDecodeUrl, &QPushButton::clicked, this, &TForm1::bDecodeUrlClick);

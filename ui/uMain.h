@@ -25,6 +25,9 @@
 // The encoded file whose pages the encode tab shows.
 #include "app/Encoding.h"
 
+// The walk's dialog, which the encode tab's post asks with too.
+#include "desktop/Dialogs.h"
+
 class TReadingSession;
 struct TReadingReport;
 struct TSaveMessage;
@@ -74,6 +77,13 @@ public:
     void bLastClick();
     void bCopyClick();
     void bCopyAndNextClick();
+    // Posts the pages of the file in the file field as replies to a thread the person names
+    // (with the cookies file of the walk's dialog), at the pace asked for: the pages shown
+    // when they are of that file, else its pages encoded first. The plan is asked about
+    // before more than a few replies; the post runs on the worker thread with its progress
+    // told and 取消, and its end told. What the thread was found to hold is kept, so that the
+    // same post later goes on where it stopped.
+    void bPostClick();
 
     // Decode tab.
     void bEnFromClipbrdClick();
@@ -122,6 +132,7 @@ protected:
 
 private:
     void CreateEncodeTab();
+    void CreatePostButton();
     void CreateDecodeTab();
     void CreateHelpTab();
     void CreateSettingTab();
@@ -141,6 +152,9 @@ private:
     void ConnectHandlers();
     // Runs long work from a handler with the person kept informed; the window cannot be
     // closed meanwhile, as under a modal dialog.
+    // The walk's dialog over label, asked again until the address is one and the cookies
+    // file reads; false when the person cancels.
+    bool AskThreadAndCookies(const QString& label, TDialogs::TThreadAsked& asked);
     void RunLong(const QString& label, const std::function<void()>& work,
                  std::atomic<bool>* cancel = nullptr, const std::atomic<int>* percent = nullptr,
                  std::function<QString()> status = {});
@@ -211,6 +225,7 @@ private:
     QLabel* lPagesOf;          // whose pages are shown, and the file field naming another file
     std::string FPagesCaption; // what lPagesOf says of them, after the page's own mark
     QPushButton *bCopy, *bCopyAndNext;
+    QPushButton* bPost; // beside the tabs while the encode tab is shown
     QPushButton* bEnFromClipbrd;
     QLabel* lFoundFiles;
     QListWidget* lbFiles;
@@ -244,6 +259,7 @@ private:
     std::unique_ptr<TFolders> FFolders;
     std::unique_ptr<TWalkSettings> FWalk;
 
+    QString FLastPostThread;   // the thread posted to last, proposed at the next post
     QString FLastOpened;       // the file-open dialog proposes the file chosen last time
     QString FLastThreadFolder; // where the thread files were opened from last time
     // Shown beside the list when the next reading finds no file at all: what the text

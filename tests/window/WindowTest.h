@@ -146,6 +146,7 @@ protected:
 // Each test class, run with the program's arguments; the number of its failed tests.
 int RunWholeWindowTest(int argc, char** argv);
 int RunEncodeTabTest(int argc, char** argv);
+int RunEncodePostTest(int argc, char** argv);
 int RunDecodeTabTest(int argc, char** argv);
 int RunDecodeInputsTest(int argc, char** argv);
 int RunSettingTabTest(int argc, char** argv);
