@@ -1,5 +1,7 @@
 #include "WindowTexts.h"
 
+#include "platform/ShownText.h"
+
 std::string ChineseClipboardHint(TClipboardHeld held) {
     std::string what;
     switch (held) {
@@ -44,4 +46,8 @@ std::string ChineseNoBrowser(const std::string& address) {
 
 std::string ChineseCookiesInUse(const std::string& path) {
     return path.empty() ? "不使用（帖子不用登录就能看时不需要）" : "正在使用“" + path + "”";
+}
+
+std::string ChineseInternalError(const std::string& what) {
+    return "程序内部出错，这一步没有做完（" + ShownText(what) + "）。";
 }

@@ -38,3 +38,7 @@ inline constexpr const char* kChineseChooseCookies =
     "选择 cookies 文件（Netscape 格式，如 cookies.txt）";
 // The folder picker of 全部保存到: the application title, then what is chosen.
 inline constexpr const char* kChineseSaveAllFolder = " - 选择把全部文件保存到的文件夹";
+// The error display for what no check of the program's own raised: memory ran out, or a
+// library failed ("程序内部出错，这一步没有做完（<its words, cleaned>）。").
+inline constexpr const char* kChineseOutOfMemory = "内存不足，这一步没有做完（Out of memory）。";
+std::string ChineseInternalError(const std::string& what);

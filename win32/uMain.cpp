@@ -18,6 +18,7 @@
 #include "app/ReadingSession.h"
 #include "app/StoredSettings.h"
 #include "app/WindowRules.h"
+#include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "Layout.h"
 #include "platform/FsPath.h"
@@ -203,8 +204,10 @@ void TForm1::Create() {
     FHandle =
         CreateWindowExW(kFormExStyle, kFormClass, L"Form1", kFormStyle, 207, 209, kClientWidth,
                         kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (FHandle == nullptr)
-        throw TError("Cannot create the window: " + Win32Reason(GetLastError()));
+    if (FHandle == nullptr) {
+        const std::string reason = Win32Reason(GetLastError());
+        throw TError("Cannot create the window: " + reason, "不能创建窗口：" + reason);
+    }
     FDpi = GetDpiForWindow(FHandle);
     RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(FDpi), 96),
                MulDiv(kClientHeight, static_cast<int>(FDpi), 96)};
@@ -293,8 +296,11 @@ void TForm1::CreateControls() {
         }
         HWND control = CreateWindowExW(exStyle, type, Utf8ToWide(spec.Caption).c_str(), style, 0, 0,
                                        0, 0, parent, nullptr, instance, nullptr);
-        if (control == nullptr)
-            throw TError("Cannot create the control " + name + ": " + Win32Reason(GetLastError()));
+        if (control == nullptr) {
+            const std::string reason = Win32Reason(GetLastError());
+            throw TError("Cannot create the control " + name + ": " + reason,
+                         "不能创建窗口的控件 " + name + "：" + reason);
+        }
         if (spec.Kind == TKind::PageControl || spec.Kind == TKind::GroupBox)
             SetWindowSubclass(control, ForwardingSubclass, 1, 0);
         if (spec.Kind == TKind::TabPage) {
@@ -561,11 +567,12 @@ void TForm1::ShowCurrentException() {
     } catch (const TCancelled&) {
         return;
     } catch (const std::bad_alloc&) {
-        text = "Out of memory";
+        text = kChineseOutOfMemory;
     } catch (const TError& error) {
         text = error.Chinese();
     } catch (const std::exception& error) {
-        text = error.what();
+        // Not one of the program's own errors: the library's words, led by what failed.
+        text = ChineseInternalError(error.what());
     }
     Dialogs().Message(FHandle, Title(), WithFullStop(text), MB_ICONSTOP);
 }
@@ -879,7 +886,8 @@ public:
                 return;
             Sleep(20);
         }
-        throw TError("Cannot open clipboard: " + Win32Reason(GetLastError()));
+        const std::string reason = Win32Reason(GetLastError());
+        throw TError("Cannot open clipboard: " + reason, "不能打开剪贴板（" + reason + "）");
     }
     ~TClipboard() { CloseClipboard(); }
     TClipboard(const TClipboard&) = delete;
@@ -934,8 +942,11 @@ void SetClipboardText(HWND owner, const std::string& text) {
     GlobalUnlock(data);
     try {
         TClipboard clipboard(owner);
-        if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, data) == nullptr)
-            throw TError("Cannot set clipboard data: " + Win32Reason(GetLastError()));
+        if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, data) == nullptr) {
+            const std::string reason = Win32Reason(GetLastError());
+            throw TError("Cannot set clipboard data: " + reason,
+                         "不能把文字放到剪贴板上（" + reason + "）");
+        }
     } catch (...) {
         GlobalFree(data);
         throw;
