@@ -2,6 +2,8 @@
 // tab changes send them: every control of the design where the design has it, the encode tab's
 // pages through the real clipboard and back through the decode tab, saving, opening, the
 // settings in the registry, long work cancelled with Escape, and the window at 150 % and 200 %.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -9,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Encoding.h"
@@ -818,6 +822,67 @@ TEST_F(WindowTest, AtHigherScalesTheWindowGrowsAndItsTitleBarStaysOnTheScreen) {
 
 namespace {
 
+// A forum on 127.0.0.1 whose every page is its login form, as a thread behind a login looks to
+// a walk without the person's cookies; it answers until it is destroyed.
+class TLoginForum {
+public:
+    TLoginForum() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+        FListener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(FListener, 4);
+        getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FServer = std::thread([this] { Serve(); });
+    }
+    ~TLoginForum() {
+        FStop = true;
+        closesocket(FListener); // ends the accept
+        FServer.join();
+        WSACleanup();
+    }
+    std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(FPort) + "/members?page=1";
+    }
+
+private:
+    void Serve() {
+        const std::string page = "<html><body><form action=\"/login\" method=\"post\">"
+                                 "<input name=\"user\"><input type=\"password\" name=\"pw\">"
+                                 "</form></body></html>";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                  "Content-Length: " +
+                                  std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  page;
+        while (!FStop) {
+            SOCKET client = accept(FListener, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                const int got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            send(client, reply.data(), static_cast<int>(reply.size()), 0);
+            shutdown(client, SD_SEND);
+            closesocket(client);
+        }
+    }
+
+    SOCKET FListener = INVALID_SOCKET;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FServer;
+};
+
 // A control's notification to its parent, as the system sends it.
 void Notify(HWND control, int code) {
     SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
@@ -854,6 +919,20 @@ TEST_F(WindowTest, TheWalksDialogShowsTheCookiesFileInUseAndAsksAgainUntilBothRe
     ASSERT_EQ(FDialogs.FThreadShown.size(), 4u);
     EXPECT_EQ(FDialogs.FThreadShown[3].CookiesFile, cookies);
     EXPECT_EQ(FDialogs.FThreadShown[3].Address, "http://127.0.0.1:9/thread");
+}
+
+TEST_F(WindowTest, AWalkThatMeetsALoginPageSaysSoInABoxAndThePanel) {
+    TLoginForum forum;
+    FDialogs.FThreadAnswers = {{forum.Url(), ""}};
+    Click("bDecodeUrl");
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string login = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_NE(login.find("登录页"), std::string::npos) << login;
+    EXPECT_NE(login.find("cookies"), std::string::npos) << login;
+    EXPECT_EQ(FoundCount(), 0);
+    EXPECT_NE(Unwrapped(Text(At("mMissing"))).find(Unwrapped(login)), std::string::npos)
+        << Text(At("mMissing"));
 }
 
 TEST_F(WindowTest, AValueOfTheWrongTypeIsToldOnceInChineseAndTheRestStartsUp) {
