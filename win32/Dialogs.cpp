@@ -258,19 +258,19 @@ std::string TRealDialogs::AskText(HWND owner, const std::string& title, const st
 bool TRealDialogs::AskThread(HWND owner, const std::string& title, const std::string& label,
                              TThreadAsked& asked, const std::string& folder) {
     enum { kChoose = 101, kDrop };
-    TBoxWindow box(owner, title, 460, 196);
+    TBoxWindow box(owner, title, 460, 204);
     box.Child(L"STATIC", label, 0, 0, 12, 12, 436, 16);
     box.Box().Edit = box.Child(L"EDIT", asked.Address, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
                                12, 32, 436, 22);
-    box.Child(L"STATIC", kChineseCookiesFor, SS_NOPREFIX, 0, 12, 66, 436, 28);
+    box.Child(L"STATIC", kChineseCookiesFor, SS_NOPREFIX, 0, 12, 66, 436, 32);
     // The file in use, shortened in the middle of its folders where it is long.
     HWND shown = box.Child(L"STATIC", ChineseCookiesInUse(asked.CookiesFile),
-                           SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 0, 12, 98, 436, 16);
-    box.Child(L"BUTTON", "选择 cookies 文件(&K)...", WS_TABSTOP | BS_PUSHBUTTON, kChoose, 12, 120,
+                           SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 0, 12, 102, 436, 16);
+    box.Child(L"BUTTON", "选择 cookies 文件(&K)...", WS_TABSTOP | BS_PUSHBUTTON, kChoose, 12, 126,
               150, 25);
-    box.Child(L"BUTTON", "不用 cookies(&N)", WS_TABSTOP | BS_PUSHBUTTON, kDrop, 168, 120, 110, 25);
-    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 160, 80, 25);
-    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 160, 80, 25);
+    box.Child(L"BUTTON", "不用 cookies(&N)", WS_TABSTOP | BS_PUSHBUTTON, kDrop, 168, 126, 110, 25);
+    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 168, 80, 25);
+    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 168, 80, 25);
     std::string cookiesFile = asked.CookiesFile;
     box.Box().Pressed = [&](int id) {
         if (id == kChoose) {
