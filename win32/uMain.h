@@ -108,6 +108,9 @@ public:
     // Posted by the drop target: the drop is read once the program it came from is let go.
     static constexpr UINT kDropped = WM_APP + 2;
 
+    // The pointer moved over the panel, at point in its client area: the tip names the line
+    // under it.
+    void PanelMouse(POINT point);
     // The application title: the window caption, every error box's and the folder picker's.
     static const std::string& Title();
 
@@ -147,11 +150,6 @@ private:
     void ShowReport();
     void ShowPanel(const TReadingReport& report);
 
-public:
-    // The pointer moved over the panel, at point in its client area.
-    void PanelMouse(POINT point);
-
-private:
     std::optional<std::size_t> SelectedFile() const;
     void SaveFile(std::size_t file, const std::string& path);
     void ShowSaveMessage(const TSaveMessage& message);
