@@ -1,5 +1,7 @@
 #include "WindowTexts.h"
 
+#include "platform/ShownText.h"
+
 std::string ChineseClipboardHint(TClipboardHeld held) {
     std::string what;
     switch (held) {
@@ -40,4 +42,12 @@ std::string ChineseCannotOpen(const std::string& name, const std::string& path,
 
 std::string ChineseNoBrowser(const std::string& address) {
     return "没有能打开网页的浏览器。网址已复制到剪贴板：\n" + address;
+}
+
+std::string ChineseCookiesInUse(const std::string& path) {
+    return path.empty() ? "不使用（帖子不用登录就能看时不需要）" : "正在使用“" + path + "”";
+}
+
+std::string ChineseInternalError(const std::string& what) {
+    return "程序内部出错，这一步没有做完（" + ShownText(what) + "）。";
 }

@@ -28,3 +28,17 @@ std::string ChineseNoBrowser(const std::string& address);
 inline constexpr const char* kChineseThreadAddress =
     "帖子第一页的网址（会依次读取它的下一页，直到帖子结束）：";
 inline constexpr const char* kChineseNotWebAddress = "网址应以 http:// 或 https:// 开头";
+// The walk's dialog: what the cookies file is for, and the one in use ("正在使用“<path>”"), or
+// that none is sent.
+inline constexpr const char* kChineseCookiesFor =
+    "cookies 文件（帖子要登录才能看时，从登录了论坛的浏览器导出，Netscape 格式）：";
+std::string ChineseCookiesInUse(const std::string& path);
+// The cookies file dialog's title.
+inline constexpr const char* kChineseChooseCookies =
+    "选择 cookies 文件（Netscape 格式，如 cookies.txt）";
+// The folder picker of 全部保存到: the application title, then what is chosen.
+inline constexpr const char* kChineseSaveAllFolder = " - 选择把全部文件保存到的文件夹";
+// The error display for what no check of the program's own raised: memory ran out, or a
+// library failed ("程序内部出错，这一步没有做完（<its words, cleaned>）。").
+inline constexpr const char* kChineseOutOfMemory = "内存不足，这一步没有做完（Out of memory）。";
+std::string ChineseInternalError(const std::string& what);

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "app/WindowTexts.h"
+
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDialog>
@@ -90,9 +92,9 @@ public:
         return dialog.exec() == QDialog::Accepted ? dialog.textValue().trimmed() : QString();
     }
     QString OpenCookiesFile(QWidget* parent, const QString& folder) override {
-        return QFileDialog::getOpenFileName(
-            parent, QStringLiteral("选择 cookies 文件（Netscape 格式，如 cookies.txt）"), folder,
-            QStringLiteral("cookies 文件 (*.txt);;所有文件 (*)"));
+        return QFileDialog::getOpenFileName(parent, QString::fromUtf8(kChineseChooseCookies),
+                                            folder,
+                                            QStringLiteral("cookies 文件 (*.txt);;所有文件 (*)"));
     }
     bool AskThread(QWidget* parent, const QString& title, const QString& label, TThreadAsked& asked,
                    const QString& folder) override;
@@ -107,8 +109,7 @@ public:
 // The cookies file as the walk's dialog shows it: its path, shortened in the middle to the
 // label's width, or that none is sent.
 void ShowCookiesFile(QLabel& shown, const QString& path) {
-    const QString text = path.isEmpty() ? QStringLiteral("不使用（帖子不用登录就能看时不需要）")
-                                        : QStringLiteral("正在使用“%1”").arg(path);
+    const QString text = QString::fromStdString(ChineseCookiesInUse(path.toStdString()));
     shown.setText(shown.fontMetrics().elidedText(text, Qt::ElideMiddle, shown.width()));
     shown.setToolTip(text);
 }
@@ -121,10 +122,7 @@ bool TRealDialogs::AskThread(QWidget* parent, const QString& title, const QStrin
     auto* addressLabel = new QLabel(label, &dialog);
     auto* address = new QLineEdit(asked.Address, &dialog);
     addressLabel->setBuddy(address);
-    auto* cookiesLabel =
-        new QLabel(QStringLiteral("cookies 文件（帖子要登录才能看时，从登录了论坛的浏览器导出，"
-                                  "Netscape 格式）："),
-                   &dialog);
+    auto* cookiesLabel = new QLabel(QString::fromUtf8(kChineseCookiesFor), &dialog);
     cookiesLabel->setWordWrap(true);
     auto* cookies = new QLabel(&dialog);
     cookies->setFixedWidth(500);

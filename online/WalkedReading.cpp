@@ -2,6 +2,12 @@
 
 #include <utility>
 
+#include "app/WindowTexts.h"
+#include "platform/ShownText.h"
+#include "platform/TError.h"
+#include "walk/HttpClient.h"
+#include "walk/WebAddress.h"
+
 namespace {
 
 TThreadWalked Ending(const std::string& url, const TWalkOutcome& walked) {
@@ -63,4 +69,17 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
 
 std::string ChineseWalkCancelled(int pages) {
     return "已取消：取消前已读取帖子的 " + std::to_string(pages) + " 页，没有解码，列表未变。";
+}
+
+std::string ChineseThreadAskedFault(const std::string& address, const std::string& cookiesFile) {
+    if (!IsWebAddress(address))
+        return "“" + ShownText(address) + "”不是网址：" + kChineseNotWebAddress + "。";
+    if (cookiesFile.empty())
+        return std::string();
+    try {
+        CheckCookiesFile(cookiesFile, 10);
+    } catch (const TError& error) {
+        return error.Chinese();
+    }
+    return std::string();
 }

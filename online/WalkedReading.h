@@ -69,3 +69,9 @@ std::string ChineseWalkCancelled(int pages);
 TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresses& threads,
                                  std::vector<TThreadInput> inputs, const TReadOptions& options,
                                  const TWalkWatch& watch = {});
+
+// What the walk's dialog was given, checked before the walk, the same in every window: empty
+// when the address is a web address and the cookies file, when one is given, reads as the
+// walk would read it; else the message to show before the dialog is shown again ("“abc”不是
+// 网址：...", or the cookies file named with what to export instead).
+std::string ChineseThreadAskedFault(const std::string& address, const std::string& cookiesFile);

@@ -27,8 +27,11 @@ private:
     HKEY FKey = nullptr;
 };
 
-[[noreturn]] void FailRegistry(const std::string& what, LSTATUS status) {
-    throw TError(what + ". " + Win32Reason(static_cast<unsigned long>(status)));
+// What failed, in both languages, then the system's reason.
+[[noreturn]] void FailRegistry(const std::string& what, const std::string& chinese,
+                               LSTATUS status) {
+    const std::string reason = Win32Reason(static_cast<unsigned long>(status));
+    throw TError(what + ". " + reason, chinese + "（" + reason + "）");
 }
 
 // The settings of this program are a few small values; more than this in one value is not
@@ -66,7 +69,8 @@ std::vector<TRegValue> ValuesOf(HKEY key, const std::string& path) {
     LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       &count, &longestName, &longestData, nullptr, nullptr);
     if (status != ERROR_SUCCESS)
-        FailRegistry("Cannot read the registry key \"" + path + "\"", status);
+        FailRegistry("Cannot read the registry key \"" + path + "\"",
+                     "不能读取注册表键“" + path + "”", status);
     std::vector<TRegValue> values;
     std::wstring name(longestName + 1, L'\0');
     std::string data(std::min(longestData, kMostValueBytes), '\0');
@@ -79,7 +83,8 @@ std::vector<TRegValue> ValuesOf(HKEY key, const std::string& path) {
         if (status == ERROR_MORE_DATA || status == ERROR_NO_MORE_ITEMS)
             continue; // too big to be a setting, or gone meanwhile
         if (status != ERROR_SUCCESS)
-            FailRegistry("Cannot read the registry key \"" + path + "\"", status);
+            FailRegistry("Cannot read the registry key \"" + path + "\"",
+                         "不能读取注册表键“" + path + "”", status);
         values.push_back(
             ValueOf(std::wstring(name.data(), nameLength), type, data.substr(0, dataSize)));
     }
@@ -147,14 +152,15 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
     std::string name = values.front().Name;
     try {
         if (FCurrentKey.empty())
-            throw TError("no key is open");
+            throw TError("no key is open", "没有打开的键");
         std::string path = FStorePath + "\\" + FCurrentKey;
         TKeyHandle handle;
         LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, Utf8ToWide(FCurrentKey).c_str(), 0,
                                          nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                                          nullptr, handle.Put(), nullptr);
         if (status != ERROR_SUCCESS)
-            FailRegistry("Cannot create the registry key \"" + path + "\"", status);
+            FailRegistry("Cannot create the registry key \"" + path + "\"",
+                         "不能创建注册表键“" + path + "”", status);
         // All or none: what was there before goes back when one of them cannot be set.
         std::vector<TRegValue> before = ValuesOf(handle.Get(), path);
         for (size_t i = 0; i < values.size(); ++i) {
@@ -168,11 +174,13 @@ void TRegistry::WriteValues(std::vector<TRegValue> values) {
                     RegDeleteValueW(handle.Get(), Utf8ToWide(values[j].Name).c_str());
             }
             name = values[i].Name;
-            FailRegistry("Cannot write the registry key \"" + path + "\"", status);
+            FailRegistry("Cannot write the registry key \"" + path + "\"",
+                         "不能写入注册表键“" + path + "”", status);
         }
         FSnapshot.Path = FCurrentKey;
         FSnapshot.Values = ValuesOf(handle.Get(), path);
     } catch (const TError& error) {
-        throw TError("Failed to set data for '" + name + "': " + error.what());
+        throw TError("Failed to set data for '" + name + "': " + error.what(),
+                     "不能保存设置“" + name + "”：" + error.Chinese());
     }
 }

@@ -90,7 +90,12 @@ Tab() {
     Click "${centre[$1]}" 20
 }
 Control() { Click "$((12 + $1))" "$((33 + $2))"; }
-Shot() { import -window root -crop "619x587+$left+$top" +repage "$shots/windows-$1-tab.png"; }
+# The pointer is moved off the window first, so that no tip covers what the tab shows.
+Shot() {
+    xdotool mousemove 1020 760
+    sleep 0.8
+    import -window root -crop "619x587+$left+$top" +repage "$shots/windows-$1-tab.png"
+}
 # Saves the selected file through the save dialog as PATH.
 Save() {
     local before
@@ -137,8 +142,8 @@ xclip -selection clipboard -i thread.txt 2> /dev/null
 sleep 0.5
 Control 76 28 # 对剪贴板解码
 sleep 2
-Shot decode
 Save "$work/saved-three.bin"
+Shot decode # with the line of what the save did
 Check "a thread copied in another program decodes and saves byte for byte" \
     cmp -s three.bin saved-three.bin
 

@@ -136,8 +136,7 @@ void TForm1::bSaveClick() {
 void TForm1::bSaveAllClick() {
     QString folder = SaveFolder();
     // The title says what is chosen, after the application's.
-    if (!SelectFolder(this,
-                      TApplication::Title() + QStringLiteral(" - 选择把全部文件保存到的文件夹"),
+    if (!SelectFolder(this, TApplication::Title() + QString::fromUtf8(kChineseSaveAllFolder),
                       QString(), folder))
         return;
     RememberSaveFolder(folder);

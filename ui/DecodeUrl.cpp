@@ -11,14 +11,13 @@
 
 #include "app/ReadingSession.h"
 #include "app/StoredSettings.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
 #include "online/WalkedReading.h"
-#include "platform/ShownText.h"
 #include "platform/TError.h"
 #include "settings/uSetting.h"
 #include "TApplication.h"
 #include "uMain.h"
-#include "walk/HttpClient.h"
 #include "walk/WebAddress.h"
 
 namespace {
@@ -43,16 +42,10 @@ bool TForm1::AskThreadAndCookies(const QString& label, TDialogs::TThreadAsked& a
         if (!Dialogs().AskThread(this, TApplication::Title(), label, asked, CookiesFolder()) ||
             asked.Address.isEmpty())
             return false;
-        if (!IsWebAddress(asked.Address.toStdString())) {
-            ShowError(QStringLiteral("“%1”不是网址：网址应以 http:// 或 https:// 开头。")
-                          .arg(QString::fromStdString(ShownText(asked.Address.toStdString()))));
-            continue;
-        }
-        try {
-            if (!asked.CookiesFile.isEmpty())
-                CheckCookiesFile(asked.CookiesFile.toStdString(), 10);
-        } catch (const TError& error) {
-            ShowError(QString::fromStdString(error.Chinese()));
+        const std::string fault =
+            ChineseThreadAskedFault(asked.Address.toStdString(), asked.CookiesFile.toStdString());
+        if (!fault.empty()) {
+            ShowError(QString::fromStdString(fault));
             continue;
         }
         return true;
@@ -62,8 +55,7 @@ bool TForm1::AskThreadAndCookies(const QString& label, TDialogs::TThreadAsked& a
 void TForm1::bDecodeUrlClick() {
     TDialogs::TThreadAsked asked{QString::fromStdString(FWalk->FLastThread),
                                  QString::fromStdString(FWalk->FCookiesFile)};
-    if (!AskThreadAndCookies(
-            QStringLiteral("帖子第一页的网址（会依次读取它的下一页，直到帖子结束）："), asked))
+    if (!AskThreadAndCookies(QString::fromUtf8(kChineseThreadAddress), asked))
         return;
     const std::string address = asked.Address.toStdString();
     FWalk->FCookiesFile = asked.CookiesFile.toStdString();

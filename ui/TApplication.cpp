@@ -8,8 +8,8 @@
 #include <QTranslator>
 
 #include "app/WindowRules.h"
+#include "app/WindowTexts.h"
 #include "desktop/Dialogs.h"
-#include "platform/ShownText.h"
 #include "platform/TError.h"
 
 namespace {
@@ -56,12 +56,11 @@ void TApplication::ShowCurrentException() {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        ShowException(QStringLiteral("内存不足，这一步没有做完（Out of memory）。"));
+        ShowException(QString::fromUtf8(kChineseOutOfMemory));
     } catch (const TError& error) {
         ShowException(QString::fromStdString(error.Chinese()));
     } catch (const std::exception& error) {
         // Not one of the program's own errors: the library's words, led by what failed.
-        ShowException(QStringLiteral("程序内部出错，这一步没有做完（%1）。")
-                          .arg(QString::fromStdString(ShownText(error.what()))));
+        ShowException(QString::fromStdString(ChineseInternalError(error.what())));
     }
 }

@@ -2,10 +2,12 @@
 // into a folder with the person asked before a different file is replaced, what the save did
 // told beside the list, and the selected file written to the temporary folder and opened by
 // the shell, a file that runs code only with the person's word.
+#include <algorithm>
 #include <filesystem>
 #include <shlobj.h>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "app/WindowRules.h"
 #include "app/WindowTexts.h"
 #include "Dialogs.h"
@@ -17,15 +19,6 @@
 #include "Utility.h"
 
 namespace {
-
-std::string KnownFolder(REFKNOWNFOLDERID id) {
-    PWSTR path = nullptr;
-    std::string folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
-        folder = WideToUtf8(path);
-    CoTaskMemFree(path);
-    return folder;
-}
 
 bool IsFolder(const std::string& path) {
     std::error_code error;
@@ -39,7 +32,36 @@ std::string FileNameOf(const std::string& path) {
 } // namespace
 
 void TForm1::ShowSaveMessage(const TSaveMessage& message) {
-    SetText(lSaved, message.Whole());
+    // Each save's message takes the place of the last one, cut into lines by the label's
+    // width; where it does not fit, the path's folder is shortened in its middle until it
+    // does, and its last part (the file's name) stays whole. The whole message is the tip.
+    RECT area{};
+    GetClientRect(lSaved, &area);
+    TEXTMETRICW metrics{};
+    {
+        HDC dc = GetDC(lSaved);
+        HGDIOBJ old = SelectObject(dc, FFont);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(lSaved, dc);
+    }
+    const int width = area.right - 2;
+    const auto room = static_cast<std::size_t>(
+        std::max<LONG>(1, area.bottom / std::max<LONG>(1, metrics.tmHeight)));
+    const std::wstring lead = Utf8ToWide(message.Lead) + L" ", tail = Utf8ToWide(message.Tail);
+    const std::wstring path = Utf8ToWide(message.Path);
+    const std::size_t cut = path.find_last_of(L"\\/") + 1; // 0 where there is no folder
+    const std::wstring folder = path.substr(0, cut), name = path.substr(cut);
+    std::vector<std::wstring> lines = WrapText(lSaved, lead + path + tail, width);
+    for (int folderWidth = static_cast<int>(room) * width; lines.size() > room && folderWidth >= 0;
+         folderWidth -= 8)
+        lines =
+            WrapText(lSaved, lead + ElideMiddle(lSaved, folder, folderWidth) + name + tail, width);
+    std::wstring shown;
+    for (const std::wstring& line : lines)
+        shown += (shown.empty() ? L"" : L"\r\n") + line;
+    SetWindowTextW(lSaved, shown.c_str());
+    SetTip(lSaved, message.Whole());
 }
 
 void TForm1::SaveFile(std::size_t file, const std::string& path) {
@@ -55,16 +77,12 @@ void TForm1::SaveFile(std::size_t file, const std::string& path) {
 std::string TForm1::SaveFolder() const {
     if (IsFolder(FFolders->FSaveFolder))
         return FFolders->FSaveFolder;
-    for (const std::string& folder :
-         {KnownFolder(FOLDERID_Downloads), KnownFolder(FOLDERID_Desktop)})
-        if (IsFolder(folder))
-            return folder;
-    return KnownFolder(FOLDERID_Profile);
+    return PersonsFolder();
 }
 
 void TForm1::RememberSaveFolder(const std::string& folder) {
     FFolders->FSaveFolder = folder;
-    FFolders->Save();
+    SaveRemembered(*FFolders);
 }
 
 bool TForm1::SaveWithDialog(std::size_t file) {
@@ -115,7 +133,7 @@ void TForm1::bSaveClick() {
 
 void TForm1::bSaveAllClick() {
     std::string folder = SaveFolder();
-    if (!Dialogs().SelectFolder(FHandle, Title(), folder))
+    if (!Dialogs().SelectFolder(FHandle, Title() + kChineseSaveAllFolder, folder))
         return;
     RememberSaveFolder(folder);
     FSession->ClearFailures();

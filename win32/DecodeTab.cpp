@@ -1,8 +1,13 @@
 // The decode tab: threads read from the clipboard, files, drops and an address, gathered
 // across copies when the person asks; the files found listed, and beside them what the
 // application layer reports of every file seen.
+#include <algorithm>
 #include <memory>
 #include <string_view>
+
+#include <windows.h>
+
+#include <commctrl.h>
 
 #include "app/ReadingSession.h"
 #include "app/WindowTexts.h"
@@ -11,6 +16,7 @@
 #include "platform/FsPath.h"
 #include "platform/WideText.h"
 #include "uMain.h"
+#include "Utility.h"
 
 namespace {
 
@@ -136,17 +142,73 @@ void TForm1::bStartOverClick() {
 }
 
 void TForm1::ShowPanel(const TReadingReport& report) {
-    std::string text;
-    for (const TPanelEntry& entry : ChinesePanelEntries(report)) {
-        if (!entry.Label.empty())
-            text += entry.Label + "\n";
-        text += entry.Lines;
+    // Each label on one line, shortened in the middle to the panel's width; the whole label
+    // is the tip of its line. The lines under it wrap, indented, without parting a figure
+    // from its unit or its word; as narrow as a scroll bar beside them leaves them, where
+    // they need one.
+    RECT area{};
+    GetClientRect(mMissing, &area);
+    TEXTMETRICW metrics{};
+    {
+        HDC dc = GetDC(mMissing);
+        HGDIOBJ old = SelectObject(dc, FFont);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(mMissing, dc);
     }
-    SetText(mMissing, WithCrLf(text));
+    const LRESULT margins = SendMessageW(mMissing, EM_GETMARGINS, 0, 0);
+    const int inner = area.right - LOWORD(margins) - HIWORD(margins) - 2;
+    const std::vector<TPanelEntry> entries = ChinesePanelEntries(report);
+    std::wstring text;
+    bool fits = true;
+    for (int bar : {0, GetSystemMetricsForDpi(SM_CXVSCROLL, FDpi)}) {
+        const int width = inner - bar;
+        text.clear();
+        FPanelNames.clear();
+        for (const TPanelEntry& entry : entries) {
+            if (!entry.Label.empty()) {
+                FPanelNames.push_back(entry.Label);
+                text += ElideMiddle(mMissing, Utf8ToWide(entry.Label), width) + L"\r\n";
+            }
+            std::string::size_type at = 0;
+            for (std::string::size_type end;
+                 (end = entry.Lines.find('\n', at)) != std::string::npos; at = end + 1) {
+                const std::wstring line =
+                    Utf8ToWide(KeepFiguresWhole(entry.Lines.substr(at, end - at)));
+                const std::size_t lead = line.find_first_not_of(L' ');
+                const std::wstring hanging(
+                    std::max<std::size_t>(lead == std::wstring::npos ? 0 : lead + 2, 4), L' ');
+                for (const std::wstring& part : WrapText(mMissing, line, width, hanging)) {
+                    FPanelNames.emplace_back();
+                    text += part + L"\r\n";
+                }
+            }
+        }
+        fits = static_cast<LONG>(FPanelNames.size()) * metrics.tmHeight <= area.bottom;
+        if (fits)
+            break;
+    }
+    ShowScrollBar(mMissing, SB_VERT, !fits);
+    SetWindowTextW(mMissing, text.c_str());
+    FPanelTipLine = -1;
+}
+
+void TForm1::PanelMouse(POINT point) {
+    // The whole name of the line under the pointer is the panel's tip.
+    const LRESULT at = SendMessageW(mMissing, EM_CHARFROMPOS, 0, MAKELPARAM(point.x, point.y));
+    const int line = HIWORD(at);
+    if (line == FPanelTipLine)
+        return;
+    FPanelTipLine = line;
+    const std::string name = line >= 0 && static_cast<std::size_t>(line) < FPanelNames.size()
+                                 ? FPanelNames[static_cast<std::size_t>(line)]
+                                 : std::string();
+    SendMessageW(FTips, TTM_POP, 0, 0);
+    SetTip(mMissing, name);
 }
 
 void TForm1::RefreshFoundFiles() {
-    SetText(lFoundFiles, "发现 " + std::to_string(FSession->FoundCount()) + " 个文件");
+    SetText(lFoundFiles, ChineseFoundCount(FSession->FoundCount()));
     // The label sizes itself to its text.
     {
         std::wstring text = Utf8ToWide(Text(lFoundFiles));
@@ -175,12 +237,15 @@ void TForm1::RefreshFoundFiles() {
         SendMessageW(lbFiles, LB_SETCURSEL, 0, 0);
     }
     const TReadingReport& report = FSession->Report();
-    if (report.Found.empty() && report.Incomplete.empty())
+    if (report.Found.empty() && report.Incomplete.empty()) {
+        ShowScrollBar(mMissing, SB_VERT, FALSE);
         SetText(mMissing, WithCrLf(FNothingFound));
-    else
+        FPanelNames.clear();
+    } else
         ShowPanel(report);
     FNothingFound.clear();
     SetText(lSaved, "");
+    SetTip(lSaved, "");
 }
 
 void TForm1::ShowReport() {

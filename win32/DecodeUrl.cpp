@@ -4,30 +4,35 @@
 #include <mutex>
 
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "online/WalkedReading.h"
 #include "platform/TError.h"
 #include "settings/uSetting.h"
 #include "uMain.h"
+#include "Utility.h"
 #include "walk/ThreadWalk.h"
 #include "walk/WebAddress.h"
 
 void TForm1::bDecodeUrlClick() {
-    std::string address =
-        Dialogs().AskText(FHandle, Title(), kChineseThreadAddress, FWalk->FLastThread);
-    if (address.empty())
-        return;
-    if (!IsWebAddress(address)) {
-        ShowError(kChineseNotWebAddress);
-        return;
+    // Each walk shows the cookies file in use, to keep, change or drop; asked again until
+    // the address is one and the cookies file reads, or the person cancels.
+    TDialogs::TThreadAsked asked{FWalk->FLastThread, FWalk->FCookiesFile};
+    while (true) {
+        if (!Dialogs().AskThread(FHandle, Title(), kChineseThreadAddress, asked, PersonsFolder()) ||
+            asked.Address.empty())
+            return;
+        const std::string fault = ChineseThreadAskedFault(asked.Address, asked.CookiesFile);
+        if (fault.empty())
+            break;
+        ShowError(fault);
     }
-    // A thread behind a login needs the person's cookies: asked while none is in use.
-    if (FWalk->FCookiesFile.empty())
-        FWalk->FCookiesFile = Dialogs().OpenCookiesFile(FHandle);
+    const std::string address = asked.Address;
+    FWalk->FCookiesFile = asked.CookiesFile;
     // Kept in the settings store, which is no place for a password.
     FWalk->FLastThread = UrlWithoutPassword(address);
-    FWalk->Save();
+    SaveRemembered(*FWalk);
 
     std::atomic<bool> cancel{false};
     TThreadAddresses threads;
@@ -81,4 +86,7 @@ void TForm1::bDecodeUrlClick() {
         SetText(lSaved, walked.ChineseClosing);
     if (!walked.ChineseFailure.empty())
         ShowError(walked.ChineseFailure);
+    // A thread behind a login, walked without the person's (or with old) cookies.
+    if (!walked.ChineseLogin.empty())
+        Dialogs().Message(FHandle, Title(), walked.ChineseLogin, MB_ICONWARNING);
 }

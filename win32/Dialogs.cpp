@@ -3,6 +3,11 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "app/WindowTexts.h"
+#include "platform/FsPath.h"
 #include "platform/WideText.h"
 #include "Utility.h"
 
@@ -58,11 +63,12 @@ public:
         return files;
     }
 
-    std::string OpenCookiesFile(HWND owner) override {
-        TFileDialog dialog(owner, {},
-                           L"cookies 文件 (Netscape 格式, *.txt)\0*.txt\0所有文件 (*.*)\0*.*\0");
-        std::wstring title = L"选择从浏览器导出的 cookies 文件（帖子要登录才能看时；不需要就取消）";
+    std::string OpenCookiesFile(HWND owner, const std::string& folder) override {
+        TFileDialog dialog(owner, {}, L"cookies 文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0");
+        std::wstring title = Utf8ToWide(kChineseChooseCookies);
         dialog.Info.lpstrTitle = title.c_str();
+        dialog.Folder = Utf8ToWide(folder);
+        dialog.Info.lpstrInitialDir = dialog.Folder.empty() ? nullptr : dialog.Folder.c_str();
         dialog.Info.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
         return GetOpenFileNameW(&dialog.Info) ? dialog.Chosen() : std::string();
     }
@@ -119,6 +125,8 @@ public:
 
     std::string AskText(HWND owner, const std::string& title, const std::string& label,
                         const std::string& initial) override;
+    bool AskThread(HWND owner, const std::string& title, const std::string& label,
+                   TThreadAsked& asked, const std::string& folder) override;
 
     bool ShellOpen(HWND owner, const std::string& fileName) override {
         return ::ShellOpen(owner, fileName);
@@ -130,6 +138,7 @@ struct TAskBox {
     HWND Edit = nullptr;
     std::wstring Answer;
     bool Done = false, Confirmed = false;
+    std::function<void(int id)> Pressed; // the box's other buttons
 };
 
 LRESULT CALLBACK AskBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -145,6 +154,8 @@ LRESULT CALLBACK AskBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                 box->Answer.resize(static_cast<std::size_t>(length));
             }
             box->Done = true;
+        } else if (box != nullptr && HIWORD(wParam) == BN_CLICKED && box->Pressed) {
+            box->Pressed(LOWORD(wParam));
         }
         return 0;
     case WM_CLOSE:
@@ -156,63 +167,140 @@ LRESULT CALLBACK AskBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// A box of the window's own, modal over its owner, client width x height at 96 dots per inch,
+// its controls placed at that scale in the owner's font.
+class TBoxWindow {
+public:
+    TBoxWindow(HWND owner, const std::string& title, int width, int height) : FOwner(owner) {
+        static const bool registered = [] {
+            WNDCLASSW type{};
+            type.lpfnWndProc = AskBoxProc;
+            type.hInstance = GetModuleHandleW(nullptr);
+            type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+            type.lpszClassName = L"ZolkAskBox";
+            return RegisterClassW(&type) != 0;
+        }();
+        (void)registered;
+        FDpi = owner != nullptr ? GetDpiForWindow(owner) : 96;
+        RECT client{0, 0, Scale(width), Scale(height)};
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        AdjustWindowRectExForDpi(&client, style, FALSE, WS_EX_DLGMODALFRAME, FDpi);
+        RECT ownerRect{};
+        GetWindowRect(owner, &ownerRect);
+        const int outerWidth = client.right - client.left, outerHeight = client.bottom - client.top;
+        FWindow = CreateWindowExW(
+            WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, L"ZolkAskBox", Utf8ToWide(title).c_str(),
+            style, ownerRect.left + (ownerRect.right - ownerRect.left - outerWidth) / 2,
+            ownerRect.top + (ownerRect.bottom - ownerRect.top - outerHeight) / 2, outerWidth,
+            outerHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&FBox));
+        FFont = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
+    }
+    ~TBoxWindow() {
+        if (FWindow != nullptr)
+            DestroyWindow(FWindow);
+    }
+    TBoxWindow(const TBoxWindow&) = delete;
+    TBoxWindow& operator=(const TBoxWindow&) = delete;
+
+    HWND Window() const { return FWindow; }
+    TAskBox& Box() { return FBox; }
+    HWND Child(const wchar_t* type, const std::string& text, DWORD more, int id, int left, int top,
+               int width, int height) {
+        HWND control = CreateWindowExW(lstrcmpW(type, L"EDIT") == 0 ? WS_EX_CLIENTEDGE : 0, type,
+                                       Utf8ToWide(text).c_str(), WS_CHILD | WS_VISIBLE | more,
+                                       Scale(left), Scale(top), Scale(width), Scale(height),
+                                       FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                       GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+        return control;
+    }
+    // Shows the box with the focus in its line, until it is confirmed or closed.
+    bool Run() {
+        EnableWindow(FOwner, FALSE);
+        ShowWindow(FWindow, SW_SHOW);
+        SetFocus(FBox.Edit);
+        SendMessageW(FBox.Edit, EM_SETSEL, 0, -1);
+        MSG message;
+        while (!FBox.Done && GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!IsDialogMessageW(FWindow, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        EnableWindow(FOwner, TRUE);
+        DestroyWindow(FWindow);
+        FWindow = nullptr;
+        SetActiveWindow(FOwner);
+        return FBox.Confirmed;
+    }
+
+private:
+    int Scale(int value) const { return MulDiv(value, static_cast<int>(FDpi), 96); }
+    HWND FOwner, FWindow = nullptr;
+    HFONT FFont = nullptr;
+    UINT FDpi = 96;
+    TAskBox FBox;
+};
+
 std::string TRealDialogs::AskText(HWND owner, const std::string& title, const std::string& label,
                                   const std::string& initial) {
-    static const bool registered = [] {
-        WNDCLASSW type{};
-        type.lpfnWndProc = AskBoxProc;
-        type.hInstance = GetModuleHandleW(nullptr);
-        type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        type.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        type.lpszClassName = L"ZolkAskBox";
-        return RegisterClassW(&type) != 0;
-    }();
-    (void)registered;
-    const UINT dpi = owner != nullptr ? GetDpiForWindow(owner) : 96;
-    auto scale = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
-    RECT client{0, 0, scale(460), scale(110)};
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-    AdjustWindowRectExForDpi(&client, style, FALSE, WS_EX_DLGMODALFRAME, dpi);
-    RECT ownerRect{};
-    GetWindowRect(owner, &ownerRect);
-    const int width = client.right - client.left, height = client.bottom - client.top;
-    HWND window = CreateWindowExW(
-        WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, L"ZolkAskBox", Utf8ToWide(title).c_str(), style,
-        ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2,
-        ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2, width, height, owner,
-        nullptr, GetModuleHandleW(nullptr), nullptr);
-    TAskBox box;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
-    auto child = [&](const wchar_t* type, const std::wstring& text, DWORD more, int id, int left,
-                     int top, int w, int h) {
-        HWND control = CreateWindowExW(
-            lstrcmpW(type, L"EDIT") == 0 ? WS_EX_CLIENTEDGE : 0, type, text.c_str(),
-            WS_CHILD | WS_VISIBLE | more, scale(left), scale(top), scale(w), scale(h), window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        return control;
-    };
-    child(L"STATIC", Utf8ToWide(label), 0, 0, 12, 12, 436, 16);
-    box.Edit = child(L"EDIT", Utf8ToWide(initial), WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 12,
-                     36, 436, 22);
-    child(L"BUTTON", L"确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 72, 80, 25);
-    child(L"BUTTON", L"取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 72, 80, 25);
-    EnableWindow(owner, FALSE);
-    ShowWindow(window, SW_SHOW);
-    SetFocus(box.Edit);
-    SendMessageW(box.Edit, EM_SETSEL, 0, -1);
-    MSG message;
-    while (!box.Done && GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageW(window, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+    TBoxWindow box(owner, title, 460, 110);
+    box.Child(L"STATIC", label, 0, 0, 12, 12, 436, 16);
+    box.Box().Edit =
+        box.Child(L"EDIT", initial, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 12, 36, 436, 22);
+    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 72, 80, 25);
+    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 72, 80, 25);
+    return box.Run() ? WideToUtf8(box.Box().Answer) : std::string();
+}
+
+bool TRealDialogs::AskThread(HWND owner, const std::string& title, const std::string& label,
+                             TThreadAsked& asked, const std::string& folder) {
+    enum { kChoose = 101, kDrop };
+    TBoxWindow box(owner, title, 460, 204);
+    box.Child(L"STATIC", label, 0, 0, 12, 12, 436, 16);
+    box.Box().Edit = box.Child(L"EDIT", asked.Address, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+                               12, 32, 436, 22);
+    box.Child(L"STATIC", kChineseCookiesFor, SS_NOPREFIX, 0, 12, 66, 436, 32);
+    // The file in use, shortened in the middle of its folders where it is long.
+    HWND shown = box.Child(L"STATIC", ChineseCookiesInUse(asked.CookiesFile),
+                           SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 0, 12, 102, 436, 16);
+    box.Child(L"BUTTON", "选择 cookies 文件(&K)...", WS_TABSTOP | BS_PUSHBUTTON, kChoose, 12, 126,
+              150, 25);
+    box.Child(L"BUTTON", "不用 cookies(&N)", WS_TABSTOP | BS_PUSHBUTTON, kDrop, 168, 126, 110, 25);
+    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 168, 80, 25);
+    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 168, 80, 25);
+    std::string cookiesFile = asked.CookiesFile;
+    box.Box().Pressed = [&](int id) {
+        if (id == kChoose) {
+            std::error_code error;
+            const std::filesystem::path current = FsPath(cookiesFile).parent_path();
+            const std::string start =
+                !cookiesFile.empty() && std::filesystem::is_directory(current, error)
+                    ? Utf8Path(current)
+                    : folder;
+            const std::string chosen = OpenCookiesFile(box.Window(), start);
+            if (chosen.empty())
+                return;
+            cookiesFile = chosen;
+        } else if (id == kDrop) {
+            cookiesFile.clear();
+        } else {
+            return;
         }
-    }
-    EnableWindow(owner, TRUE);
-    DestroyWindow(window);
-    SetActiveWindow(owner);
-    return box.Confirmed ? WideToUtf8(box.Answer) : std::string();
+        SetWindowTextW(shown, Utf8ToWide(ChineseCookiesInUse(cookiesFile)).c_str());
+    };
+    if (!box.Run())
+        return false;
+    std::string address = WideToUtf8(box.Box().Answer);
+    const auto first = address.find_first_not_of(" \t\r\n");
+    address = first == std::string::npos
+                  ? std::string()
+                  : address.substr(first, address.find_last_not_of(" \t\r\n") - first + 1);
+    asked.Address = address;
+    asked.CookiesFile = cookiesFile;
+    return true;
 }
 
 TDialogs* gDialogs = nullptr;

@@ -15,8 +15,20 @@ public:
     virtual std::string OpenFileName(HWND owner, const std::string& current) = 0;
     // One or more files of a thread (text, saved web pages), opening in folder.
     virtual std::vector<std::string> OpenThreadFiles(HWND owner, const std::string& folder) = 0;
-    // A cookies file exported from a browser; empty when the person cancels.
-    virtual std::string OpenCookiesFile(HWND owner) = 0;
+    // A cookies file exported from a browser, the dialog opening in folder; empty when the
+    // person cancels.
+    virtual std::string OpenCookiesFile(HWND owner, const std::string& folder) = 0;
+    // What the walk's dialog shows and gives back: the thread's address, and the cookies file
+    // in use (empty: none is sent).
+    struct TThreadAsked {
+        std::string Address, CookiesFile;
+    };
+    // The walk's dialog: the address under label, and the cookies file in use to keep, change
+    // (选择 cookies 文件, opening in the folder of the one in use where that is there, else in
+    // folder) or drop (不用 cookies). False when cancelled; else asked holds the answers, the
+    // address trimmed.
+    virtual bool AskThread(HWND owner, const std::string& title, const std::string& label,
+                           TThreadAsked& asked, const std::string& folder) = 0;
     // The file-save dialog proposing path; it never asks before replacing a file.
     virtual std::string SaveFileName(HWND owner, const std::string& proposed) = 0;
     // The shell's folder picker with title; directory in (preselection) and out (choice).

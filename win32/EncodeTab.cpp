@@ -58,12 +58,19 @@ void TForm1::FileNameChange() {
 }
 
 void TForm1::ShowPagesCaption(const std::string& caption) {
-    SetText(lPagesOf, caption);
+    FPagesCaption = caption;
+    // A recovery page is marked as such before the caption, in the colour of a warning, as
+    // the person is to post it too; the label shortens what does not fit, and its tip is the
+    // whole text.
+    const std::string mark = ChineseRecoveryPageMark(FEncoded, FCurrentPage);
+    FRecoveryMarked = !mark.empty();
+    SetText(lPagesOf, mark + caption);
+    SetTip(lPagesOf, mark + caption);
+    InvalidateRect(lPagesOf, nullptr, TRUE);
 }
 
 void TForm1::ShowPage(std::int32_t page) {
-    SetText(lInfo,
-            "共" + std::to_string(FEncoded.PageCount()) + "页，当前" + std::to_string(page) + "页");
+    SetText(lInfo, ChinesePageCounter(FEncoded.PageCount(), page));
     const std::string text = PageText(FEncoded.BlockOfPage(page));
     // Drawn once, after it is filled.
     SendMessageW(mText, WM_SETREDRAW, FALSE, 0);
@@ -71,6 +78,7 @@ void TForm1::ShowPage(std::int32_t page) {
     SendMessageW(mText, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(mText, nullptr, TRUE);
     FCurrentPage = page;
+    ShowPagesCaption(FPagesCaption);
     ShowCopied();
 }
 

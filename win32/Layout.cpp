@@ -72,6 +72,9 @@ const std::vector<TControlSpec>& WindowLayout() {
         // edits not saved yet.
         {"bDiscardSetting", TKind::Button, "tabSetting", 120, 16, 97, 25, "放弃修改 (&R)", false},
         {"lSettingSaved", TKind::Label, "tabSetting", 232, 22, 353, 14, "", false},
+        // Under the fields: why a value typed is refused, with what is valid, as soon as its
+        // field is left.
+        {"lSettingInvalid", TKind::Label, "tabSetting", 8, 240, 577, 40, "", false},
     };
     return layout;
 }

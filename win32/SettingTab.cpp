@@ -4,7 +4,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "app/StoredSettings.h"
 #include "app/TypedSettings.h"
+#include "Dialogs.h"
 #include "platform/TError.h"
 #include "settings/uSetting.h"
 #include "uMain.h"
@@ -25,6 +29,8 @@ void TForm1::ShowStoredSettings() {
     SetText(eZipExcept, FSetting->FNoZipExts);
     SetText(ePageSize, std::to_string(FSetting->FPageSize));
     SetText(eRecoveryPages, FSetting->FRecoveryPages);
+    for (HWND field : {eZipExcept, ePageSize, eRecoveryPages})
+        CheckSettingField(field);
     FFillingSettings = false;
     SetSettingsEdited(false);
 }
@@ -41,6 +47,37 @@ void TForm1::SetSettingsEdited(bool edited) {
     EnableWindow(bDiscardSetting, edited);
 }
 
+bool TForm1::CheckSettingField(HWND field) {
+    TTypedSettings typed;
+    const std::string text = Text(field);
+    if (field == ePageSize)
+        typed.PageSize = text;
+    else if (field == eRecoveryPages)
+        typed.RecoveryPages = text;
+    else
+        typed.NoZipExts = text;
+    std::string refusal;
+    try {
+        CheckTypedSettings(typed);
+    } catch (const TError& error) {
+        refusal = error.Chinese();
+    }
+    const bool wrong = !refusal.empty();
+    auto marked = std::find(FRefusedFields.begin(), FRefusedFields.end(), field);
+    if (wrong || marked != FRefusedFields.end()) {
+        if (wrong && marked == FRefusedFields.end())
+            FRefusedFields.push_back(field);
+        else if (!wrong)
+            FRefusedFields.erase(marked);
+        InvalidateRect(field, nullptr, TRUE);
+        if (wrong || FInvalidField == field) {
+            SetText(lSettingInvalid, refusal);
+            FInvalidField = field;
+        }
+    }
+    return !wrong;
+}
+
 void TForm1::bDiscardSettingClick() {
     ShowStoredSettings();
 }
@@ -52,11 +89,15 @@ void TForm1::bSaveSettingClick() {
     try {
         ApplyTypedSettings(typed, *FSetting);
     } catch (const TError& error) {
+        for (HWND field : {eZipExcept, eRecoveryPages, ePageSize})
+            CheckSettingField(field);
         ShowError(error.Chinese());
         return;
     }
     SetText(lSettingSaved, "");
-    FSetting->Save();
+    const std::string aside = SaveSettingsAsked(*FSetting);
     SetSettingsEdited(false);
     SetText(lSettingSaved, kChineseSettingsSaved);
+    if (!aside.empty())
+        Dialogs().Message(FHandle, Title(), ChineseSavedOverDamaged(aside), MB_ICONINFORMATION);
 }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -156,4 +157,113 @@ bool SelectFolder(HWND owner, const std::string& title, std::string& directory) 
     if (SUCCEEDED(initialised))
         CoUninitialize();
     return confirmed;
+}
+
+namespace {
+
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
+        folder = WideToUtf8(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+} // namespace
+
+std::string PersonsFolder() {
+    for (const std::string& folder :
+         {KnownFolder(FOLDERID_Downloads), KnownFolder(FOLDERID_Desktop)}) {
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::is_directory(FsPath(folder), error))
+            return folder;
+    }
+    return KnownFolder(FOLDERID_Profile);
+}
+
+namespace {
+
+// The control's font selected into its device context while measuring.
+class TMeasure {
+public:
+    explicit TMeasure(HWND control) : FControl(control), FDc(GetDC(control)) {
+        FOld = SelectObject(FDc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    }
+    ~TMeasure() {
+        SelectObject(FDc, FOld);
+        ReleaseDC(FControl, FDc);
+    }
+    TMeasure(const TMeasure&) = delete;
+    TMeasure& operator=(const TMeasure&) = delete;
+    int Width(const std::wstring& text) const {
+        SIZE size{};
+        GetTextExtentPoint32W(FDc, text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+
+private:
+    HWND FControl;
+    HDC FDc;
+    HGDIOBJ FOld;
+};
+
+bool IsWide(wchar_t c) {
+    return c >= 0x2E80;
+}
+
+// Chinese punctuation that never begins a line.
+bool ClosesLine(wchar_t c) {
+    return std::wstring_view(L"，。：；、）」”’！？…").find(c) != std::wstring_view::npos;
+}
+
+} // namespace
+
+int TextWidth(HWND control, const std::wstring& text) {
+    return TMeasure(control).Width(text);
+}
+
+std::wstring ElideMiddle(HWND control, const std::wstring& text, int width) {
+    const TMeasure measure(control);
+    if (measure.Width(text) <= width)
+        return text;
+    // As many characters of the front and of the back as fit beside the ellipsis, the back
+    // given the extra one.
+    std::size_t keep = text.size();
+    while (keep > 0) {
+        --keep;
+        const std::size_t front = keep / 2, back = keep - front;
+        std::wstring shown = text.substr(0, front) + L"…" + text.substr(text.size() - back);
+        if (measure.Width(shown) <= width)
+            return shown;
+    }
+    return L"…";
+}
+
+std::vector<std::wstring> WrapText(HWND control, const std::wstring& text, int width,
+                                   const std::wstring& hanging) {
+    const TMeasure measure(control);
+    std::vector<std::wstring> lines;
+    std::wstring line;
+    std::size_t lastBreak = std::wstring::npos; // in line: where it may be cut
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (!line.empty() && (IsWide(c) || IsWide(line.back())) && !ClosesLine(c) &&
+            line.back() != L' ')
+            lastBreak = line.size();
+        line += c;
+        if (c == L' ')
+            lastBreak = line.size();
+        const std::size_t lead = lines.empty() ? 0 : hanging.size();
+        while (measure.Width(line) > width && line.size() > lead + 1) {
+            std::size_t cut =
+                lastBreak != std::wstring::npos && lastBreak > lead ? lastBreak : line.size() - 1;
+            lines.push_back(line.substr(0, cut));
+            line = hanging + line.substr(cut);
+            lastBreak = std::wstring::npos;
+        }
+    }
+    if (!line.empty() || lines.empty())
+        lines.push_back(line);
+    return lines;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The path with "\" at its end; an empty path stays empty.
 std::string AddTrailingBackslash(const std::string& path);
@@ -31,3 +32,18 @@ bool ShellOpen(HWND owner, const std::string& fileName, const std::string& param
 // a directory that names no existing folder is cleared first, an existing one preselected.
 // True with directory set to the choice when confirmed.
 bool SelectFolder(HWND owner, const std::string& title, std::string& directory);
+
+// Where a dialog opens when nothing else is known: the person's download folder, else the
+// desktop, whichever is there, else the profile folder.
+std::string PersonsFolder();
+
+// The width in pixels of text in the control's font.
+int TextWidth(HWND control, const std::wstring& text);
+// The text shortened in its middle with "…" to width in the control's font; whole where it
+// fits.
+std::wstring ElideMiddle(HWND control, const std::wstring& text, int width);
+// The text cut into lines of at most width in the control's font: after a blank (never a
+// no-break space) or beside a Chinese character where it can, anywhere where a part is wider
+// than a line; each line after the first begins with hanging.
+std::vector<std::wstring> WrapText(HWND control, const std::wstring& text, int width,
+                                   const std::wstring& hanging = {});

@@ -3,6 +3,8 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include "app/WindowTexts.h"
+#include "platform/TError.h"
 #include "platform/WideText.h"
 #include "uMain.h"
 
@@ -13,8 +15,12 @@ int Run(int show) {
     TForm1 form;
     try {
         form.Create();
+    } catch (const TError& error) {
+        MessageBoxW(nullptr, Utf8ToWide(error.Chinese()).c_str(), L"ZOLK", MB_ICONSTOP | MB_OK);
+        return 1;
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, Utf8ToWide(error.what()).c_str(), L"ZOLK", MB_ICONSTOP | MB_OK);
+        MessageBoxW(nullptr, Utf8ToWide(ChineseInternalError(error.what())).c_str(), L"ZOLK",
+                    MB_ICONSTOP | MB_OK);
         return 1;
     }
     try {

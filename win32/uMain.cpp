@@ -16,7 +16,9 @@
 
 #include "app/HelpText.h"
 #include "app/ReadingSession.h"
+#include "app/StoredSettings.h"
 #include "app/WindowRules.h"
+#include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "Layout.h"
 #include "platform/FsPath.h"
@@ -62,6 +64,15 @@ LRESULT CALLBACK ForwardingSubclass(HWND window, UINT message, WPARAM wParam, LP
                                     UINT_PTR, DWORD_PTR) {
     if (IsForwarded(message) && message != WM_SETCURSOR)
         return SendMessageW(GetAncestor(window, GA_ROOT), message, wParam, lParam);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The panel tells the window where the pointer is, for the tip of the line under it.
+LRESULT CALLBACK PanelSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR form) {
+    if (message == WM_MOUSEMOVE)
+        reinterpret_cast<TForm1*>(form)->PanelMouse(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
@@ -163,6 +174,8 @@ TForm1::~TForm1() {
             DeleteObject(font);
     for (HICON icon : FArrowIcons)
         DestroyIcon(icon);
+    if (FRefusedBrush != nullptr)
+        DeleteObject(FRefusedBrush);
 }
 
 const std::string& TForm1::Title() {
@@ -191,8 +204,10 @@ void TForm1::Create() {
     FHandle =
         CreateWindowExW(kFormExStyle, kFormClass, L"Form1", kFormStyle, 207, 209, kClientWidth,
                         kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (FHandle == nullptr)
-        throw TError("Cannot create the window: " + Win32Reason(GetLastError()));
+    if (FHandle == nullptr) {
+        const std::string reason = Win32Reason(GetLastError());
+        throw TError("Cannot create the window: " + reason, "不能创建窗口：" + reason);
+    }
     FDpi = GetDpiForWindow(FHandle);
     RECT frame{0, 0, MulDiv(kClientWidth, static_cast<int>(FDpi), 96),
                MulDiv(kClientHeight, static_cast<int>(FDpi), 96)};
@@ -235,12 +250,10 @@ void TForm1::CreateControls() {
             style |= name == "lInfo" || name == "Label5" ? SS_CENTER : SS_LEFT;
             if (name != "lFile")
                 style |= SS_NOPREFIX;
-            if (name == "Label9" || name == "lInfo")
+            if (name == "Label9" || name == "lInfo" || name == "lSaved")
                 style |= SS_NOTIFY;
-            if (name == "lSaved")
-                style |= SS_EDITCONTROL; // a long path broken anywhere, as a text box would
             if (name == "lPagesOf")
-                style |= SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS;
+                style |= SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS | SS_NOTIFY;
             break;
         case TKind::Button:
             type = L"BUTTON";
@@ -283,8 +296,11 @@ void TForm1::CreateControls() {
         }
         HWND control = CreateWindowExW(exStyle, type, Utf8ToWide(spec.Caption).c_str(), style, 0, 0,
                                        0, 0, parent, nullptr, instance, nullptr);
-        if (control == nullptr)
-            throw TError("Cannot create the control " + name + ": " + Win32Reason(GetLastError()));
+        if (control == nullptr) {
+            const std::string reason = Win32Reason(GetLastError());
+            throw TError("Cannot create the control " + name + ": " + reason,
+                         "不能创建窗口的控件 " + name + "：" + reason);
+        }
         if (spec.Kind == TKind::PageControl || spec.Kind == TKind::GroupBox)
             SetWindowSubclass(control, ForwardingSubclass, 1, 0);
         if (spec.Kind == TKind::TabPage) {
@@ -316,6 +332,8 @@ void TForm1::CreateControls() {
     ePageSize = at("ePageSize"), Label3 = at("Label3"), lRecoveryPages = at("lRecoveryPages");
     eRecoveryPages = at("eRecoveryPages"), lRecoveryHint = at("lRecoveryHint");
     lSettingSaved = at("lSettingSaved"), bDiscardSetting = at("bDiscardSetting");
+    lSettingInvalid = at("lSettingInvalid");
+    SetWindowSubclass(mMissing, PanelSubclass, 2, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TForm1::MakeFonts() {
@@ -423,6 +441,9 @@ void TForm1::FillControls() {
         lines += c;
     }
     SetText(Memo1, lines);
+    // The labels in the one form they have in every state.
+    SetText(lInfo, ChinesePageCounter(0, 0));
+    SetText(lFoundFiles, ChineseFoundCount(0));
     EnableWindow(bStartOver, FALSE);
     EnableWindow(bDiscardSetting, FALSE);
     ShowTab(2);
@@ -517,12 +538,14 @@ void TForm1::FormCreate() {
     FSetting = std::make_unique<TSetting>();
     FFolders = std::make_unique<TFolders>();
     FWalk = std::make_unique<TWalkSettings>();
-    FSetting->Load();
-    FFolders->Load();
-    FWalk->Load();
+    // What cannot be read keeps its defaults, and start-up goes on: the failure is told once,
+    // when the window is made.
+    std::optional<TError> failure = LoadEachSettings({FSetting.get(), FFolders.get(), FWalk.get()});
     SetText(lVersion, version);
     // Start-up's own choice of page is no switch by the person: no page handler runs.
     ShowTab(2);
+    if (failure)
+        throw *failure;
 }
 
 void TForm1::FormClose() {
@@ -544,11 +567,12 @@ void TForm1::ShowCurrentException() {
     } catch (const TCancelled&) {
         return;
     } catch (const std::bad_alloc&) {
-        text = "Out of memory";
+        text = kChineseOutOfMemory;
     } catch (const TError& error) {
         text = error.Chinese();
     } catch (const std::exception& error) {
-        text = error.what();
+        // Not one of the program's own errors: the library's words, led by what failed.
+        text = ChineseInternalError(error.what());
     }
     Dialogs().Message(FHandle, Title(), WithFullStop(text), MB_ICONSTOP);
 }
@@ -622,7 +646,18 @@ void TForm1::Command(HWND control, int code) {
     if ((code == EN_CHANGE &&
          (control == eZipExcept || control == ePageSize || control == eRecoveryPages)) ||
         (code == CBN_SELCHANGE && control == cbZipMode)) {
-        Run([this] { SettingsEdit(); });
+        Run([this, control] {
+            SettingsEdit();
+            // A field marked wrong is checked again as it is typed, and unmarked once it reads.
+            if (std::find(FRefusedFields.begin(), FRefusedFields.end(), control) !=
+                FRefusedFields.end())
+                CheckSettingField(control);
+        });
+        return;
+    }
+    if (code == EN_KILLFOCUS &&
+        (control == eZipExcept || control == ePageSize || control == eRecoveryPages)) {
+        Run([this, control] { CheckSettingField(control); });
         return;
     }
     if (code == LBN_DBLCLK && control == lbFiles) {
@@ -662,6 +697,13 @@ void TForm1::Command(HWND control, int code) {
 
 LRESULT TForm1::ControlColour(HDC dc, HWND control, bool edit) {
     // Read-only text boxes stay white as text boxes are; the rest take the window's face.
+    if (std::find(FRefusedFields.begin(), FRefusedFields.end(), control) != FRefusedFields.end()) {
+        if (FRefusedBrush == nullptr)
+            FRefusedBrush = CreateSolidBrush(RGB(0xFF, 0xE4, 0xE4));
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, RGB(0xFF, 0xE4, 0xE4));
+        return reinterpret_cast<LRESULT>(FRefusedBrush);
+    }
     if (edit || control == mText || control == Memo1) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -672,6 +714,10 @@ LRESULT TForm1::ControlColour(HDC dc, HWND control, bool edit) {
         colour = RGB(0, 0, 128); // navy
     else if (control == Label9)
         colour = RGB(0, 0, 255); // blue
+    else if (control == lSettingInvalid)
+        colour = RGB(0xB0, 0x00, 0x00); // a warning's
+    else if (control == lPagesOf && FRecoveryMarked)
+        colour = RGB(0x9A, 0x5B, 0x00);
     SetTextColor(dc, colour);
     SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -840,7 +886,8 @@ public:
                 return;
             Sleep(20);
         }
-        throw TError("Cannot open clipboard: " + Win32Reason(GetLastError()));
+        const std::string reason = Win32Reason(GetLastError());
+        throw TError("Cannot open clipboard: " + reason, "不能打开剪贴板（" + reason + "）");
     }
     ~TClipboard() { CloseClipboard(); }
     TClipboard(const TClipboard&) = delete;
@@ -895,8 +942,11 @@ void SetClipboardText(HWND owner, const std::string& text) {
     GlobalUnlock(data);
     try {
         TClipboard clipboard(owner);
-        if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, data) == nullptr)
-            throw TError("Cannot set clipboard data: " + Win32Reason(GetLastError()));
+        if (!EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, data) == nullptr) {
+            const std::string reason = Win32Reason(GetLastError());
+            throw TError("Cannot set clipboard data: " + reason,
+                         "不能把文字放到剪贴板上（" + reason + "）");
+        }
     } catch (...) {
         GlobalFree(data);
         throw;

@@ -108,6 +108,9 @@ public:
     // Posted by the drop target: the drop is read once the program it came from is let go.
     static constexpr UINT kDropped = WM_APP + 2;
 
+    // The pointer moved over the panel, at point in its client area: the tip names the line
+    // under it.
+    void PanelMouse(POINT point);
     // The application title: the window caption, every error box's and the folder picker's.
     static const std::string& Title();
 
@@ -146,6 +149,7 @@ private:
     void RefreshFoundFiles();
     void ShowReport();
     void ShowPanel(const TReadingReport& report);
+
     std::optional<std::size_t> SelectedFile() const;
     void SaveFile(std::size_t file, const std::string& path);
     void ShowSaveMessage(const TSaveMessage& message);
@@ -164,6 +168,9 @@ private:
     // edits shown until they are saved or dropped.
     void SettingsEdit();
     void SetSettingsEdited(bool edited);
+    // Checks the value typed in a field of the settings tab as saving would: a refused one is
+    // marked and told under the fields with what is valid, until it reads. True when it reads.
+    bool CheckSettingField(HWND field);
     // The tips: each button's key where its caption carries no letter, the arrows' names.
     void MakeTips();
     void SetTip(HWND control, const std::string& tip);
@@ -198,7 +205,7 @@ private:
     HWND bSaveSetting = nullptr, GroupBox1 = nullptr, cbZipMode = nullptr, Label1 = nullptr,
          eZipExcept = nullptr, Label2 = nullptr, ePageSize = nullptr, Label3 = nullptr,
          lRecoveryPages = nullptr, eRecoveryPages = nullptr, lRecoveryHint = nullptr,
-         lSettingSaved = nullptr, bDiscardSetting = nullptr;
+         lSettingSaved = nullptr, bDiscardSetting = nullptr, lSettingInvalid = nullptr;
 
     TEncodedFile FEncoded;
     std::int32_t FCurrentPage = 0;
@@ -215,8 +222,16 @@ private:
     int FHandling = 0; // handlers running, one inside another's dialog
     bool FCopying = false;
     bool FQuitOnClose = false;
-    bool FSettingsEdited = false;  // the settings tab holds edits not saved yet
-    bool FFillingSettings = false; // the settings tab is being filled from the settings
+    bool FSettingsEdited = false;     // the settings tab holds edits not saved yet
+    bool FFillingSettings = false;    // the settings tab is being filled from the settings
+    std::vector<HWND> FRefusedFields; // settings fields whose values are refused
+    HWND FInvalidField = nullptr;     // the field lSettingInvalid tells of
+    HBRUSH FRefusedBrush = nullptr;
+    bool FRecoveryMarked = false; // the page shown is a recovery page
+    // The panel's lines whole, for the tip of each line shortened to the panel's width.
+    std::vector<std::string> FPanelNames;
+    std::string FPagesCaption;
+    int FPanelTipLine = -1; // the panel's line whose name the tip shows
     std::vector<std::function<void()>> FWhenIdle;
 };
 

@@ -2,6 +2,8 @@
 // tab changes send them: every control of the design where the design has it, the encode tab's
 // pages through the real clipboard and back through the decode tab, saving, opening, the
 // settings in the registry, long work cancelled with Escape, and the window at 150 % and 200 %.
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -9,15 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Encoding.h"
+#include "app/ReadingReport.h"
 #include "app/TypedSettings.h"
 #include "app/WindowRules.h"
 #include "Dialogs.h"
+#include "platform/TError.h"
 #include "platform/WideText.h"
 #include "Progress.h"
 #include "settings/uSetting.h"
@@ -33,7 +39,19 @@ public:
     std::vector<std::string> OpenThreadFiles(HWND, const std::string&) override {
         return FThreadFiles;
     }
-    std::string OpenCookiesFile(HWND) override { return {}; }
+    std::string OpenCookiesFile(HWND, const std::string&) override { return {}; }
+    // Each walk's dialog: what it showed kept, the next answer given (none: cancelled).
+    bool AskThread(HWND, const std::string& title, const std::string&, TThreadAsked& asked,
+                   const std::string& folder) override {
+        FThreadShown.push_back(asked);
+        FThreadTitle = title;
+        FCookiesFolder = folder;
+        if (FThreadAnswers.empty())
+            return false;
+        asked = FThreadAnswers.front();
+        FThreadAnswers.erase(FThreadAnswers.begin());
+        return true;
+    }
     std::string SaveFileName(HWND, const std::string& proposed) override {
         FProposed = proposed;
         if (FDuringSave)
@@ -70,7 +88,9 @@ public:
         std::string Title, Text;
         UINT Icon;
     };
-    std::string FOpenFile, FSaveFile, FFolder, FText, FProposed, FFolderTitle;
+    std::string FOpenFile, FSaveFile, FFolder, FText, FProposed, FFolderTitle, FThreadTitle,
+        FCookiesFolder;
+    std::vector<TThreadAsked> FThreadShown, FThreadAnswers;
     std::vector<std::string> FThreadFiles, FQuestions, FOpened;
     std::vector<TMessage> FMessages;
     std::function<void()> FDuringSave; // what happens while the save dialog is open
@@ -86,6 +106,38 @@ std::string Text(HWND control) {
     GetWindowTextW(control, text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
     return WideToUtf8(text);
+}
+
+// A label's or the panel's text with its lines joined again.
+std::string Unwrapped(std::string text) {
+    std::erase(text, '\r');
+    std::erase(text, '\n');
+    return text;
+}
+
+// The lines of a text as the window broke them.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type at = 0;
+    for (std::string::size_type end; (end = text.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    if (at < text.size())
+        lines.push_back(text.substr(at));
+    return lines;
+}
+
+// The width of a text in the control's font.
+int WidthIn(HWND control, const std::string& text) {
+    std::wstring wide = Utf8ToWide(text);
+    HDC dc = GetDC(control);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
 }
 
 std::string ClassOf(HWND control) {
@@ -209,13 +261,14 @@ const TDesigned kDesigned[] = {
      433, ""},
     {"bFirst", "Button", BS_PUSHBUTTON, "Panel1", 8, 456, 33, 25, "9"},
     {"bPrev", "Button", BS_PUSHBUTTON, "Panel1", 48, 456, 33, 25, "3"},
-    {"lInfo", "Static", SS_CENTER, "Panel1", 88, 462, 161, 13, "共0页， 当前第0页"},
+    // The page counter and the count of files found in the one form they have in every state.
+    {"lInfo", "Static", SS_CENTER, "Panel1", 88, 462, 161, 13, "共0页，当前0页"},
     {"bNext", "Button", BS_PUSHBUTTON, "Panel1", 256, 456, 33, 25, "4"},
     {"bLast", "Button", BS_PUSHBUTTON, "Panel1", 296, 456, 33, 25, ":"},
     {"bCopy", "Button", BS_PUSHBUTTON, "Panel1", 344, 456, 75, 25, "拷贝"},
     {"bCopyAndNext", "Button", BS_PUSHBUTTON, "Panel1", 432, 456, 145, 25, "拷贝并转下一页"},
     {"bEnFromClipbrd", "Button", BS_PUSHBUTTON, "TabDecode", 8, 16, 137, 25, "对剪贴板解码"},
-    {"lFoundFiles", "Static", 0, "TabDecode", 8, 56, 90, 12, "发现 0 个文件："},
+    {"lFoundFiles", "Static", 0, "TabDecode", 8, 56, 90, 12, "发现 0 个文件"},
     {"lbFiles", "ListBox", LBS_NOTIFY, "TabDecode", 8, 80, 433, 449, ""},
     {"bOpen", "Button", BS_PUSHBUTTON, "TabDecode", 464, 80, 105, 25, "打开..."},
     {"bSave", "Button", BS_PUSHBUTTON, "TabDecode", 464, 120, 105, 25, "保存..."},
@@ -459,7 +512,7 @@ TEST_F(WindowTest, EncodedPagesAreShownWalkedAndCopiedToTheClipboard) {
     Click("bSave");
     EXPECT_EQ(ReadTestFile(FDialogs.FSaveFile), content);
     EXPECT_NE(FDialogs.FProposed.find("report.bin"), std::string::npos);
-    EXPECT_NE(Text(At("lSaved")).find("saved.bin"), std::string::npos);
+    EXPECT_NE(Unwrapped(Text(At("lSaved"))).find("saved.bin"), std::string::npos);
     EXPECT_TRUE(FDialogs.FMessages.empty());
 }
 
@@ -474,7 +527,7 @@ TEST_F(WindowTest, AFieldNamingNoFileAndAnEmptyFileAreRefusedInAStopBox) {
     ASSERT_EQ(FDialogs.FMessages.size(), 2u);
     EXPECT_NE(FDialogs.FMessages[1].Text.find("文件不能为空"), std::string::npos);
     EXPECT_EQ(FDialogs.FMessages[1].Text, WithFullStop(FDialogs.FMessages[1].Text));
-    EXPECT_EQ(Text(At("lInfo")), "共0页， 当前第0页");
+    EXPECT_EQ(Text(At("lInfo")), "共0页，当前0页");
 }
 
 TEST_F(WindowTest, TheClipboardsHtmlIsReadBesideItsText) {
@@ -507,7 +560,7 @@ TEST_F(WindowTest, TheClipboardsHtmlIsReadBesideItsText) {
     FDialogs.FFolder = FFolder.Path("all");
     std::filesystem::create_directory(FsPath(FDialogs.FFolder));
     Click("bSaveAll");
-    EXPECT_EQ(FDialogs.FFolderTitle, "ZOLK 附件工具 1.0");
+    EXPECT_EQ(FDialogs.FFolderTitle, "ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹");
     EXPECT_EQ(ReadTestFile(FFolder.Path("all\\page.txt")), content);
     (void)path;
 }
@@ -525,7 +578,7 @@ TEST_F(WindowTest, NothingOnTheClipboardSaysSoAndSaveAllWritesNothing) {
     EXPECT_TRUE(FDialogs.FOpened.empty());
     FDialogs.FFolder.clear(); // cancelled
     Click("bSaveAll");
-    EXPECT_EQ(FDialogs.FFolderTitle, "ZOLK 附件工具 1.0");
+    EXPECT_EQ(FDialogs.FFolderTitle, "ZOLK 附件工具 1.0 - 选择把全部文件保存到的文件夹");
     EXPECT_TRUE(FDialogs.FMessages.empty());
 }
 
@@ -766,3 +819,244 @@ TEST_F(WindowTest, AtHigherScalesTheWindowGrowsAndItsTitleBarStaysOnTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// A forum on 127.0.0.1 whose every page is its login form, as a thread behind a login looks to
+// a walk without the person's cookies; it answers until it is destroyed.
+class TLoginForum {
+public:
+    TLoginForum() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+        FListener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(FListener, 4);
+        getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FServer = std::thread([this] { Serve(); });
+    }
+    ~TLoginForum() {
+        FStop = true;
+        closesocket(FListener); // ends the accept
+        FServer.join();
+        WSACleanup();
+    }
+    std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(FPort) + "/members?page=1";
+    }
+
+private:
+    void Serve() {
+        const std::string page = "<html><body><form action=\"/login\" method=\"post\">"
+                                 "<input name=\"user\"><input type=\"password\" name=\"pw\">"
+                                 "</form></body></html>";
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                  "Content-Length: " +
+                                  std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  page;
+        while (!FStop) {
+            SOCKET client = accept(FListener, nullptr, nullptr);
+            if (client == INVALID_SOCKET)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+                const int got = recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(got));
+            }
+            send(client, reply.data(), static_cast<int>(reply.size()), 0);
+            shutdown(client, SD_SEND);
+            closesocket(client);
+        }
+    }
+
+    SOCKET FListener = INVALID_SOCKET;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::thread FServer;
+};
+
+// A control's notification to its parent, as the system sends it.
+void Notify(HWND control, int code) {
+    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+} // namespace
+
+TEST_F(WindowTest, TheWalksDialogShowsTheCookiesFileInUseAndAsksAgainUntilBothRead) {
+    const std::string cookies = FFolder.Path("cookies.txt");
+    WriteTestFile(cookies, ".example.org\tTRUE\t/\tFALSE\t0\tsid\tabc\n");
+    const std::string json = FFolder.Path("cookies.json");
+    WriteTestFile(json, "[{\"name\": \"sid\", \"value\": \"abc\"}]\n");
+    // A text that is no address, then a cookies file that does not read, then one that does
+    // (with a thread on no server: the walk fails, which is all this test needs of it).
+    FDialogs.FThreadAnswers = {{"not an address", ""},
+                               {"http://127.0.0.1:9/thread", json},
+                               {"http://127.0.0.1:9/thread", cookies}};
+    Click("bDecodeUrl");
+    ASSERT_EQ(FDialogs.FThreadShown.size(), 3u);
+    EXPECT_EQ(FDialogs.FThreadShown[0].CookiesFile, "");
+    EXPECT_EQ(FDialogs.FThreadTitle, "ZOLK 附件工具 1.0");
+    EXPECT_FALSE(FDialogs.FCookiesFolder.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(FsPath(FDialogs.FCookiesFolder)));
+    // Each refusal says what it is about, and the dialog shows what was given again.
+    ASSERT_GE(FDialogs.FMessages.size(), 2u);
+    EXPECT_EQ(FDialogs.FMessages[0].Text.rfind("“not an address”不是网址", 0), 0u);
+    EXPECT_NE(FDialogs.FMessages[1].Text.find("cookies.json"), std::string::npos);
+    EXPECT_NE(FDialogs.FMessages[1].Text.find("Netscape"), std::string::npos);
+    EXPECT_EQ(FDialogs.FThreadShown[2].CookiesFile, json);
+    // The next walk shows the file in use, to keep, change or drop.
+    FDialogs.FThreadAnswers.clear();
+    Click("bDecodeUrl");
+    ASSERT_EQ(FDialogs.FThreadShown.size(), 4u);
+    EXPECT_EQ(FDialogs.FThreadShown[3].CookiesFile, cookies);
+    EXPECT_EQ(FDialogs.FThreadShown[3].Address, "http://127.0.0.1:9/thread");
+}
+
+TEST_F(WindowTest, AWalkThatMeetsALoginPageSaysSoInABoxAndThePanel) {
+    TLoginForum forum;
+    FDialogs.FThreadAnswers = {{forum.Url(), ""}};
+    Click("bDecodeUrl");
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string login = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_NE(login.find("登录页"), std::string::npos) << login;
+    EXPECT_NE(login.find("cookies"), std::string::npos) << login;
+    EXPECT_EQ(FoundCount(), 0);
+    EXPECT_NE(Unwrapped(Text(At("mMissing"))).find(Unwrapped(login)), std::string::npos)
+        << Text(At("mMissing"));
+}
+
+TEST_F(WindowTest, AValueOfTheWrongTypeIsToldOnceInChineseAndTheRestStartsUp) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\ZOLK attachment\\setting", 0, nullptr,
+                              0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"8000";
+    RegSetValueExW(key, L"PageSize", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+    RegCloseKey(key);
+    TForm1 form;
+    form.Create();
+    std::string told;
+    try {
+        form.FormCreate();
+    } catch (const TError& error) {
+        told = error.Chinese();
+    }
+    EXPECT_NE(told.find("PageSize"), std::string::npos);
+    EXPECT_NE(told.find("数据类型不对"), std::string::npos);
+    // Start-up went on: the version, and the defaults for what did not read.
+    EXPECT_EQ(Text(form.Control("lVersion")), "1.0");
+    EXPECT_EQ(Text(form.Control("lInfo")), ChinesePageCounter(0, 0));
+}
+
+TEST_F(WindowTest, AValueThatMakesNoSenseIsRefusedWhereItIsTyped) {
+    SwitchTo(3);
+    HWND pageSize = At("ePageSize");
+    for (const char* wrong : {"0", "-5", "1"}) {
+        SCOPED_TRACE(wrong);
+        Type("ePageSize", wrong);
+        Notify(pageSize, EN_KILLFOCUS);
+        const std::string refusal = Text(At("lSettingInvalid"));
+        EXPECT_EQ(refusal.rfind("分页大小", 0), 0u);
+        EXPECT_NE(refusal.find("“" + std::string(wrong) + "”"), std::string::npos);
+    }
+    // Unmarked as soon as it reads, as it is typed.
+    Type("ePageSize", "8000");
+    EXPECT_EQ(Text(At("lSettingInvalid")), "");
+    Type("eRecoveryPages", "x%");
+    Notify(At("eRecoveryPages"), EN_KILLFOCUS);
+    EXPECT_NE(Text(At("lSettingInvalid")), "");
+    Click("bDiscardSetting");
+    EXPECT_EQ(Text(At("lSettingInvalid")), "");
+}
+
+TEST_F(WindowTest, ARecoveryPageIsMarkedOnTheEncodeTab) {
+    SwitchTo(3);
+    Type("eRecoveryPages", "1");
+    Click("bSaveSetting");
+    ASSERT_TRUE(FDialogs.FMessages.empty());
+    SwitchTo(0);
+    std::string content(20000, 'r');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + (i * 7919 % 26));
+    Encode("recovered.bin", content);
+    ASSERT_TRUE(FDialogs.FMessages.empty());
+    EXPECT_NE(Text(At("lPagesOf")).rfind("恢复页 ", 0), 0u);
+    Click("bLast");
+    EXPECT_EQ(Text(At("lPagesOf")).rfind("恢复页 1/1：", 0), 0u);
+    EXPECT_NE(Text(At("lPagesOf")).find("recovered.bin"), std::string::npos);
+}
+
+TEST_F(WindowTest, ThePanelsLinesFitAndTheSaveLineKeepsTheNameWhole) {
+    // A file with a long name, one page missing: its label shortened in the middle, its lines
+    // within the panel and their figures whole.
+    const std::string name = "a-rather-long-name-for-a-report-of-the-whole-year.bin";
+    std::string content(30000, 'x');
+    std::uint32_t seed = 12345; // letters that do not compress away
+    for (char& c : content) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    Encode(name, content);
+    ASSERT_TRUE(FDialogs.FMessages.empty());
+    Click("bLast");
+    int pages = 1;
+    while (pages < 1000 && Text(At("lInfo")) != ChinesePageCounter(pages, pages))
+        ++pages;
+    ASSERT_GT(pages, 2);
+    // Every page but the first.
+    std::string thread, whole;
+    Click("bFirst");
+    whole = Text(At("mText")) + "\r\n";
+    for (int page = 2; page <= pages; ++page) {
+        Click("bNext");
+        thread += Text(At("mText")) + "\r\n";
+    }
+    whole += thread;
+    SetClipboardText(FForm.Handle(), thread);
+    Click("bEnFromClipbrd");
+    HWND panel = At("mMissing");
+    RECT area{};
+    GetClientRect(panel, &area);
+    const std::vector<std::string> lines = LinesOf(Text(panel));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("…"), std::string::npos) << lines[0];
+    for (const std::string& line : lines)
+        EXPECT_LE(WidthIn(panel, line), area.right) << line;
+    // No figure parted from its unit or its word.
+    for (const std::string& line : lines) {
+        const std::string rest = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        EXPECT_NE(rest.rfind("页", 0), 0u) << line;
+        EXPECT_NE(rest.rfind("KB", 0), 0u) << line;
+    }
+
+    // A save into a deep folder: the line shortens the folder, and the name stays whole.
+    std::string deep = FFolder.Path("");
+    for (int i = 0; i < 6; ++i)
+        deep += "folder-of-level-" + std::to_string(i) + "\\";
+    std::filesystem::create_directories(FsPath(deep));
+    FDialogs.FSaveFile = deep + name;
+    SetClipboardText(FForm.Handle(), whole);
+    Click("bEnFromClipbrd");
+    ASSERT_EQ(FoundCount(), 1);
+    Click("bSave");
+    ASSERT_EQ(ReadTestFile(FDialogs.FSaveFile), content);
+    HWND saved = At("lSaved");
+    RECT room{};
+    GetClientRect(saved, &room);
+    const std::vector<std::string> savedLines = LinesOf(Text(saved));
+    EXPECT_LE(static_cast<int>(savedLines.size()) * 12, room.bottom + 4) << Text(saved);
+    for (const std::string& line : savedLines)
+        EXPECT_LE(WidthIn(saved, line), room.right) << line;
+    EXPECT_NE(Unwrapped(Text(saved)).find(name), std::string::npos) << Text(saved);
+    EXPECT_NE(Text(saved).find("…"), std::string::npos) << Text(saved);
+}
