@@ -1,8 +1,8 @@
 #include "Layout.h"
 
-const std::vector<TControlSpec>& WindowLayout() {
+const std::vector<TControlEntry>& WindowLayout() {
     // Tab pages fill the page control: their place is its display area, set when made.
-    static const std::vector<TControlSpec> layout = {
+    static const std::vector<TControlEntry> layout = {
         {"Pages", TKind::PageControl, nullptr, 8, 8, 601, 569, "", true},
         {"tabEncode", TKind::TabPage, "Pages", 0, 0, 0, 0, "编码 (&E)", true},
         {"TabDecode", TKind::TabPage, "Pages", 0, 0, 0, 0, "解码 (&D)", true},

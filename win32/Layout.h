@@ -20,7 +20,7 @@ enum class TKind {
     GroupBox
 };
 
-struct TControlSpec {
+struct TControlEntry {
     const char* Name;
     TKind Kind;
     const char* Parent; // nullptr: the window
@@ -30,7 +30,7 @@ struct TControlSpec {
 };
 
 // Every visible control, parents before their children.
-const std::vector<TControlSpec>& WindowLayout();
+const std::vector<TControlEntry>& WindowLayout();
 
 // The design's client area at 96 dots per inch.
 inline constexpr int kClientWidth = 619;

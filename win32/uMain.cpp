@@ -225,12 +225,12 @@ void TForm1::Create() {
 
 void TForm1::CreateControls() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    for (const TControlSpec& spec : WindowLayout()) {
-        HWND parent = spec.Parent == nullptr ? FHandle : FControls.at(spec.Parent);
+    for (const TControlEntry& entry : WindowLayout()) {
+        HWND parent = entry.Parent == nullptr ? FHandle : FControls.at(entry.Parent);
         const wchar_t* type = L"STATIC";
         DWORD style = WS_CHILD | WS_VISIBLE, exStyle = 0;
-        const std::string name = spec.Name;
-        switch (spec.Kind) {
+        const std::string name = entry.Name;
+        switch (entry.Kind) {
         case TKind::PageControl:
             type = WC_TABCONTROLW;
             style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
@@ -294,17 +294,17 @@ void TForm1::CreateControls() {
             exStyle = WS_EX_CONTROLPARENT;
             break;
         }
-        HWND control = CreateWindowExW(exStyle, type, Utf8ToWide(spec.Caption).c_str(), style, 0, 0,
-                                       0, 0, parent, nullptr, instance, nullptr);
+        HWND control = CreateWindowExW(exStyle, type, Utf8ToWide(entry.Caption).c_str(), style, 0,
+                                       0, 0, 0, parent, nullptr, instance, nullptr);
         if (control == nullptr) {
             const std::string reason = Win32Reason(GetLastError());
             throw TError("Cannot create the control " + name + ": " + reason,
                          "不能创建窗口的控件 " + name + "：" + reason);
         }
-        if (spec.Kind == TKind::PageControl || spec.Kind == TKind::GroupBox)
+        if (entry.Kind == TKind::PageControl || entry.Kind == TKind::GroupBox)
             SetWindowSubclass(control, ForwardingSubclass, 1, 0);
-        if (spec.Kind == TKind::TabPage) {
-            std::wstring caption = Utf8ToWide(spec.Caption);
+        if (entry.Kind == TKind::TabPage) {
+            std::wstring caption = Utf8ToWide(entry.Caption);
             TCITEMW item{};
             item.mask = TCIF_TEXT;
             item.pszText = caption.data();
@@ -359,10 +359,10 @@ void TForm1::MakeFonts() {
 void TForm1::Lay() {
     auto scale = [this](int value) { return MulDiv(value, static_cast<int>(FDpi), 96); };
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
-    for (const TControlSpec& spec : WindowLayout()) {
-        HWND control = FControls.at(spec.Name);
+    for (const TControlEntry& entry : WindowLayout()) {
+        HWND control = FControls.at(entry.Name);
         HFONT font = FFont;
-        const std::string name = spec.Name;
+        const std::string name = entry.Name;
         if (name == "mText")
             font = FTextFont;
         else if (name == "Label5")
@@ -373,7 +373,7 @@ void TForm1::Lay() {
                  FArrowFont != nullptr)
             font = FArrowFont;
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (spec.Kind == TKind::TabPage) {
+        if (entry.Kind == TKind::TabPage) {
             RECT area{};
             GetClientRect(Pages, &area);
             SendMessageW(Pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
@@ -381,8 +381,8 @@ void TForm1::Lay() {
                          area.bottom - area.top, SWP_NOACTIVATE);
             continue;
         }
-        SetWindowPos(control, nullptr, scale(spec.Left), scale(spec.Top), scale(spec.Width),
-                     scale(spec.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(control, nullptr, scale(entry.Left), scale(entry.Top), scale(entry.Width),
+                     scale(entry.Height), SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The arrows as drawn symbols where there is no Webdings; the captions stay as designed.
     if (!FArrowIcons.empty()) {
