@@ -4,6 +4,8 @@
 // Beside every true page of a file, the text and blocks sealed with the file's id from its
 // bytes never cost the file; junk the input chooses at the line ends of a file's pages, as
 // forum software adds it against copying, never costs the file either.
+// Every found file's name, and the text's start taken as a name, held to Windows' rule is a
+// name the rule leaves as it is, at most one byte longer; Linux's rule leaves it alone.
 // The tolerant reading over the same text:
 // - what the standard reading found comes first and unchanged; every file found is complete
 //   and matches its id; no file is both found and incomplete;
@@ -20,6 +22,7 @@
 #include "codec/MD5Op.h"
 #include "codec/uCodes.h"
 #include "FollowedDigest.h"
+#include "format/Names.h"
 #include "format/TextCodec.h"
 #include "FuzzCommon.h"
 #include "platform/TError.h"
@@ -30,6 +33,13 @@
 #include "WebFormsOf.h"
 
 namespace {
+
+void CheckSafeName(const std::string& name) {
+    const std::string windows = SafeFileName(name, TNameSystem::Windows);
+    FUZZ_CHECK(SafeFileName(windows, TNameSystem::Windows) == windows);
+    FUZZ_CHECK(windows.size() <= name.size() + 1);
+    FUZZ_CHECK(SafeFileName(name, TNameSystem::Linux) == name);
+}
 
 // The records and their outcome, for comparing two runs.
 std::string Summary(const TFoundFiles& files) {
@@ -223,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.empty() ? record->IsComplete() : true);
         FUZZ_CHECK(ids.insert(record->FFileId).second);
         entries += record->FBlocks.size();
+        CheckSafeName(DisplayName(*record));
         if (error.empty() && record->IsComplete()) {
             try {
                 std::string content = RecordContent(*record);
@@ -233,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(entries <= 2 * text.size() / 106 + 1);
     CheckChunkViews(found);
+    CheckSafeName(text.substr(0, 300));
 
     std::string working = text;
     MakeWorkingText(working);

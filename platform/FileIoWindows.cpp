@@ -102,6 +102,26 @@ size_t ReadSome(int fd, char* into, size_t size, const std::string& path) {
     Fail("Cannot open file", path, Win32Reason(error));
 }
 
+// Whether path opens as something other than a file on a disk: a device (CON, NUL, COM1),
+// whatever folder it stands in, or a pipe. A path that does not open names none. The
+// console opens only to be read or written (Wine's, at least): asked so when it will not open
+// to be looked at.
+bool OpensAsDevice(const std::wstring& path) {
+    for (DWORD access : {DWORD(0), DWORD(GENERIC_READ)}) {
+        HANDLE handle = CreateFileW(path.c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            continue;
+        DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        return type != FILE_TYPE_DISK;
+    }
+    return false;
+}
+
+constexpr const char* kNotAFile = "Not a regular file";
+
 int OpenToRead(const std::string& path) {
     std::string reason;
     int fd = OpenForReading(path, reason);
@@ -216,6 +236,12 @@ TAtomicFile::TAtomicFile(const std::string& path, TSync sync) : FPath(path), FSy
             error = GetLastError();
             continue;
         }
+        // Written only to a file on a disk, never to a device the folder's path names.
+        if (GetFileType(handle) != FILE_TYPE_DISK) {
+            CloseHandle(handle);
+            DeleteFileW(wide.c_str());
+            Fail("Cannot create file", path, kNotAFile);
+        }
         FFd = DescriptorOf(handle, 0);
         if (FFd < 0) {
             DeleteFileW(wide.c_str());
@@ -309,6 +335,10 @@ void TAtomicFile::Commit(bool replace) {
         Fail("Cannot write file", FPath, SystemReason(errno));
     std::wstring from = Utf8ToWide(FTempPath);
     std::wstring to = Utf8ToWide(FPath);
+    // A device's name (CON, nul.txt) in any folder is the device: the new file never goes
+    // there, and is removed by the destructor.
+    if (OpensAsDevice(to))
+        Fail("Cannot create file", FPath, kNotAFile);
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces what is there.
     DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(from.c_str(), to.c_str(), flags)) {

@@ -393,6 +393,87 @@ TEST(DisplayName, IsTheBareSafeUtf8Name) {
     }
 }
 
+// Windows takes a device's name, in any case and with any extension, for the device, and
+// drops dots and blanks at a name's end: such names are made ones of files of their own
+// there, and stay as they are on Linux, where they name files like any other.
+TEST(SafeFileName, WindowsNamesNoDeviceAndLosesNothingAtItsEnd) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"CON", "_CON"},
+        {"con", "_con"},
+        {"nul.txt", "_nul.txt"},
+        {"NUL.tar.gz", "_NUL.tar.gz"},
+        {"Prn.doc", "_Prn.doc"},
+        {"aux", "_aux"},
+        {"com1.txt", "_com1.txt"},
+        {"COM9", "_COM9"},
+        {"COM0", "_COM0"},
+        {"lpt1", "_lpt1"},
+        {"LPT9.log", "_LPT9.log"},
+        {"COM\xC2\xB9.txt", "_COM\xC2\xB9.txt"}, // COM¹
+        {"lpt\xC2\xB3", "_lpt\xC2\xB3"},         // lpt³
+        {"CONIN$", "_CONIN$"},
+        {"conout$.txt", "_conout$.txt"},
+        {"CON .txt", "_CON .txt"}, // blanks before the extension do not count
+        {"CON..txt", "_CON..txt"},
+        {"a.txt.", "a.txt_"},
+        {"a.txt ", "a.txt_"},
+        {"a. . ", "a____"},
+        {"CON.", "CON_"}, // no device once its dot is kept
+        {"nul.txt.", "_nul.txt_"},
+        // Names that only look like one.
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"COM10", "COM10"},
+        {"COM", "COM"},
+        {"LPT", "LPT"},
+        {"COMx.txt", "COMx.txt"},
+        {"COM\xC2\xB4", "COM\xC2\xB4"}, // a superscript-looking character that is not one
+        {"a.con", "a.con"},
+        {" CON", " CON"},
+        {"_CON", "_CON"},
+        {"a.txt", "a.txt"},
+        {"中文.txt", "中文.txt"},
+    };
+    for (const auto& [name, windows] : cases) {
+        EXPECT_EQ(SafeFileName(name, TNameSystem::Windows), windows) << name;
+        EXPECT_EQ(SafeFileName(name, TNameSystem::Linux), name) << name;
+    }
+}
+
+// What the list shows and the file is saved under follows the rule of the system it runs on.
+TEST(DisplayName, NamesAFileOfItsOwnOnThisSystem) {
+    struct TCase {
+        std::string Gbk, Linux, Windows;
+    };
+    const TCase cases[] = {
+        {"CON", "CON", "_CON"},         {"nul.txt", "nul.txt", "_nul.txt"},
+        {"a.txt.", "a.txt.", "a.txt_"}, {"dir/com1.txt", "com1.txt", "_com1.txt"},
+        {".con", "_con", "_con"}, // a hidden file's dot made "_" first: no device then
+    };
+    for (const auto& [gbk, linux, windows] : cases) {
+        TFileFormat record;
+        record.FFileId = kAbcFileId;
+        record.FFileName = gbk;
+        EXPECT_EQ(DisplayName(record), kWindows ? windows : linux) << gbk;
+    }
+}
+
+// A name shortened to fit is held to the rule as it ends up: on Windows the "_" a device's
+// name would take in front counts towards the length, so that the stem is shortened further.
+TEST(DisplayName, ShortenedNameNamesAFileOfItsOwn) {
+    std::string rest;
+    for (int i = 0; i < 83; ++i)
+        rest += "\xFF"; // no GBK: each shown as U+FFFD, three bytes
+    TFileFormat record;
+    record.FFileName = "COM12." + rest + "x"; // 256 bytes shown
+    const std::string shownRest = [] {
+        std::string text;
+        for (int i = 0; i < 83; ++i)
+            text += "\xEF\xBF\xBD";
+        return text;
+    }();
+    EXPECT_EQ(DisplayName(record), (kWindows ? "COM." : "COM1.") + shownRest + "x");
+}
+
 TEST(DisplayName, FitsALinuxFileName) {
     TFileFormat record;
     for (int i = 0; i < 95; ++i)

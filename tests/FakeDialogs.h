@@ -2,6 +2,8 @@
 // tests never wait for a person.
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <QStringList>
@@ -34,12 +36,18 @@ public:
         QString answer = NextAnswer();
         return answer.isEmpty() ? QStringList() : answer.split('|');
     }
+    // What the person does elsewhere while the next save dialog, folder picker or replace
+    // prompt is open (a copy, a drop), run once inside it before it answers.
+    std::function<void()> WhileOpen;
+
     QString SaveFileName(QWidget*, const QString& proposed) override {
         Asked << "save:" + proposed;
+        RunWhileOpen();
         return NextAnswer();
     }
     QString ExistingFolder(QWidget*, const QString& title, const QString& start) override {
         Asked << "folder:" + title + "|" + start;
+        RunWhileOpen();
         return NextAnswer();
     }
     void Message(QWidget*, const QString& title, const QString& text,
@@ -50,6 +58,7 @@ public:
     QStringList AskedReplace;      // the texts AskReplace was asked
     TReplace AskReplace(QWidget*, const QString&, const QString& text) override {
         AskedReplace << text;
+        RunWhileOpen();
         if (Replies.empty())
             return TReplace::Skip;
         TReplace answer = Replies.front();
@@ -100,5 +109,9 @@ public:
     int OpenFailsAfter = 0;
 
 private:
+    void RunWhileOpen() {
+        if (auto run = std::exchange(WhileOpen, nullptr))
+            run();
+    }
     QString NextAnswer() { return Answers.isEmpty() ? QString() : Answers.takeFirst(); }
 };

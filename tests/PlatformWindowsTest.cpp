@@ -181,6 +181,30 @@ TEST(FilesOnWindows, CommitWithoutReplacingKeepsAnotherFile) {
     EXPECT_EQ(ReadWholeFile(path), "theirs");
 }
 
+// A path that names a device, in whatever folder and case, is never written to: the save
+// fails and leaves nothing behind. A device that opens is refused as no regular file; one
+// that does not (the console, where there is none) fails with the system's reason.
+TEST(FilesOnWindows, ADeviceIsNeverWrittenTo) {
+    TTempFolder folder;
+    for (const std::string name : {"CON", "nul", "NUL.txt", "com1.log"}) {
+        const std::string path = folder.Path(name);
+        try {
+            WriteFileAtomically(path, "text");
+            ADD_FAILURE() << name;
+        } catch (const TError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"" + path + "\". ", 0),
+                      0u)
+                << error.what();
+            if (name != "CON") {
+                EXPECT_EQ(std::string(error.what()),
+                          "Cannot create file \"" + path + "\". Not a regular file");
+            }
+        }
+        EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{}) << name;
+    }
+    EXPECT_THROW(WriteFileAtomically("\\\\.\\NUL", "text"), TError);
+}
+
 TEST(FilesOnWindows, AFileBeingReadCannotBeChangedMeanwhile) {
     TTempFolder folder;
     const std::string path = folder.Path("read.txt");

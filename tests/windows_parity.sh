@@ -78,4 +78,26 @@ if diff -r pages-linux pages-windows > /dev/null; then echo "ok: page files"; el
     echo "FAIL: page files differ"
     failed=1
 fi
+# Names that Windows takes for a device (CON, nul.txt) or for another name ("a.txt." is
+# a.txt): the Linux program's pages of such files are saved by the Windows one as files of
+# their own, with a "_" in front of a device's name and in place of a trailing dot.
+mkdir -p devices
+printf 'console' > devices/CON
+printf 'null' > devices/nul.txt
+printf 'dotted' > devices/a.txt.
+printf 'plain' > devices/a.txt
+for name in CON nul.txt a.txt. a.txt; do
+    "$linux" encode -s 7600 -c never -r 0 "devices/$name"
+done > devices.txt
+rm -rf from-devices
+if Windows decode -q -o from-devices devices.txt > saved.txt &&
+    [ "$(cd from-devices && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "_CON _nul.txt a.txt a.txt_ " ] &&
+    [ "$(cat from-devices/_CON from-devices/_nul.txt from-devices/a.txt_ from-devices/a.txt)" = \
+        consolenulldottedplain ]; then
+    echo "ok: device names and trailing dots"
+else
+    echo "FAIL: device names and trailing dots: $(ls -A from-devices 2>&1 | tr '\n' ' ')"
+    cat saved.txt
+    failed=1
+fi
 exit "$failed"

@@ -78,8 +78,9 @@ void TForm1::ClipboardChange() {
     // Nothing is read while the window is not gathering, nor the window's own copies.
     if (!cbGather->isChecked() || FCopying || clipboard->ownsClipboard())
         return;
-    if (FBusy) {
-        // Copied while a reading runs: gathered once it is done.
+    if (!Idle()) {
+        // Copied while a reading runs, or while a save's dialog is open: gathered once it is
+        // done.
         WhenIdle([this] { ClipboardChange(); });
         return;
     }

@@ -22,12 +22,15 @@ void TForm1::bOpenClick() {
         throw TError("Cannot create a temporary folder to open the file in", "创建临时文件失败");
     QString path = AddTrailingBackslash(folder) + name;
     SaveFile(*file, path);
-    // A file from a forum post is not run without the person's word.
-    if (MayRunCode(path) &&
-        !Dialogs().Confirm(this, TApplication::Title(),
-                           QString::fromStdString(ChineseRunsCodeQuestion(name.toStdString()))))
-        return;
     const std::uint64_t generation = FSession->Generation();
+    {
+        THold hold(*this);
+        // A file from a forum post is not run without the person's word.
+        if (MayRunCode(path) &&
+            !Dialogs().Confirm(this, TApplication::Title(),
+                               QString::fromStdString(ChineseRunsCodeQuestion(name.toStdString()))))
+            return;
+    }
     // The opener may end while the window works on something else: asked once it is done.
     auto cannotOpen = [form = QPointer<TForm1>(this), file = *file, generation, name, path] {
         if (form)
@@ -39,6 +42,7 @@ void TForm1::bOpenClick() {
 
 void TForm1::CannotOpen(std::size_t file, std::uint64_t generation, const QString& name,
                         const QString& path) {
+    THold hold(*this);
     // No desktop environment, or nothing registered for the type: the copy stays where it
     // is, and the person may keep it somewhere else, while the list still holds the file.
     auto text = [&](bool saveElsewhere) {

@@ -87,6 +87,7 @@ void TForm1::RememberSaveFolder(const QString& folder) {
 }
 
 bool TForm1::SaveWithDialog(std::size_t file) {
+    THold hold(*this);
     QString name = QString::fromStdString(FSession->Name(file));
     QString path = Dialogs().SaveFileName(this, AddTrailingBackslash(SaveFolder()) + name);
     if (path.isEmpty())
@@ -134,6 +135,7 @@ void TForm1::bSaveClick() {
 }
 
 void TForm1::bSaveAllClick() {
+    THold hold(*this);
     QString folder = SaveFolder();
     // The title says what is chosen, after the application's.
     if (!SelectFolder(this, TApplication::Title() + QString::fromUtf8(kChineseSaveAllFolder),

@@ -46,13 +46,17 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     }
     Pages->setCurrentWidget(TabDecode);
-    // Read once the drop is over, so that the program it came from is not kept waiting.
+    // Read once the drop is over, so that the program it came from is not kept waiting, and
+    // once a handler that holds the found files is done.
     if (!files.isEmpty()) {
-        QTimer::singleShot(0, this, [this, files] { DecodeFiles(files); });
+        QTimer::singleShot(0, this,
+                           [this, files] { WhenIdle([this, files] { DecodeFiles(files); }); });
         return;
     }
     QTimer::singleShot(0, this, [this, text = MimeText(*data), html = MimeHtml(*data)] {
-        FNothingFound = QString::fromUtf8(kChineseNothingDropped);
-        DecodeBytes(text, html);
+        WhenIdle([this, text, html] {
+            FNothingFound = QString::fromUtf8(kChineseNothingDropped);
+            DecodeBytes(text, html);
+        });
     });
 }

@@ -282,7 +282,7 @@ void TForm1::RunLong(const QString& label, const std::function<void()>& work,
 }
 
 void TForm1::WhenIdle(std::function<void()> action) {
-    if (!FBusy) {
+    if (Idle()) {
         action();
         return;
     }

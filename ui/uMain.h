@@ -163,8 +163,22 @@ private:
     // person cancelled.
     bool ReadThread(std::vector<TThreadInput> inputs);
     // Runs action now, or once the long work at hand is over (a box may not come up in the
-    // middle of it).
+    // middle of it) and no handler holds the found files (THold).
     void WhenIdle(std::function<void()> action);
+    bool Idle() const { return !FBusy && FHolding == 0; }
+    // Made by a handler that works on the found files across a dialog of its own (a dialog's
+    // loop delivers copies and drops too): a copy gathered or a drop made meanwhile is read
+    // once that handler is done, so that the files it works on stay as they were.
+    class THold {
+    public:
+        explicit THold(TForm1& form) : FForm(form) { ++FForm.FHolding; }
+        ~THold() { --FForm.FHolding; }
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TForm1& FForm;
+    };
     // Puts the window's own text on the clipboard.
     void CopyOwnText(const QString& text);
     // DecodeText of a text and the HTML beside it (either may be empty), given up to it.
@@ -266,6 +280,7 @@ private:
     // read was, and what to read instead.
     QString FNothingFound;
     bool FBusy = false; // long work is running
+    int FHolding = 0;   // handlers that hold the found files (THold)
     // When the person's wait for the next long work began, where something came before it.
     std::optional<std::chrono::steady_clock::time_point> FWorkSince;
     // The whole name of the file whose first line is each line of the panel, else empty.

@@ -22,6 +22,7 @@
 #include "app/ReadingReport.h"
 #include "app/TypedSettings.h"
 #include "app/WindowRules.h"
+#include "BlockBuilder.h"
 #include "Dialogs.h"
 #include "platform/TError.h"
 #include "platform/WideText.h"
@@ -713,6 +714,35 @@ TEST_F(WindowTest, SaveAllAsksBeforeReplacingADifferentFile) {
     FDialogs.FReplace = TDialogs::TReplace::Replace;
     Click("bSaveAll");
     EXPECT_EQ(ReadTestFile(FFolder.Path("out\\same.txt")), "new content\n");
+}
+
+// Names Windows takes for a device or drops a dot from are saved as files of their own,
+// under the names the list shows and the save dialog proposes.
+TEST_F(WindowTest, ADevicesNameAndATrailingDotAreSavedAsFilesOfTheirOwn) {
+    const std::pair<std::string, std::string> files[] = {
+        {"CON", "console"}, {"nul.txt", "null"}, {"a.txt.", "dotted"}, {"a.txt", "plain"}};
+    std::string thread;
+    for (const auto& [name, content] : files) {
+        TBlockSpec block;
+        block.FileId = DigestHex(content);
+        block.Name = Base64Encode(name);
+        block.Chunk = Base64Encode(content);
+        thread += block.Build() + "\r\n";
+    }
+    SetClipboardText(FForm.Handle(), thread);
+    Click("bEnFromClipbrd");
+    ASSERT_EQ(FoundCount(), 4);
+    FDialogs.FSaveFile = FFolder.Path("one.txt");
+    Click("bSave");
+    EXPECT_NE(FDialogs.FProposed.find("\\_CON"), std::string::npos) << FDialogs.FProposed;
+    FDialogs.FFolder = FFolder.Path("all");
+    std::filesystem::create_directory(FsPath(FDialogs.FFolder));
+    Click("bSaveAll");
+    EXPECT_TRUE(FDialogs.FMessages.empty());
+    EXPECT_EQ(ReadTestFile(FFolder.Path("all\\_CON")), "console");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("all\\_nul.txt")), "null");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("all\\a.txt_")), "dotted");
+    EXPECT_EQ(ReadTestFile(FFolder.Path("all\\a.txt")), "plain");
 }
 
 TEST_F(WindowTest, SavedSettingsAreInTheRegistryAndShownAgainOnTheTab) {

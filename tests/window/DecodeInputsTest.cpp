@@ -146,6 +146,51 @@ private slots:
         QCOMPARE(Items(), FAll);
     }
 
+    // A copy gathered or a drop made while a save's dialog is open (the save dialog, the
+    // folder picker, the replace prompt) is read once that save is done: it saves the files
+    // that were listed when the person asked, each under its own name.
+    void aCopyOrADropWhileASaveAsksIsReadOnceItIsDone() {
+        auto namesIn = [&](const std::string& folder) {
+            return QDir(QString::fromStdString(FFolder->Path(folder)))
+                .entryList(QDir::Files, QDir::Name);
+        };
+        ShowTab("TabDecode");
+        Find<QCheckBox>("cbGather")->setChecked(true);
+        DecodeForumPage(0);
+        QCOMPARE(Items(), QStringList({"b.txt"}));
+        // The next page makes a.bin whole, which the list shows first.
+        FDialogs->WhileOpen = [&] {
+            Copy(FForumPages[1]);
+            QCoreApplication::processEvents();
+        };
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("saved.txt"));
+        Click("bSave");
+        QCOMPARE(ReadTestFile(FFolder->Path("saved.txt")), FContents[1]);
+        QTRY_COMPARE(Items(), QStringList({"a.bin", "b.txt"}));
+        // The last page, dropped as a file, makes c.bin whole.
+        std::vector<std::string> pages = SaveForumPages();
+        QMimeData last;
+        last.setUrls({QUrl::fromLocalFile(QString::fromStdString(pages[2]))});
+        std::filesystem::create_directory(FFolder->Path("all"));
+        FDialogs->WhileOpen = [&] { Drop(last, QPoint(200, 300)); };
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all"));
+        Click("bSaveAll");
+        QCOMPARE(namesIn("all"), QStringList({"a.bin", "b.txt"}));
+        QTRY_COMPARE(Items(), FAll);
+        // Not gathering, a drop of the first page alone would list b.txt alone.
+        Find<QCheckBox>("cbGather")->setChecked(false);
+        WriteTestFile(FFolder->Path("all/c.bin"), "another c.bin");
+        QMimeData first;
+        first.setUrls({QUrl::fromLocalFile(QString::fromStdString(pages[0]))});
+        FDialogs->WhileOpen = [&] { Drop(first, QPoint(200, 300)); };
+        FDialogs->Replies = {TDialogs::TReplace::Replace};
+        FDialogs->Answers << QString::fromStdString(FFolder->Path("all"));
+        Click("bSaveAll");
+        QCOMPARE(FDialogs->AskedReplace.size(), qsizetype(1));
+        QCOMPARE(ReadTestFile(FFolder->Path("all/c.bin")), FContents[2]);
+        QTRY_COMPARE(Items(), QStringList({"b.txt"}));
+    }
+
     void filesOpenedThroughTheDialogAreReadAsOneThread() {
         std::vector<std::string> paths = SaveForumPages();
         FDialogs->Answers << QString::fromStdString(paths[0] + "|" + paths[1] + "|" + paths[2]);
