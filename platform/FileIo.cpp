@@ -465,6 +465,10 @@ std::string PathIn(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+std::string FileNameKey(const std::string& name) {
+    return name;
+}
+
 void RemoveNewFilesOnSignals() {
     struct sigaction action {};
     action.sa_handler = RemoveNewFilesAndEnd;

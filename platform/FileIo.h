@@ -74,6 +74,10 @@ void WriteFileAtomically(const std::string& path, std::string_view data, TSync s
 
 // The path of name in folder.
 std::string PathIn(const std::string& folder, const std::string& name);
+// name as the system's file names are told apart in one folder: itself where case counts
+// (Linux); upper-cased as the file system compares names where it does not (Windows:
+// "A.txt" and "a.txt" are one file there).
+std::string FileNameKey(const std::string& name);
 
 // A file written as a whole and then put in place of the file at path, as
 // WriteFileAtomically does it, in steps: the new file is made in the target's folder when

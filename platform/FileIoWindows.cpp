@@ -377,6 +377,13 @@ std::string PathIn(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
+std::string FileNameKey(const std::string& name) {
+    std::wstring wide = Utf8ToWide(name);
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return WideToUtf8(wide);
+}
+
 void RemoveNewFilesOnSignals() {
     SetConsoleCtrlHandler(RemoveNewFilesAndEnd, TRUE);
 }
