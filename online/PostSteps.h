@@ -15,6 +15,10 @@ inline constexpr char kChinesePostThreadLabel[] =
 inline constexpr char kChinesePostIntervalLabel[] =
     "两个回复之间的秒数（论坛常限制发帖速度，默认 30 秒）：";
 inline constexpr char kProposedInterval[] = "30";
+// The encode tab's button that starts a post, and its tip.
+inline constexpr char kChinesePostButton[] = "发到帖子 (&T)...";
+inline constexpr char kChinesePostButtonTip[] =
+    "把文件的每一页作为一个回复发到帖子（用您的登录），可随时取消，之后再发会接着发";
 
 // The seconds between one reply and the next as typed ("30", "0.5", blanks around): a
 // decimal number from 0 to 86400; throws TError naming what does not read.

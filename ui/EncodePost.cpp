@@ -20,10 +20,9 @@
 void TForm1::CreatePostButton() {
     // The encode tab's controls fill it as designed: the post's button stands in the free
     // room beside the tabs, shown while the encode tab is.
-    bPost = new QPushButton(QStringLiteral("发到帖子 (&T)..."), Pages);
+    bPost = new QPushButton(QString::fromUtf8(kChinesePostButton), Pages);
     bPost->setObjectName(QStringLiteral("bPost"));
-    bPost->setToolTip(QStringLiteral("把文件的每一页作为一个回复发到帖子（用您的登录），可随时"
-                                     "取消，之后再发会接着发"));
+    bPost->setToolTip(QString::fromUtf8(kChinesePostButtonTip));
     Pages->setCornerWidget(bPost, Qt::TopRightCorner);
 }
 
