@@ -1089,7 +1089,7 @@ void CALLBACK WatchPost(HWND box, UINT, UINT_PTR, DWORD) {
     const std::string label = Text(FindWindowExW(box, nullptr, L"STATIC", nullptr));
     if (gPostTold.empty() || gPostTold.back() != label)
         gPostTold.push_back(label);
-    if (label.rfind("已发 1/3 页", 0) == 0)
+    if (label.rfind("已发 1/4 页", 0) == 0)
         PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
@@ -1118,13 +1118,16 @@ private:
 
 // The button stands at the right end of the tabs' row while the encode tab is shown. The file
 // in the field, never encoded, is encoded and its four pages posted after the plan was asked
-// about; the thread walks back to the same bytes. Without the login the forum's login page
-// stops a post, told. A post cancelled with Escape once a page is in the thread keeps it, and
-// the same post goes on with the rest alone.
+// about, in a box that opens with the plan whole; Escape once a page is in the thread keeps
+// it, and the same post goes on with the rest alone: the thread walks back to the same bytes.
+// Without the login the forum's login page stops a post, told.
 TEST_F(WindowTest, AFileIsPostedToAThreadWhichWalksBackToTheSameBytes) {
     if (PostForum().empty())
         GTEST_SKIP() << "no forum that takes replies (tests/win32_window.sh starts one)";
     TPostPlace place(FFolder.Path("cache"));
+    // The forum's cookies file, copied into the test's folder.
+    const std::string cookies = FFolder.Path("cookies.txt");
+    WriteTestFile(cookies, ReadTestFile(PostCookies()));
     const std::string thread = PostForum() + "/p/first/thread?page=1";
     HWND post = At("bPost");
     SwitchTo(0);
@@ -1147,44 +1150,70 @@ TEST_F(WindowTest, AFileIsPostedToAThreadWhichWalksBackToTheSameBytes) {
     const std::string path = FFolder.Path("post.bin");
     WriteTestFile(path, content);
     Type("eFileName", path);
-    FDialogs.FThreadAnswers = {{thread, PostCookies()}};
-    FDialogs.FTexts = {"0.2"};
+    FDialogs.FThreadAnswers = {{thread, cookies}};
+    FDialogs.FTexts = {"2"};
     FDialogs.FConfirm = true;
-    std::string cancelButton;
-    SetProgressWatcher(0, [&](HWND box) { cancelButton = Text(GetDlgItem(box, IDCANCEL)); });
+    gPostTold.clear();
+    std::string opened, cancelButton;
+    RECT label{};
+    SetProgressWatcher(0, [&](HWND box) {
+        HWND shown = FindWindowExW(box, nullptr, L"STATIC", nullptr);
+        opened = Text(shown);
+        GetClientRect(shown, &label);
+        cancelButton = Text(GetDlgItem(box, IDCANCEL));
+        SetTimer(box, 1, 20, WatchPost);
+    });
     Click("bPost");
-    EXPECT_EQ(cancelButton, "取消");
+    SetProgressWatcher(0, nullptr);
     EXPECT_EQ(Text(At("lInfo")), "共4页，当前1页");
     ASSERT_EQ(FDialogs.FQuestions.size(), 1u);
     EXPECT_NE(FDialogs.FQuestions[0].find("发“post.bin”的页（"), std::string::npos);
     EXPECT_NE(FDialogs.FQuestions[0].find("将发 4 页回复"), std::string::npos);
+    EXPECT_EQ(cancelButton, "取消");
+    EXPECT_EQ(opened.rfind("发“post.bin”的页（", 0), 0u) << opened;
+    EXPECT_NE(opened.find("\n到帖子 " + thread + "\n将发 4 页回复"), std::string::npos) << opened;
+    EXPECT_GE(label.bottom, 3 * 16);
+    EXPECT_TRUE(std::any_of(gPostTold.begin(), gPostTold.end(), [](const std::string& told) {
+        return told.rfind("已发 1/4 页，下一页 ", 0) == 0;
+    }));
     ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string cancelled = FDialogs.FMessages[0].Text;
     EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONINFORMATION));
-    const std::string ended = FDialogs.FMessages[0].Text;
+    EXPECT_NE(cancelled.find("）：已取消，本次要发的 4 页中，帖子里已确认 1 页，已记下；"),
+              std::string::npos)
+        << cancelled;
+
+    // The thread posted to is proposed the next time, with the cookies file in use; the same
+    // post goes on with the rest, which is not asked about (three replies).
+    FDialogs.FThreadAnswers.clear();
+    Click("bPost");
+    EXPECT_EQ(FDialogs.FThreadShown.back().Address, thread);
+    EXPECT_EQ(FDialogs.FThreadShown.back().CookiesFile, cookies);
+    FDialogs.FThreadAnswers = {{thread, cookies}};
+    FDialogs.FTexts = {"0.2"};
+    Click("bPost");
+    EXPECT_EQ(FDialogs.FQuestions.size(), 1u);
+    ASSERT_EQ(FDialogs.FMessages.size(), 2u);
+    EXPECT_EQ(FDialogs.FMessages[1].Icon, static_cast<UINT>(MB_ICONINFORMATION));
+    const std::string ended = FDialogs.FMessages[1].Text;
     EXPECT_EQ(ended.rfind("“post.bin”的页（", 0), 0u) << ended;
-    EXPECT_NE(ended.find("）：已发第 1-4 页"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("）：已发第 2-4 页（第 1 页此前已发）"), std::string::npos) << ended;
     EXPECT_NE(ended.find("所有页都已在帖子中"), std::string::npos) << ended;
     // The thread holds every page: walked, decoded and saved, the same bytes.
-    FDialogs.FThreadAnswers = {{thread, PostCookies()}};
+    FDialogs.FThreadAnswers = {{thread, cookies}};
     Click("bDecodeUrl");
     ASSERT_EQ(FoundCount(), 1);
     const std::string walked = FFolder.Path("walked");
     std::filesystem::create_directory(FsPath(walked));
     FDialogs.FFolder = walked;
     Click("bSaveAll");
-    EXPECT_EQ(ReadTestFile(walked + "\\post.bin"), content);
-    // The thread posted to is proposed the next time, with the cookies file in use.
-    FDialogs.FThreadAnswers.clear();
-    Click("bPost");
-    EXPECT_EQ(FDialogs.FThreadShown.back().Address, thread);
-    EXPECT_EQ(FDialogs.FThreadShown.back().CookiesFile, PostCookies());
+    EXPECT_EQ(ReadTestFile(PathIn(walked, "post.bin")), content);
 
     // Without the login: the forum's login page stops the post, told, nothing posted.
     FDialogs.FMessages.clear();
     Encode("again.bin", RandomBytes(16000, 45));
     ASSERT_EQ(Text(At("lInfo")), "共3页，当前1页");
-    const std::string again = PostForum() + "/p/again/thread?page=1";
-    FDialogs.FThreadAnswers = {{again, ""}};
+    FDialogs.FThreadAnswers = {{PostForum() + "/p/again/thread?page=1", ""}};
     FDialogs.FTexts = {"0.2"};
     Click("bPost");
     ASSERT_EQ(FDialogs.FMessages.size(), 1u);
@@ -1193,40 +1222,26 @@ TEST_F(WindowTest, AFileIsPostedToAThreadWhichWalksBackToTheSameBytes) {
     EXPECT_NE(stopped.find("没有发出新的页"), std::string::npos) << stopped;
     EXPECT_NE(stopped.find("登录"), std::string::npos) << stopped;
     EXPECT_NE(stopped.find("还剩第 1-3 页"), std::string::npos) << stopped;
+}
 
-    // Cancelled with Escape once a page is in the thread: kept, and the same post goes on.
-    gPostTold.clear();
-    // The box opens with the plan, whole (its label as high as its lines).
-    std::string opened;
-    RECT label{};
-    SetProgressWatcher(0, [&](HWND box) {
-        HWND shown = FindWindowExW(box, nullptr, L"STATIC", nullptr);
-        opened = Text(shown);
-        GetClientRect(shown, &label);
-        SetTimer(box, 1, 20, WatchPost);
-    });
-    FDialogs.FThreadAnswers = {{again, PostCookies()}};
-    FDialogs.FTexts = {"2"};
-    Click("bPost");
-    SetProgressWatcher(0, nullptr);
-    ASSERT_EQ(FDialogs.FMessages.size(), 2u);
-    const std::string cancelled = FDialogs.FMessages[1].Text;
-    EXPECT_NE(cancelled.find("）：已取消，本次要发的 3 页中，帖子里已确认 1 页，已记下；"),
-              std::string::npos)
-        << cancelled;
-    EXPECT_EQ(opened.rfind("发“again.bin”的页（", 0), 0u) << opened;
-    EXPECT_NE(opened.find("\n到帖子 " + again + "\n将发 3 页回复"), std::string::npos) << opened;
-    EXPECT_GE(label.bottom, 3 * 16);
-    const bool toldPace =
-        std::any_of(gPostTold.begin(), gPostTold.end(), [](const std::string& told) {
-            return told.rfind("已发 1/3 页，下一页 ", 0) == 0;
-        });
-    EXPECT_TRUE(toldPace);
-    FDialogs.FThreadAnswers = {{again, PostCookies()}};
+// A page longer than a reply may hold is told with the page size that fits, before anything
+// is asked or sent (the thread is on no server).
+TEST_F(WindowTest, APageTooLongForAReplyIsRefusedBeforeAnythingIsSent) {
+    SwitchTo(3);
+    Type("ePageSize", "20000");
+    Click("bSaveSetting");
+    SwitchTo(0);
+    Encode("big.bin", RandomBytes(20000, 46));
+    ASSERT_EQ(Text(At("lInfo")), "共2页，当前1页");
+    FDialogs.FThreadAnswers = {{"http://127.0.0.1:9/thread", ""}};
     FDialogs.FTexts = {"0.2"};
+    FDialogs.FConfirm = true;
     Click("bPost");
-    ASSERT_EQ(FDialogs.FMessages.size(), 3u);
-    const std::string goneOn = FDialogs.FMessages[2].Text;
-    EXPECT_NE(goneOn.find("）：已发第 2-3 页（第 1 页此前已发）"), std::string::npos) << goneOn;
-    EXPECT_TRUE(FDialogs.FQuestions.size() == 1u); // three replies or fewer are not asked about
+    EXPECT_TRUE(FDialogs.FQuestions.empty());
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string refused = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONSTOP));
+    EXPECT_EQ(refused.rfind("没有发帖：第 1 页有 ", 0), 0u) << refused;
+    EXPECT_NE(refused.find("超过回复可容纳的 10000 字节；请把分页设为 "), std::string::npos)
+        << refused;
 }
