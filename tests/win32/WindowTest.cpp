@@ -812,6 +812,15 @@ TEST_F(WindowTest, AtHigherScalesTheWindowGrowsAndItsTitleBarStaysOnTheScreen) {
         EXPECT_EQ(place.left, MulDiv(488, static_cast<int>(dpi), 96));
         EXPECT_EQ(place.right - place.left, MulDiv(89, static_cast<int>(dpi), 96));
         EXPECT_EQ(FontOf(At("bEncode")).lfHeight, -MulDiv(12, static_cast<int>(dpi), 96));
+        // The post's button stays in the tabs' row, right of the last tab.
+        RECT lastTab{}, display{};
+        SendMessageW(At("Pages"), TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&lastTab));
+        GetClientRect(At("Pages"), &display);
+        SendMessageW(At("Pages"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+        const RECT post = PlaceOf(At("bPost"));
+        EXPECT_GT(post.left, lastTab.right);
+        EXPECT_LE(post.bottom, display.top);
+        EXPECT_EQ(post.right - post.left, MulDiv(117, static_cast<int>(dpi), 96));
         RECT window{};
         GetWindowRect(FForm.Handle(), &window);
         MONITORINFO monitor{};
