@@ -2,9 +2,14 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+
+#include "app/StoredSettings.h"
 
 #include "platform/ShownText.h"
 #include "platform/TError.h"
+#include "settings/uSetting.h"
 #include "walk/WebAddress.h"
 
 namespace {
@@ -74,4 +79,67 @@ std::string ChinesePostCancelled(const TEncodedFile& encoded, const TPostPlan& p
            " 页中，帖子里已确认 " + std::to_string(confirmed) + " 页，已记下" +
            (confirmed < total ? "；再把同一文件发到同一帖子，会接着发其余的页。"
                               : "，所有页都已在帖子中。");
+}
+
+void PostFromWindow(const TEncodedFile& encoded, TPostWindow& window, std::string& lastThread,
+                    TWalkSettings& walk) {
+    std::string address = lastThread, cookiesFile = walk.FCookiesFile;
+    if (!window.AskThread(kChinesePostThreadLabel, address, cookiesFile))
+        return;
+    TFilePost post;
+    post.ThreadUrl = address;
+    post.Fetch.CookiesFile = cookiesFile;
+    // Kept in memory alone, and in the store the walk's way: without a password.
+    lastThread = UrlWithoutPassword(post.ThreadUrl);
+    walk.FCookiesFile = post.Fetch.CookiesFile;
+    SaveRemembered(walk);
+    std::string interval = kProposedInterval;
+    while (true) {
+        interval = window.AskText(kChinesePostIntervalLabel, interval);
+        if (interval.empty())
+            return;
+        try {
+            post.Post.Interval = ReadPostInterval(interval);
+            break;
+        } catch (const TError& error) {
+            window.ShowError(error.Chinese());
+        }
+    }
+    TakeFormWait(post.Post);
+    const TPostPlan plan = PlanFilePost(encoded, post);
+    if (const std::string why = ChineseNotPosted(plan); !why.empty()) {
+        window.ShowError(why);
+        return;
+    }
+    if (PostAsksFirst(plan) && !window.Confirm(ChinesePostPlanQuestion(encoded, plan, post)))
+        return;
+
+    std::atomic<bool> cancel{false};
+    post.Fetch.Cancel = &cancel;
+    post.Post.Cancel = &cancel;
+    std::mutex lock;
+    const std::string start = ChinesePostPlan(encoded, plan, post) + " ...";
+    std::string status = start;
+    std::optional<TPostNews> last;
+    std::atomic<int> percent{0}; // of the pages to post, those in the thread
+    post.Post.Progress = [&](const TPostNews& news) {
+        std::lock_guard<std::mutex> hold(lock);
+        last = news;
+        status = news.ChineseText;
+        if (news.Total > 0)
+            percent = news.Confirmed * 100 / news.Total;
+    };
+    TFilePosted posted;
+    try {
+        window.RunLong(
+            start, [&] { posted = PostFile(encoded, plan, post); }, cancel, percent,
+            [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                return status;
+            });
+    } catch (const TCancelled&) {
+        window.Tell(ChinesePostCancelled(encoded, plan, last ? &*last : nullptr), false);
+        return;
+    }
+    window.Tell(ChinesePostEnded(encoded, posted), !posted.Done);
 }

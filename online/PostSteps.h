@@ -4,9 +4,13 @@
 // cancelled post kept. The same rules and words for every such front end.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "FilePost.h"
+
+class TWalkSettings;
 
 // What a window asks for, over the thread's address (with the cookies file) and over the
 // seconds between replies, and the seconds it proposes.
@@ -15,6 +19,10 @@ inline constexpr char kChinesePostThreadLabel[] =
 inline constexpr char kChinesePostIntervalLabel[] =
     "两个回复之间的秒数（论坛常限制发帖速度，默认 30 秒）：";
 inline constexpr char kProposedInterval[] = "30";
+// The encode tab's button that starts a post, and its tip.
+inline constexpr char kChinesePostButton[] = "发到帖子 (&T)...";
+inline constexpr char kChinesePostButtonTip[] =
+    "把文件的每一页作为一个回复发到帖子（用您的登录），可随时取消，之后再发会接着发";
 
 // The seconds between one reply and the next as typed ("30", "0.5", blanks around): a
 // decimal number from 0 to 86400; throws TError naming what does not read.
@@ -46,3 +54,37 @@ std::string ChinesePostEnded(const TEncodedFile& encoded, const TFilePosted& pos
 // posted: what the thread holds of the plan's pages, that it is kept, and how to go on.
 std::string ChinesePostCancelled(const TEncodedFile& encoded, const TPostPlan& plan,
                                  const TPostNews* last);
+
+// What a window gives the post's steps: its dialogs, its boxes and its long work.
+class TPostWindow {
+public:
+    virtual ~TPostWindow() = default;
+    // The walk's dialog under label for the thread's address and the cookies file (empty:
+    // none), asked again until both read; false when the person cancels.
+    virtual bool AskThread(const std::string& label, std::string& address,
+                           std::string& cookiesFile) = 0;
+    // A line typed under label, proposing initial; empty when cancelled.
+    virtual std::string AskText(const std::string& label, const std::string& initial) = 0;
+    // A question answered with yes or no.
+    virtual bool Confirm(const std::string& question) = 0;
+    // A refusal in the error display.
+    virtual void ShowError(const std::string& text) = 0;
+    // How the post ended: a box that informs, or warns.
+    virtual void Tell(const std::string& text, bool warning) = 0;
+    // Runs work on the worker thread in the progress box (its 取消 raising cancel), the box's
+    // label then what status says and its bar at percent; TCancelled and the work's errors
+    // are raised again.
+    virtual void RunLong(const std::string& label, const std::function<void()>& work,
+                         std::atomic<bool>& cancel, const std::atomic<int>& percent,
+                         const std::function<std::string()>& status) = 0;
+};
+
+// A window's post of the encoded file, step by step: the thread and the cookies file asked
+// (proposing lastThread and the walk's cookies file), both kept (the thread without its
+// password, in memory alone; the cookies file in the walk's settings, saved), the pace asked
+// until it reads (kProposedInterval proposed), the form's wait as the tests set it, a page
+// too long refused, the plan asked about before more than kRepliesAsked replies, the post
+// run as the window runs long work (the plan, then each news, the share of the pages in the
+// thread), and its end or its cancel told.
+void PostFromWindow(const TEncodedFile& encoded, TPostWindow& window, std::string& lastThread,
+                    TWalkSettings& walk);

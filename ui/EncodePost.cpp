@@ -1,29 +1,23 @@
 // The encode tab's post: the file's pages sent as replies to a thread, one reply a page, by
-// the posting flow that the command line uses too (online/FilePost), on the worker thread in
-// one progress box with 取消.
-#include <mutex>
-
+// the steps every window takes (online/PostSteps.h) over the posting flow that the command
+// line uses too (online/FilePost), with this window's dialogs and its progress box with 取消.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/StoredSettings.h"
 #include "desktop/Dialogs.h"
 #include "FormParts.h"
 #include "online/PostSteps.h"
-#include "platform/TError.h"
 #include "settings/uSetting.h"
 #include "TApplication.h"
 #include "uMain.h"
-#include "walk/WebAddress.h"
 
 void TForm1::CreatePostButton() {
     // The encode tab's controls fill it as designed: the post's button stands in the free
     // room beside the tabs, shown while the encode tab is.
-    bPost = new QPushButton(QStringLiteral("发到帖子 (&T)..."), Pages);
+    bPost = new QPushButton(QString::fromUtf8(kChinesePostButton), Pages);
     bPost->setObjectName(QStringLiteral("bPost"));
-    bPost->setToolTip(QStringLiteral("把文件的每一页作为一个回复发到帖子（用您的登录），可随时"
-                                     "取消，之后再发会接着发"));
+    bPost->setToolTip(QString::fromUtf8(kChinesePostButtonTip));
     Pages->setCornerWidget(bPost, Qt::TopRightCorner);
 }
 
@@ -35,71 +29,47 @@ void TForm1::bPostClick() {
         if (!PagesAreOf(FEncoded, path))
             return; // refused, failed or cancelled: said already
     }
-    TDialogs::TThreadAsked asked{FLastPostThread, QString::fromStdString(FWalk->FCookiesFile)};
-    if (!AskThreadAndCookies(QString::fromUtf8(kChinesePostThreadLabel), asked))
-        return;
-    TFilePost post;
-    post.ThreadUrl = asked.Address.toStdString();
-    post.Fetch.CookiesFile = asked.CookiesFile.toStdString();
-    // Kept in memory alone, and in the store the walk's way: without a password.
-    FLastPostThread = QString::fromStdString(UrlWithoutPassword(post.ThreadUrl));
-    FWalk->FCookiesFile = post.Fetch.CookiesFile;
-    SaveRemembered(*FWalk);
-    QString interval = QString::fromUtf8(kProposedInterval);
-    while (true) {
-        interval = Dialogs().AskText(this, TApplication::Title(),
-                                     QString::fromUtf8(kChinesePostIntervalLabel), interval);
-        if (interval.isEmpty())
-            return;
-        try {
-            post.Post.Interval = ReadPostInterval(interval.toStdString());
-            break;
-        } catch (const TError& error) {
-            ShowError(QString::fromStdString(error.Chinese()));
+    class TWindow : public TPostWindow {
+    public:
+        explicit TWindow(TForm1& form) : FForm(form) {}
+        bool AskThread(const std::string& label, std::string& address,
+                       std::string& cookiesFile) override {
+            TDialogs::TThreadAsked asked{QString::fromStdString(address),
+                                         QString::fromStdString(cookiesFile)};
+            if (!FForm.AskThreadAndCookies(QString::fromStdString(label), asked))
+                return false;
+            address = asked.Address.toStdString();
+            cookiesFile = asked.CookiesFile.toStdString();
+            return true;
         }
-    }
-    TakeFormWait(post.Post);
-    const TPostPlan plan = PlanFilePost(FEncoded, post);
-    if (const std::string why = ChineseNotPosted(plan); !why.empty()) {
-        ShowError(QString::fromStdString(why));
-        return;
-    }
-    if (PostAsksFirst(plan) &&
-        !Dialogs().Confirm(this, TApplication::Title(),
-                           QString::fromStdString(ChinesePostPlanQuestion(FEncoded, plan, post))))
-        return;
+        std::string AskText(const std::string& label, const std::string& initial) override {
+            return Dialogs()
+                .AskText(&FForm, TApplication::Title(), QString::fromStdString(label),
+                         QString::fromStdString(initial))
+                .toStdString();
+        }
+        bool Confirm(const std::string& question) override {
+            return Dialogs().Confirm(&FForm, TApplication::Title(),
+                                     QString::fromStdString(question));
+        }
+        void ShowError(const std::string& text) override {
+            FForm.ShowError(QString::fromStdString(text));
+        }
+        void Tell(const std::string& text, bool warning) override {
+            Dialogs().Message(&FForm, TApplication::Title(), QString::fromStdString(text),
+                              warning ? QMessageBox::Warning : QMessageBox::Information);
+        }
+        void RunLong(const std::string& label, const std::function<void()>& work,
+                     std::atomic<bool>& cancel, const std::atomic<int>& percent,
+                     const std::function<std::string()>& status) override {
+            FForm.RunLong(QString::fromStdString(label), work, &cancel, &percent,
+                          [&status] { return QString::fromStdString(status()); });
+        }
 
-    std::atomic<bool> cancel{false};
-    post.Fetch.Cancel = &cancel;
-    post.Post.Cancel = &cancel;
-    std::mutex lock;
-    QString status =
-        QString::fromStdString(ChinesePostPlan(FEncoded, plan, post)) + QStringLiteral(" ...");
-    std::optional<TPostNews> last;
-    std::atomic<int> percent{0}; // of the pages to post, those in the thread
-    post.Post.Progress = [&](const TPostNews& news) {
-        std::lock_guard<std::mutex> hold(lock);
-        last = news;
-        status = QString::fromStdString(news.ChineseText);
-        if (news.Total > 0)
-            percent = news.Confirmed * 100 / news.Total;
-    };
-    TFilePosted posted;
-    try {
-        RunLong(
-            status, [&] { posted = PostFile(FEncoded, plan, post); }, &cancel, &percent,
-            [&] {
-                std::lock_guard<std::mutex> hold(lock);
-                return status;
-            });
-    } catch (const TCancelled&) {
-        Dialogs().Message(
-            this, TApplication::Title(),
-            QString::fromStdString(ChinesePostCancelled(FEncoded, plan, last ? &*last : nullptr)),
-            QMessageBox::Information);
-        return;
-    }
-    Dialogs().Message(this, TApplication::Title(),
-                      QString::fromStdString(ChinesePostEnded(FEncoded, posted)),
-                      posted.Done ? QMessageBox::Information : QMessageBox::Warning);
+    private:
+        TForm1& FForm;
+    } window(*this);
+    std::string lastThread = FLastPostThread.toStdString();
+    PostFromWindow(FEncoded, window, lastThread, *FWalk);
+    FLastPostThread = QString::fromStdString(lastThread);
 }

@@ -15,19 +15,24 @@
 #include "walk/ThreadWalk.h"
 #include "walk/WebAddress.h"
 
-void TForm1::bDecodeUrlClick() {
-    // Each walk shows the cookies file in use, to keep, change or drop; asked again until
+bool TForm1::AskThreadAndCookies(const std::string& label, TDialogs::TThreadAsked& asked) {
+    // Each time the cookies file in use is shown, to keep, change or drop; asked again until
     // the address is one and the cookies file reads, or the person cancels.
-    TDialogs::TThreadAsked asked{FWalk->FLastThread, FWalk->FCookiesFile};
     while (true) {
-        if (!Dialogs().AskThread(FHandle, Title(), kChineseThreadAddress, asked, PersonsFolder()) ||
+        if (!Dialogs().AskThread(FHandle, Title(), label, asked, PersonsFolder()) ||
             asked.Address.empty())
-            return;
+            return false;
         const std::string fault = ChineseThreadAskedFault(asked.Address, asked.CookiesFile);
         if (fault.empty())
-            break;
+            return true;
         ShowError(fault);
     }
+}
+
+void TForm1::bDecodeUrlClick() {
+    TDialogs::TThreadAsked asked{FWalk->FLastThread, FWalk->FCookiesFile};
+    if (!AskThreadAndCookies(kChineseThreadAddress, asked))
+        return;
     const std::string address = asked.Address;
     FWalk->FCookiesFile = asked.CookiesFile;
     // Kept in the settings store, which is no place for a password.

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -244,6 +245,23 @@ private:
     TAskBox FBox;
 };
 
+// The height at 96 dots per inch that a label of width (at 96 dots per inch) takes in the
+// owner's font, its lines broken as a static control breaks them; one line at least.
+int LabelHeight(HWND owner, const std::string& label, int width) {
+    const UINT dpi = owner != nullptr ? GetDpiForWindow(owner) : 96;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(owner, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(owner);
+    HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+    std::wstring text = Utf8ToWide(label);
+    RECT area{0, 0, MulDiv(width, static_cast<int>(dpi), 96), 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    if (old != nullptr)
+        SelectObject(dc, old);
+    ReleaseDC(owner, dc);
+    return std::max(16, MulDiv(area.bottom - area.top, 96, static_cast<int>(dpi)) + 2);
+}
+
 std::string TRealDialogs::AskText(HWND owner, const std::string& title, const std::string& label,
                                   const std::string& initial) {
     TBoxWindow box(owner, title, 460, 110);
@@ -258,19 +276,23 @@ std::string TRealDialogs::AskText(HWND owner, const std::string& title, const st
 bool TRealDialogs::AskThread(HWND owner, const std::string& title, const std::string& label,
                              TThreadAsked& asked, const std::string& folder) {
     enum { kChoose = 101, kDrop };
-    TBoxWindow box(owner, title, 460, 204);
-    box.Child(L"STATIC", label, 0, 0, 12, 12, 436, 16);
+    // A label longer than a line (the post's) takes the lines it needs, the rest below it.
+    const int more = LabelHeight(owner, label, 436) - 16;
+    TBoxWindow box(owner, title, 460, 204 + more);
+    box.Child(L"STATIC", label, SS_NOPREFIX, 0, 12, 12, 436, 16 + more);
     box.Box().Edit = box.Child(L"EDIT", asked.Address, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0,
-                               12, 32, 436, 22);
-    box.Child(L"STATIC", kChineseCookiesFor, SS_NOPREFIX, 0, 12, 66, 436, 32);
+                               12, 32 + more, 436, 22);
+    box.Child(L"STATIC", kChineseCookiesFor, SS_NOPREFIX, 0, 12, 66 + more, 436, 32);
     // The file in use, shortened in the middle of its folders where it is long.
-    HWND shown = box.Child(L"STATIC", ChineseCookiesInUse(asked.CookiesFile),
-                           SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 0, 12, 102, 436, 16);
-    box.Child(L"BUTTON", "选择 cookies 文件(&K)...", WS_TABSTOP | BS_PUSHBUTTON, kChoose, 12, 126,
-              150, 25);
-    box.Child(L"BUTTON", "不用 cookies(&N)", WS_TABSTOP | BS_PUSHBUTTON, kDrop, 168, 126, 110, 25);
-    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 168, 80, 25);
-    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 168, 80, 25);
+    HWND shown =
+        box.Child(L"STATIC", ChineseCookiesInUse(asked.CookiesFile),
+                  SS_NOPREFIX | SS_LEFTNOWORDWRAP | SS_PATHELLIPSIS, 0, 12, 102 + more, 436, 16);
+    box.Child(L"BUTTON", "选择 cookies 文件(&K)...", WS_TABSTOP | BS_PUSHBUTTON, kChoose, 12,
+              126 + more, 150, 25);
+    box.Child(L"BUTTON", "不用 cookies(&N)", WS_TABSTOP | BS_PUSHBUTTON, kDrop, 168, 126 + more,
+              110, 25);
+    box.Child(L"BUTTON", "确定", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 284, 168 + more, 80, 25);
+    box.Child(L"BUTTON", "取消", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 368, 168 + more, 80, 25);
     std::string cookiesFile = asked.CookiesFile;
     box.Box().Pressed = [&](int id) {
         if (id == kChoose) {

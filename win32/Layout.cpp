@@ -1,5 +1,7 @@
 #include "Layout.h"
 
+#include "online/PostSteps.h"
+
 const std::vector<TControlEntry>& WindowLayout() {
     // Tab pages fill the page control: their place is its display area, set when made.
     static const std::vector<TControlEntry> layout = {
@@ -26,6 +28,10 @@ const std::vector<TControlEntry>& WindowLayout() {
         {"bCopyAndNext", TKind::Button, "Panel1", 432, 456, 145, 25, "拷贝并转下一页", true},
         // Between the text and the buttons below it: whose pages these are.
         {"lPagesOf", TKind::Label, "Panel1", 8, 442, 569, 13, "", false},
+        // The encode tab's controls fill it as designed: the post's button stands in the free
+        // room at the right end of the tabs' row, shown while the encode tab is (its top and
+        // height are the row's, measured when laid out).
+        {"bPost", TKind::Button, "Pages", 480, 2, 117, 19, kChinesePostButton, false},
 
         // The decode tab, top to bottom and left to right, the design's order kept among its
         // own controls.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kQuietMilliseconds = 1000;
 constexpr int kCancelId = IDCANCEL;
+constexpr int kLineHeight = 16; // of the label, at 96 dots per inch
+constexpr int kMostLines = 4;
 
 int gDelay = kQuietMilliseconds;
 std::function<void(HWND)> gShown;
@@ -53,7 +56,11 @@ void MakeBox(TProgressBox& box, HWND owner, const std::string& title, const std:
     const UINT dpi = GetDpiForWindow(owner);
     auto scale = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
     const DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | (box.CancelFlag ? WS_SYSMENU : 0);
-    RECT frame{0, 0, scale(400), scale(100)};
+    // A label of several lines (a post's plan) is shown whole, up to a few lines.
+    const int lines = std::min<int>(
+        kMostLines, 1 + static_cast<int>(std::count(label.begin(), label.end(), '\n')));
+    const int more = kLineHeight * (lines - 1);
+    RECT frame{0, 0, scale(400), scale(100 + more)};
     AdjustWindowRectExForDpi(&frame, style, FALSE, WS_EX_DLGMODALFRAME, dpi);
     RECT ownerRect{};
     GetWindowRect(owner, &ownerRect);
@@ -74,16 +81,17 @@ void MakeBox(TProgressBox& box, HWND owner, const std::string& title, const std:
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return control;
     };
-    box.Label = child(L"STATIC", Utf8ToWide(label).c_str(), SS_LEFTNOWORDWRAP | SS_ENDELLIPSIS, 0,
-                      12, 12, 376, 16);
-    box.Bar = child(PROGRESS_CLASSW, L"", withPercent ? 0 : PBS_MARQUEE, 0, 12, 36, 376, 16);
+    box.Label = child(L"STATIC", Utf8ToWide(label).c_str(),
+                      SS_LEFTNOWORDWRAP | SS_NOPREFIX | (lines == 1 ? SS_ENDELLIPSIS : 0), 0, 12,
+                      12, 376, kLineHeight * lines);
+    box.Bar = child(PROGRESS_CLASSW, L"", withPercent ? 0 : PBS_MARQUEE, 0, 12, 36 + more, 376, 16);
     if (withPercent)
         SendMessageW(box.Bar, PBM_SETRANGE32, 0, 100);
     else
         SendMessageW(box.Bar, PBM_SETMARQUEE, TRUE, 50);
     if (box.CancelFlag != nullptr)
-        box.Cancel =
-            child(L"BUTTON", L"取消", WS_TABSTOP | BS_DEFPUSHBUTTON, kCancelId, 308, 64, 80, 25);
+        box.Cancel = child(L"BUTTON", L"取消", WS_TABSTOP | BS_DEFPUSHBUTTON, kCancelId, 308,
+                           64 + more, 80, 25);
     ShowWindow(box.Window, SW_SHOW);
     if (box.Cancel != nullptr)
         SetFocus(box.Cancel);

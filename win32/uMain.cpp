@@ -21,6 +21,7 @@
 #include "app/WindowTexts.h"
 #include "Dialogs.h"
 #include "Layout.h"
+#include "online/PostSteps.h"
 #include "platform/FsPath.h"
 #include "platform/TError.h"
 #include "platform/WideText.h"
@@ -321,6 +322,7 @@ void TForm1::CreateControls() {
     bEncode = at("bEncode"), Panel1 = at("Panel1"), mText = at("mText"), bFirst = at("bFirst");
     bPrev = at("bPrev"), lInfo = at("lInfo"), bNext = at("bNext"), bLast = at("bLast");
     bCopy = at("bCopy"), bCopyAndNext = at("bCopyAndNext"), lPagesOf = at("lPagesOf");
+    bPost = at("bPost");
     bEnFromClipbrd = at("bEnFromClipbrd"), lFoundFiles = at("lFoundFiles");
     lbFiles = at("lbFiles"), bOpen = at("bOpen"), bSave = at("bSave"), bSaveAll = at("bSaveAll");
     mMissing = at("mMissing"), lSaved = at("lSaved"), bDecodeFiles = at("bDecodeFiles");
@@ -383,6 +385,16 @@ void TForm1::Lay() {
         }
         SetWindowPos(control, nullptr, scale(entry.Left), scale(entry.Top), scale(entry.Width),
                      scale(entry.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The post's button in the tabs' row, as high as it is, right of the last tab.
+    RECT row{};
+    const int tabs = static_cast<int>(SendMessageW(Pages, TCM_GETITEMCOUNT, 0, 0));
+    if (tabs > 0 && SendMessageW(Pages, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row))) {
+        RECT place{};
+        GetWindowRect(bPost, &place);
+        MapWindowPoints(HWND_DESKTOP, Pages, reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(bPost, nullptr, place.left, row.top, place.right - place.left,
+                     row.bottom - row.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The arrows as drawn symbols where there is no Webdings; the captions stay as designed.
     if (!FArrowIcons.empty()) {
@@ -468,6 +480,7 @@ void TForm1::MakeTips() {
         {cbGather, "跨多个网页的帖子：每次解码的内容都加到已收集的内容上，复制含有附件页的文本时"
                    "也自动加入"},
         {lInfo, "尚未拷贝任何一页"},
+        {bPost, kChinesePostButtonTip},
     };
     for (const auto& [control, tip] : tips)
         SetTip(control, tip);
@@ -494,6 +507,7 @@ void TForm1::ShowTab(int index) {
     HWND tabs[] = {tabEncode, TabDecode, tabHelp, tabSetting};
     for (int i = 0; i < 4; ++i)
         ShowWindow(tabs[i], i == index ? SW_SHOW : SW_HIDE);
+    ShowWindow(bPost, index == 0 ? SW_SHOW : SW_HIDE);
 }
 
 void TForm1::DpiChanged(UINT dpi, const RECT& suggested) {
@@ -679,6 +693,7 @@ void TForm1::Command(HWND control, int code) {
         {"bLast", &TForm1::bLastClick},
         {"bCopy", &TForm1::bCopyClick},
         {"bCopyAndNext", &TForm1::bCopyAndNextClick},
+        {"bPost", &TForm1::bPostClick},
         {"bEnFromClipbrd", &TForm1::bEnFromClipbrdClick},
         {"bDecodeFiles", &TForm1::bDecodeFilesClick},
         {"bDecodeUrl", &TForm1::bDecodeUrlClick},

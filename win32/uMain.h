@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/Encoding.h"
+#include "Dialogs.h"
 #include "settings/uSetting.h"
 
 class TReadingSession;
@@ -63,6 +64,10 @@ public:
     void bLastClick();
     void bCopyClick();
     void bCopyAndNextClick();
+    // The file's pages posted to a thread, one reply a page (the file in the field encoded
+    // first when the pages shown are of another); the button stands beside the tabs while the
+    // encode tab is shown.
+    void bPostClick();
 
     // Decode tab.
     void bEnFromClipbrdClick();
@@ -146,6 +151,9 @@ private:
     void WhenIdle(std::function<void()> action);
     void CopyOwnText(const std::string& text);
     bool ReadThread(std::vector<TThreadInput> inputs);
+    // The walk's dialog for a thread's address under label and the cookies file, asked again
+    // until both read; false when the person cancels.
+    bool AskThreadAndCookies(const std::string& label, TDialogs::TThreadAsked& asked);
     void RefreshFoundFiles();
     void ShowReport();
     void ShowPanel(const TReadingReport& report);
@@ -196,7 +204,7 @@ private:
     HWND lFile = nullptr, bBrowse = nullptr, eFileName = nullptr, bEncode = nullptr,
          Panel1 = nullptr, mText = nullptr, bFirst = nullptr, bPrev = nullptr, lInfo = nullptr,
          bNext = nullptr, bLast = nullptr, bCopy = nullptr, bCopyAndNext = nullptr,
-         lPagesOf = nullptr;
+         lPagesOf = nullptr, bPost = nullptr;
     HWND bEnFromClipbrd = nullptr, lFoundFiles = nullptr, lbFiles = nullptr, bOpen = nullptr,
          bSave = nullptr, bSaveAll = nullptr, mMissing = nullptr, lSaved = nullptr,
          bDecodeFiles = nullptr, bDecodeUrl = nullptr, cbGather = nullptr, bStartOver = nullptr;
@@ -217,6 +225,7 @@ private:
 
     std::string FLastOpened;
     std::string FLastThreadFolder;
+    std::string FLastPostThread; // the thread posted to last, proposed at the next post
     std::string FNothingFound;
     bool FBusy = false;
     int FHandling = 0; // handlers running, one inside another's dialog

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "app/WindowRules.h"
 #include "BlockBuilder.h"
 #include "Dialogs.h"
+#include "online/PostSteps.h"
 #include "platform/TError.h"
 #include "platform/WideText.h"
 #include "Progress.h"
@@ -77,8 +79,13 @@ public:
         FQuestions.push_back(text);
         return FConfirm;
     }
+    // The next of FTexts, once they are given; else FText.
     std::string AskText(HWND, const std::string&, const std::string&, const std::string&) override {
-        return FText;
+        if (FTexts.empty())
+            return FText;
+        std::string text = FTexts.front();
+        FTexts.erase(FTexts.begin());
+        return text;
     }
     bool ShellOpen(HWND, const std::string& fileName) override {
         FOpened.push_back(fileName);
@@ -92,7 +99,7 @@ public:
     std::string FOpenFile, FSaveFile, FFolder, FText, FProposed, FFolderTitle, FThreadTitle,
         FCookiesFolder;
     std::vector<TThreadAsked> FThreadShown, FThreadAnswers;
-    std::vector<std::string> FThreadFiles, FQuestions, FOpened;
+    std::vector<std::string> FThreadFiles, FQuestions, FOpened, FTexts;
     std::vector<TMessage> FMessages;
     std::function<void()> FDuringSave; // what happens while the save dialog is open
     TReplace FReplace = TReplace::Skip;
@@ -835,6 +842,15 @@ TEST_F(WindowTest, AtHigherScalesTheWindowGrowsAndItsTitleBarStaysOnTheScreen) {
         EXPECT_EQ(place.left, MulDiv(488, static_cast<int>(dpi), 96));
         EXPECT_EQ(place.right - place.left, MulDiv(89, static_cast<int>(dpi), 96));
         EXPECT_EQ(FontOf(At("bEncode")).lfHeight, -MulDiv(12, static_cast<int>(dpi), 96));
+        // The post's button stays in the tabs' row, right of the last tab.
+        RECT lastTab{}, display{};
+        SendMessageW(At("Pages"), TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&lastTab));
+        GetClientRect(At("Pages"), &display);
+        SendMessageW(At("Pages"), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+        const RECT post = PlaceOf(At("bPost"));
+        EXPECT_GT(post.left, lastTab.right);
+        EXPECT_LE(post.bottom, display.top);
+        EXPECT_EQ(post.right - post.left, MulDiv(117, static_cast<int>(dpi), 96));
         RECT window{};
         GetWindowRect(FForm.Handle(), &window);
         MONITORINFO monitor{};
@@ -1089,4 +1105,182 @@ TEST_F(WindowTest, ThePanelsLinesFitAndTheSaveLineKeepsTheNameWhole) {
         EXPECT_LE(WidthIn(saved, line), room.right) << line;
     EXPECT_NE(Unwrapped(Text(saved)).find(name), std::string::npos) << Text(saved);
     EXPECT_NE(Text(saved).find("…"), std::string::npos) << Text(saved);
+}
+
+namespace {
+
+// The fake forum that takes replies, started on 127.0.0.1 beside this program by
+// tests/win32_window.sh: its address, and the cookies file with its login.
+std::string PostForum() {
+    const char* base = std::getenv("ZOLK_TEST_POST_FORUM");
+    return base == nullptr ? std::string() : base;
+}
+
+std::string PostCookies() {
+    const char* cookies = std::getenv("ZOLK_TEST_POST_COOKIES");
+    return cookies == nullptr ? std::string() : cookies;
+}
+
+// The label of a progress box, and the escape pressed in it once it tells of a page in the
+// thread, as a person would.
+std::vector<std::string> gPostTold;
+void CALLBACK WatchPost(HWND box, UINT, UINT_PTR, DWORD) {
+    const std::string label = Text(FindWindowExW(box, nullptr, L"STATIC", nullptr));
+    if (gPostTold.empty() || gPostTold.back() != label)
+        gPostTold.push_back(label);
+    if (label.rfind("已发 1/4 页", 0) == 0)
+        PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The post's record kept in a folder of the test's, and the form's wait short.
+class TPostPlace {
+public:
+    explicit TPostPlace(const std::string& cache) {
+        wchar_t local[MAX_PATH + 1] = {};
+        if (GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH + 1) > 0)
+            FLocal = local;
+        SetEnvironmentVariableW(L"LOCALAPPDATA", Utf8ToWide(cache).c_str());
+        SetEnv("ZOLKATTACH_FORM_WAIT", "0.3");
+    }
+    ~TPostPlace() {
+        SetEnvironmentVariableW(L"LOCALAPPDATA", FLocal.empty() ? nullptr : FLocal.c_str());
+        UnsetEnv("ZOLKATTACH_FORM_WAIT");
+    }
+    TPostPlace(const TPostPlace&) = delete;
+    TPostPlace& operator=(const TPostPlace&) = delete;
+
+private:
+    std::wstring FLocal;
+};
+
+} // namespace
+
+// The button stands at the right end of the tabs' row while the encode tab is shown. The file
+// in the field, never encoded, is encoded and its four pages posted after the plan was asked
+// about, in a box that opens with the plan whole; Escape once a page is in the thread keeps
+// it, and the same post goes on with the rest alone: the thread walks back to the same bytes.
+// Without the login the forum's login page stops a post, told.
+TEST_F(WindowTest, AFileIsPostedToAThreadWhichWalksBackToTheSameBytes) {
+    if (PostForum().empty())
+        GTEST_SKIP() << "no forum that takes replies (tests/win32_window.sh starts one)";
+    TPostPlace place(FFolder.Path("cache"));
+    // The forum's cookies file, copied into the test's folder.
+    const std::string cookies = FFolder.Path("cookies.txt");
+    WriteTestFile(cookies, ReadTestFile(PostCookies()));
+    const std::string thread = PostForum() + "/p/first/thread?page=1";
+    HWND post = At("bPost");
+    SwitchTo(0);
+    EXPECT_TRUE(GetWindowLongPtrW(post, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Text(post), kChinesePostButton);
+    RECT last{}, area{};
+    HWND pages = At("Pages");
+    SendMessageW(pages, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&last));
+    GetClientRect(pages, &area);
+    SendMessageW(pages, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    const RECT button = PlaceOf(post);
+    EXPECT_GT(button.left, last.right);
+    EXPECT_LE(button.bottom, area.top);
+    EXPECT_LE(button.right, PlaceOf(pages).right - PlaceOf(pages).left);
+    SwitchTo(2);
+    EXPECT_FALSE(GetWindowLongPtrW(post, GWL_STYLE) & WS_VISIBLE);
+    SwitchTo(0);
+
+    const std::string content = RandomBytes(20000, 44);
+    const std::string path = FFolder.Path("post.bin");
+    WriteTestFile(path, content);
+    Type("eFileName", path);
+    FDialogs.FThreadAnswers = {{thread, cookies}};
+    FDialogs.FTexts = {"2"};
+    FDialogs.FConfirm = true;
+    gPostTold.clear();
+    std::string opened, cancelButton;
+    RECT label{};
+    SetProgressWatcher(0, [&](HWND box) {
+        HWND shown = FindWindowExW(box, nullptr, L"STATIC", nullptr);
+        opened = Text(shown);
+        GetClientRect(shown, &label);
+        cancelButton = Text(GetDlgItem(box, IDCANCEL));
+        SetTimer(box, 1, 20, WatchPost);
+    });
+    Click("bPost");
+    SetProgressWatcher(0, nullptr);
+    EXPECT_EQ(Text(At("lInfo")), "共4页，当前1页");
+    ASSERT_EQ(FDialogs.FQuestions.size(), 1u);
+    EXPECT_NE(FDialogs.FQuestions[0].find("发“post.bin”的页（"), std::string::npos);
+    EXPECT_NE(FDialogs.FQuestions[0].find("将发 4 页回复"), std::string::npos);
+    EXPECT_EQ(cancelButton, "取消");
+    EXPECT_EQ(opened.rfind("发“post.bin”的页（", 0), 0u) << opened;
+    EXPECT_NE(opened.find("\n到帖子 " + thread + "\n将发 4 页回复"), std::string::npos) << opened;
+    EXPECT_GE(label.bottom, 3 * 16);
+    EXPECT_TRUE(std::any_of(gPostTold.begin(), gPostTold.end(), [](const std::string& told) {
+        return told.rfind("已发 1/4 页，下一页 ", 0) == 0;
+    }));
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string cancelled = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_NE(cancelled.find("）：已取消，本次要发的 4 页中，帖子里已确认 1 页，已记下；"),
+              std::string::npos)
+        << cancelled;
+
+    // The thread posted to is proposed the next time, with the cookies file in use; the same
+    // post goes on with the rest, which is not asked about (three replies).
+    FDialogs.FThreadAnswers.clear();
+    Click("bPost");
+    EXPECT_EQ(FDialogs.FThreadShown.back().Address, thread);
+    EXPECT_EQ(FDialogs.FThreadShown.back().CookiesFile, cookies);
+    FDialogs.FThreadAnswers = {{thread, cookies}};
+    FDialogs.FTexts = {"0.2"};
+    Click("bPost");
+    EXPECT_EQ(FDialogs.FQuestions.size(), 1u);
+    ASSERT_EQ(FDialogs.FMessages.size(), 2u);
+    EXPECT_EQ(FDialogs.FMessages[1].Icon, static_cast<UINT>(MB_ICONINFORMATION));
+    const std::string ended = FDialogs.FMessages[1].Text;
+    EXPECT_EQ(ended.rfind("“post.bin”的页（", 0), 0u) << ended;
+    EXPECT_NE(ended.find("）：已发第 2-4 页（第 1 页此前已发）"), std::string::npos) << ended;
+    EXPECT_NE(ended.find("所有页都已在帖子中"), std::string::npos) << ended;
+    // The thread holds every page: walked, decoded and saved, the same bytes.
+    FDialogs.FThreadAnswers = {{thread, cookies}};
+    Click("bDecodeUrl");
+    ASSERT_EQ(FoundCount(), 1);
+    const std::string walked = FFolder.Path("walked");
+    std::filesystem::create_directory(FsPath(walked));
+    FDialogs.FFolder = walked;
+    Click("bSaveAll");
+    EXPECT_EQ(ReadTestFile(PathIn(walked, "post.bin")), content);
+
+    // Without the login: the forum's login page stops the post, told, nothing posted.
+    FDialogs.FMessages.clear();
+    Encode("again.bin", RandomBytes(16000, 45));
+    ASSERT_EQ(Text(At("lInfo")), "共3页，当前1页");
+    FDialogs.FThreadAnswers = {{PostForum() + "/p/again/thread?page=1", ""}};
+    FDialogs.FTexts = {"0.2"};
+    Click("bPost");
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string stopped = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_NE(stopped.find("没有发出新的页"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("登录"), std::string::npos) << stopped;
+    EXPECT_NE(stopped.find("还剩第 1-3 页"), std::string::npos) << stopped;
+}
+
+// A page longer than a reply may hold is told with the page size that fits, before anything
+// is asked or sent (the thread is on no server).
+TEST_F(WindowTest, APageTooLongForAReplyIsRefusedBeforeAnythingIsSent) {
+    SwitchTo(3);
+    Type("ePageSize", "20000");
+    Click("bSaveSetting");
+    SwitchTo(0);
+    Encode("big.bin", RandomBytes(20000, 46));
+    ASSERT_EQ(Text(At("lInfo")), "共2页，当前1页");
+    FDialogs.FThreadAnswers = {{"http://127.0.0.1:9/thread", ""}};
+    FDialogs.FTexts = {"0.2"};
+    FDialogs.FConfirm = true;
+    Click("bPost");
+    EXPECT_TRUE(FDialogs.FQuestions.empty());
+    ASSERT_EQ(FDialogs.FMessages.size(), 1u);
+    const std::string refused = FDialogs.FMessages[0].Text;
+    EXPECT_EQ(FDialogs.FMessages[0].Icon, static_cast<UINT>(MB_ICONSTOP));
+    EXPECT_EQ(refused.rfind("没有发帖：第 1 页有 ", 0), 0u) << refused;
+    EXPECT_NE(refused.find("超过回复可容纳的 10000 字节；请把分页设为 "), std::string::npos)
+        << refused;
 }
