@@ -83,3 +83,37 @@ std::string ChineseThreadAskedFault(const std::string& address, const std::strin
     }
     return std::string();
 }
+
+TWindowWalk::TWindowWalk(const std::string& address, const std::string& cookiesFile) {
+    FThreads.Urls = {address};
+    FThreads.Fetch.CookiesFile = cookiesFile;
+    FThreads.Fetch.Cancel = &Cancel;
+    FThreads.Walk.Cancel = &Cancel;
+    FOptions.Cancel = &Cancel;
+}
+
+void TWindowWalk::Run(TReadingSession& session) {
+    TWalkWatch watch;
+    watch.Progress = [this](const TWalkNews& news) {
+        std::lock_guard<std::mutex> hold(FLock);
+        FStatus = news.ChineseProgress;
+        FFetched = news.Pages;
+    };
+    watch.Walked = [this](const TThreadWalked& ended) {
+        std::lock_guard<std::mutex> hold(FLock);
+        FWalked = ended;
+        FFetched = ended.Pages;
+        FStatus = kChineseDecoding;
+    };
+    FRead = ReadWalkedThreads(session, FThreads, {}, FOptions, watch);
+}
+
+std::string TWindowWalk::Status() const {
+    std::lock_guard<std::mutex> hold(FLock);
+    return FStatus;
+}
+
+std::string TWindowWalk::ChineseCancelled() const {
+    std::lock_guard<std::mutex> hold(FLock);
+    return ChineseWalkCancelled(FFetched);
+}

@@ -5,7 +5,9 @@
 // is; it runs on whatever thread its front end gives it.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,3 +77,33 @@ TWalkedReading ReadWalkedThreads(TReadingSession& session, const TThreadAddresse
 // walk would read it; else the message to show before the dialog is shown again ("“abc”不是
 // 网址：...", or the cookies file named with what to export instead).
 std::string ChineseThreadAskedFault(const std::string& address, const std::string& cookiesFile);
+
+// One thread walked and read as a window does it, the same in every window: the walk and the
+// reading on the window's worker thread (Run), what its progress box says meanwhile (Status,
+// from any thread), and what came of it once Run has returned. Cancel, raised from the
+// window's thread, ends the walk (Run throws TCancelled and reads nothing).
+class TWindowWalk {
+public:
+    // What the progress box says before the first page, and once the pages are read.
+    static constexpr const char* kChineseReading = "正在读取帖子 ...";
+    static constexpr const char* kChineseDecoding = "正在解码 ...";
+
+    TWindowWalk(const std::string& address, const std::string& cookiesFile);
+    void Run(TReadingSession& session);
+    std::string Status() const;
+    // What the window says when the walk was cancelled (ChineseWalkCancelled).
+    std::string ChineseCancelled() const;
+    const TWalkedReading& Read() const { return FRead; }
+    const TThreadWalked& Walked() const { return FWalked; }
+
+    std::atomic<bool> Cancel{false};
+
+private:
+    TThreadAddresses FThreads;
+    TReadOptions FOptions;
+    mutable std::mutex FLock; // over FStatus, FFetched and FWalked while Run runs
+    std::string FStatus = kChineseReading;
+    int FFetched = 0; // pages, so far
+    TThreadWalked FWalked;
+    TWalkedReading FRead;
+};

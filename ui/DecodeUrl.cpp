@@ -2,7 +2,6 @@
 // other and then read as a copy of them would be (gathered with what was gathered before,
 // when the person gathers), by the reading of threads from their addresses, in one progress
 // box with 取消.
-#include <mutex>
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,44 +62,15 @@ void TForm1::bDecodeUrlClick() {
     FWalk->FLastThread = UrlWithoutPassword(address);
     SaveRemembered(*FWalk);
 
-    std::atomic<bool> cancel{false};
-    TThreadAddresses threads;
-    threads.Urls = {address};
-    threads.Fetch.CookiesFile = FWalk->FCookiesFile;
-    threads.Fetch.Cancel = &cancel;
-    threads.Walk.Cancel = &cancel;
-    TReadOptions options;
-    options.Cancel = &cancel;
-    std::mutex lock;
-    QString status = QStringLiteral("正在读取帖子 ...");
-    int fetched = 0; // pages, so far
-    TWalkWatch watch;
-    watch.Progress = [&](const TWalkNews& news) {
-        std::lock_guard<std::mutex> hold(lock);
-        status = QString::fromStdString(news.ChineseProgress);
-        fetched = news.Pages;
-    };
-    TThreadWalked walked;
-    watch.Walked = [&](const TThreadWalked& ended) {
-        std::lock_guard<std::mutex> hold(lock);
-        walked = ended;
-        fetched = ended.Pages;
-        status = QStringLiteral("正在解码 ...");
-    };
-    TWalkedReading read;
+    TWindowWalk walk(address, FWalk->FCookiesFile);
     const std::uint64_t before = FSession->Generation();
     try {
         RunLong(
-            QStringLiteral("正在读取帖子 ..."),
-            [&] { read = ReadWalkedThreads(*FSession, threads, {}, options, watch); }, &cancel,
-            nullptr,
-            [&] {
-                std::lock_guard<std::mutex> hold(lock);
-                return status;
-            });
+            QString::fromUtf8(TWindowWalk::kChineseReading), [&] { walk.Run(*FSession); },
+            &walk.Cancel, nullptr, [&] { return QString::fromStdString(walk.Status()); });
     } catch (const TCancelled&) {
         // Nothing fetched is read, as a cancelled reading leaves the list; said beside it.
-        lSaved->setText(QString::fromStdString(ChineseWalkCancelled(fetched)));
+        lSaved->setText(QString::fromStdString(walk.ChineseCancelled()));
         lSaved->setToolTip(QString());
         return;
     } catch (...) {
@@ -109,10 +79,12 @@ void TForm1::bDecodeUrlClick() {
             RefreshFoundFiles();
         throw;
     }
+    const TWalkedReading& read = walk.Read();
     if (read.Ran) {
         FNothingFound = QString::fromStdString(read.ChineseNothingFound);
         RefreshFoundFiles();
     }
+    const TThreadWalked& walked = walk.Walked();
     if (!walked.ChineseClosing.empty())
         lSaved->setText(QString::fromStdString(walked.ChineseClosing));
     if (!walked.ChineseFailure.empty())

@@ -1,8 +1,6 @@
 // The decode tab's walk of a forum thread from its address: the pages fetched one after the
 // other and then read as a copy of them would be (gathered with what was gathered before,
 // when the person gathers), in one progress box with 取消.
-#include <mutex>
-
 #include "app/ReadingSession.h"
 #include "app/StoredSettings.h"
 #include "app/WindowTexts.h"
@@ -39,54 +37,28 @@ void TForm1::bDecodeUrlClick() {
     FWalk->FLastThread = UrlWithoutPassword(address);
     SaveRemembered(*FWalk);
 
-    std::atomic<bool> cancel{false};
-    TThreadAddresses threads;
-    threads.Urls = {address};
-    threads.Fetch.CookiesFile = FWalk->FCookiesFile;
-    threads.Fetch.Cancel = &cancel;
-    threads.Walk.Cancel = &cancel;
-    TReadOptions options;
-    options.Cancel = &cancel;
-    std::mutex lock;
-    std::string status = "正在读取帖子 ...";
-    int fetched = 0; // pages, so far
-    TWalkWatch watch;
-    watch.Progress = [&](const TWalkNews& news) {
-        std::lock_guard<std::mutex> hold(lock);
-        status = news.ChineseProgress;
-        fetched = news.Pages;
-    };
-    TThreadWalked walked;
-    watch.Walked = [&](const TThreadWalked& ended) {
-        std::lock_guard<std::mutex> hold(lock);
-        walked = ended;
-        fetched = ended.Pages;
-        status = "正在解码 ...";
-    };
-    TWalkedReading read;
+    TWindowWalk walk(address, FWalk->FCookiesFile);
     const std::uint64_t before = FSession->Generation();
     try {
         RunLong(
-            "正在读取帖子 ...",
-            [&] { read = ReadWalkedThreads(*FSession, threads, {}, options, watch); }, &cancel,
-            nullptr,
-            [&] {
-                std::lock_guard<std::mutex> hold(lock);
-                return status;
-            });
+            TWindowWalk::kChineseReading, [&] { walk.Run(*FSession); }, &walk.Cancel, nullptr,
+            [&] { return walk.Status(); });
     } catch (const TCancelled&) {
         // Nothing fetched is read, as a cancelled reading leaves the list; said beside it.
-        SetText(lSaved, ChineseWalkCancelled(fetched));
+        SetText(lSaved, walk.ChineseCancelled());
         return;
     } catch (...) {
+        // A reading cut short while collecting lists the complete files it met.
         if (FSession->Generation() != before)
             RefreshFoundFiles();
         throw;
     }
+    const TWalkedReading& read = walk.Read();
     if (read.Ran) {
         FNothingFound = read.ChineseNothingFound;
         RefreshFoundFiles();
     }
+    const TThreadWalked& walked = walk.Walked();
     if (!walked.ChineseClosing.empty())
         SetText(lSaved, walked.ChineseClosing);
     if (!walked.ChineseFailure.empty())
