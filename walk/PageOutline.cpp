@@ -11,15 +11,6 @@ char LowerOf(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameWord(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (LowerOf(text[i]) != lowerWord[i])
-            return false;
-    return true;
-}
-
 using TNames = std::array<std::string_view, kOutlineAttributes>;
 
 // The attributes kept of each tag kept, by name; none for any other tag.
@@ -152,22 +143,13 @@ private:
     // The attributes up to the tag's '>', past which the scanner then stands, those of
     // kept's names noted in it (when given); false when the page ends first.
     bool Attributes(TKept* kept) {
-        std::string_view name, value;
-        while (true) {
-            switch (FScanner.NextAttribute(name, value)) {
-            case TTagScanner::TAttribute::Cut:
-                return false;
-            case TTagScanner::TAttribute::Closed:
-                return true;
-            case TTagScanner::TAttribute::One:
-                break;
-            }
+        return FScanner.Attributes([kept](std::string_view name, std::string_view value) {
             for (std::size_t i = 0; kept != nullptr && i < kept->Names.size(); ++i)
                 if (!kept->Names[i].empty() && !kept->Given[i] && SameWord(name, kept->Names[i])) {
                     kept->Given[i] = true;
                     kept->Values[i] = value;
                 }
-        }
+        });
     }
 
     void Write(const std::string& tag, const TKept& kept) {

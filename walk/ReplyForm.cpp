@@ -204,22 +204,13 @@ private:
         FTag.Name = tagName.size() <= 16 ? Lower(tagName) : std::string();
         FTag.End = end;
         FTag.Attributes.clear();
-        std::string_view name, value;
-        while (true) {
-            switch (FScanner.NextAttribute(name, value)) {
-            case TTagScanner::TAttribute::Cut:
-                return false;
-            case TTagScanner::TAttribute::Closed:
-                return true;
-            case TTagScanner::TAttribute::One:
-                break;
-            }
+        return FScanner.Attributes([this](std::string_view name, std::string_view value) {
             if (FTag.Attributes.size() < kMostAttributes && name.size() <= 32) {
                 std::string lower = Lower(name);
                 if (!FTag.Has(lower))
                     FTag.Attributes.emplace_back(std::move(lower), value);
             }
-        }
+        });
     }
 
     // The raw text up to the end tag of name, past which the scanner then stands.

@@ -10,6 +10,8 @@ char LowerOf(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+} // namespace
+
 bool SameWord(std::string_view text, std::string_view lowerWord) {
     if (text.size() != lowerWord.size())
         return false;
@@ -18,8 +20,6 @@ bool SameWord(std::string_view text, std::string_view lowerWord) {
             return false;
     return true;
 }
-
-} // namespace
 
 bool IsHtmlBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';

@@ -11,6 +11,9 @@
 // Whether c is a blank of HTML: space, tab, line feed, carriage return or form feed.
 bool IsHtmlBlank(char c);
 
+// Whether text is lowerWord (lower case) with its ASCII letters in either case.
+bool SameWord(std::string_view text, std::string_view lowerWord);
+
 // Whether name (in any case) is that of an element whose content is raw text up to its own
 // end tag: nothing in it is markup.
 bool HoldsRawText(std::string_view name);
@@ -43,6 +46,19 @@ public:
     // The next attribute of the tag being read. On Cut, the scanner stands at the end, or
     // at the quote left open.
     TAttribute NextAttribute(std::string_view& name, std::string_view& value);
+
+    // Every attribute of the tag being read given to take (name and value as written), up
+    // to its '>', past which the scanner then stands; false when the page ends first.
+    template <typename TTake>
+    bool Attributes(TTake take) {
+        std::string_view name, value;
+        while (true) {
+            TAttribute read = NextAttribute(name, value);
+            if (read != TAttribute::One)
+                return read == TAttribute::Closed;
+            take(name, value);
+        }
+    }
 
     // The raw text of the element whose start tag was read last (name in lower case), up
     // to its end tag, at whose "</" the scanner then stands (or at the end, without one).
