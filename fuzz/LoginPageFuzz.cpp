@@ -107,14 +107,7 @@ private:
     bool FWords = false;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMostPageInput)
-        return 0;
-    TPageBuilder builder(data, size);
-    const std::string& page = builder.Grown();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     TLoginSign sign = LoginSignOf(page);
     FUZZ_CHECK(sign == LoginSignOf(page));
     if (builder.ShownField())
@@ -123,7 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sign == TLoginSign::LoginWords);
     else
         FUZZ_CHECK(sign == TLoginSign::None);
-    // The raw input as a page: any answer, no fault.
-    LoginSignOf(AsText(data, size));
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size,
+                                         [&](const TPageBuilder& builder, const std::string& page) {
+                                             CheckPage(builder, page);
+                                             // The raw input as a page: any answer, no fault.
+                                             LoginSignOf(AsText(data, size));
+                                         });
 }

@@ -19,13 +19,11 @@
 
 namespace {
 
-const char* const kBase = "https://bbs.example/t/1?page=1";
-// Pages past this are not grown further: the work per run stays small.
-constexpr std::size_t kMostPage = std::size_t(8) << 20;
+const char* const kBase = kPiecedPageUrl;
 
 class TPageBuilder : public TPiecedPage {
 public:
-    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size, kMostPage) {}
+    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size) {}
 
     // Where the hrefs placed lead, read against the page's address or any base placed.
     std::set<std::string> Targets() const {
@@ -146,14 +144,7 @@ private:
     std::set<std::string> FBases{kBase};
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMostPageInput)
-        return 0;
-    TPageBuilder builder(data, size);
-    const std::string& page = builder.Grown();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     std::string next = FindNextLink(page, kBase);
     if (!next.empty()) {
         FUZZ_CHECK(!OriginOf(next).empty());
@@ -168,5 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     });
     FUZZ_CHECK(outline <= kOutlineGrowth * page.size() + kOutlineSlack);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size, CheckPage);
 }

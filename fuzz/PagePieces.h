@@ -13,11 +13,15 @@
 
 // Inputs past this are not read: the pages they would build are no different in kind.
 inline constexpr std::size_t kMostPageInput = 4096;
+// The address the pages are read at.
+inline constexpr const char* kPiecedPageUrl = "https://bbs.example/t/1?page=1";
+// Pages past this are not grown further: the work per run stays small.
+inline constexpr std::size_t kMostPiecedPage = std::size_t(8) << 20;
 
 class TPiecedPage {
 public:
     // A page grown from data until it holds more than mostPage bytes or the input ends.
-    TPiecedPage(const std::uint8_t* data, std::size_t size, std::size_t mostPage)
+    TPiecedPage(const std::uint8_t* data, std::size_t size, std::size_t mostPage = kMostPiecedPage)
         : FProgram(data, size), FMostPage(mostPage) {}
     virtual ~TPiecedPage() = default;
 
@@ -64,3 +68,15 @@ protected:
 private:
     const std::size_t FMostPage;
 };
+
+// Checks check(builder, page) on the page a TBuilder (a TPiecedPage built from data and
+// size) grows from the input; an input past kMostPageInput is not read.
+template <typename TBuilder, typename TCheck>
+int CheckPiecedPage(const std::uint8_t* data, std::size_t size, TCheck check) {
+    if (size > kMostPageInput)
+        return 0;
+    TBuilder builder(data, size);
+    const std::string& page = builder.Grown();
+    check(builder, page);
+    return 0;
+}

@@ -18,12 +18,11 @@
 
 namespace {
 
-const char* const kPage = "https://bbs.example/t/1?page=1";
-constexpr std::size_t kMostPage = std::size_t(8) << 20;
+const char* const kPage = kPiecedPageUrl;
 
 class TPageBuilder : public TPiecedPage {
 public:
-    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size, kMostPage) {}
+    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size) {}
 
     bool TextNamePlaced(const std::string& name) const { return FTextNames.count(name) != 0; }
 
@@ -146,14 +145,7 @@ private:
     std::set<std::string> FTextNames;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMostPageInput)
-        return 0;
-    TPageBuilder builder(data, size);
-    const std::string& page = builder.Grown();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     for (const char* charset : {"utf-8", "gbk", ""}) {
         TFormSearch search = FindReplyForm(page, kPage, charset);
         if (!search.Found)
@@ -183,5 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TForumAnswer answer = ReadForumAnswer(page, false);
     FUZZ_CHECK(answer.Message.size() <= kMostMessage * 3);
     FUZZ_CHECK(VisibleText(page, 1000).size() <= 1000);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size, CheckPage);
 }
