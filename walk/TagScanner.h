@@ -38,7 +38,7 @@ public:
     explicit TTagScanner(std::string_view html) : FHtml(html) {}
 
     // The next piece from where the scanner stands. After a tag, the scanner stands right
-    // after its name, for NextAttribute to read from.
+    // after its name, for Attributes (or NextAttribute) to read from.
     TPiece Next();
     std::string_view Text() const { return FText; }
     std::string_view Name() const { return FName; }
