@@ -7,19 +7,23 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "FuzzProgram.h"
+#include "PagePieces.h"
 #include "walk/LoginPage.h"
 
 namespace {
 
 // Pages past this are not grown further: the work per run stays small.
-constexpr std::size_t kMostPage = std::size_t(4) << 20;
+constexpr std::size_t kMostPage = (std::size_t(4) << 20) - 1;
 
-class TPageBuilder {
+class TPageBuilder : public TPiecedPage {
 public:
-    explicit TPageBuilder(TFuzzProgram& program) : FProgram(program) {}
+    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size, kMostPage) {}
 
-    void Step() {
+    bool ShownField() const { return FShownField; }
+    bool Words() const { return FWords; }
+
+private:
+    void Step() override {
         switch (FProgram.Choose(6)) {
         case 0:
             FShownField = true;
@@ -40,7 +44,7 @@ public:
             std::string tag = FProgram.Pick<std::string>({"div", "form", "table", "b", "span"});
             std::size_t depth =
                 FProgram.Choose(4) == 0 ? FProgram.Word() % 100000 : FProgram.Byte();
-            for (std::size_t i = 0; i < depth && FPage.size() < kMostPage; ++i)
+            for (std::size_t i = 0; i < depth && FPage.size() <= kMostPage; ++i)
                 FPage += "<" + tag + ">";
             break;
         }
@@ -55,12 +59,6 @@ public:
         }
     }
 
-    bool Full() const { return FPage.size() >= kMostPage; }
-    const std::string& Page() const { return FPage; }
-    bool ShownField() const { return FShownField; }
-    bool Words() const { return FWords; }
-
-private:
     std::string Password() {
         return FProgram.Pick<std::string>({"password", "PASSWORD", "PassWord", "pAsSwOrD"});
     }
@@ -105,23 +103,11 @@ private:
              "<input type=text " + Type() + ">", "<input name=password>", "<password>"});
     }
 
-    TFuzzProgram& FProgram;
-    std::string FPage;
     bool FShownField = false;
     bool FWords = false;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
-        return 0;
-    TFuzzProgram program(data, size);
-    TPageBuilder builder(program);
-    while (!program.Done() && !builder.Full())
-        builder.Step();
-    const std::string& page = builder.Page();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     TLoginSign sign = LoginSignOf(page);
     FUZZ_CHECK(sign == LoginSignOf(page));
     if (builder.ShownField())
@@ -130,7 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(sign == TLoginSign::LoginWords);
     else
         FUZZ_CHECK(sign == TLoginSign::None);
-    // The raw input as a page: any answer, no fault.
-    LoginSignOf(AsText(data, size));
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size,
+                                         [&](const TPageBuilder& builder, const std::string& page) {
+                                             CheckPage(builder, page);
+                                             // The raw input as a page: any answer, no fault.
+                                             LoginSignOf(AsText(data, size));
+                                         });
 }

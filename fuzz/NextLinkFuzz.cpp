@@ -10,7 +10,7 @@
 #include <set>
 
 #include "FuzzCommon.h"
-#include "FuzzProgram.h"
+#include "PagePieces.h"
 #include "walk/HttpClient.h"
 #include "walk/NextLink.h"
 #include "walk/PageCharset.h"
@@ -19,23 +19,24 @@
 
 namespace {
 
-const char* const kBase = "https://bbs.example/t/1?page=1";
-// Pages past this are not grown further: the work per run stays small.
-constexpr std::size_t kMostPage = std::size_t(8) << 20;
+const char* const kBase = kPiecedPageUrl;
 
-std::string Repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-class TPageBuilder {
+class TPageBuilder : public TPiecedPage {
 public:
-    explicit TPageBuilder(TFuzzProgram& program) : FProgram(program) {}
+    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size) {}
 
-    void Step() {
+    // Where the hrefs placed lead, read against the page's address or any base placed.
+    std::set<std::string> Targets() const {
+        std::set<std::string> targets;
+        for (const std::string& href : FHrefs)
+            for (const std::string& base : FBases)
+                if (std::string resolved = ResolveUrl(base, href); !resolved.empty())
+                    targets.insert(resolved);
+        return targets;
+    }
+
+private:
+    void Step() override {
         switch (FProgram.Choose(11)) {
         case 0: {
             std::string tag = FProgram.Pick<std::string>(
@@ -52,20 +53,14 @@ public:
         case 2:
             FPage += "<link" + Rel() + " href=\"" + Href() + "\">";
             break;
-        case 3: {
-            std::string raw = FProgram.Bytes(32);
-            for (char& c : raw)
-                if (c == '=' || c == '"' || c == '\'')
-                    c = ' ';
-            FPage += raw;
+        case 3:
+            FPage += RawBytes("=\"'");
             break;
-        }
         case 4: {
             std::string around = FProgram.Pick<std::string>({"<!--|-->", "<script>|</script>",
                                                              "<textarea>|</textarea>",
                                                              "<style>|</STYLE>", "<title>|"});
-            std::size_t bar = around.find('|');
-            FPage += around.substr(0, bar) + Anchor(Text()) + around.substr(bar + 1);
+            FPage += Around(around, Anchor(Text()));
             break;
         }
         case 5: {
@@ -93,21 +88,6 @@ public:
             FPage += "<a href=\"" + Href() + "\"" + Repeated(" x=1", Depth()) + ">" + Text();
         }
     }
-
-    bool Full() const { return FPage.size() > kMostPage; }
-    const std::string& Page() const { return FPage; }
-    // Where the hrefs placed lead, read against the page's address or any base placed.
-    std::set<std::string> Targets() const {
-        std::set<std::string> targets;
-        for (const std::string& href : FHrefs)
-            for (const std::string& base : FBases)
-                if (std::string resolved = ResolveUrl(base, href); !resolved.empty())
-                    targets.insert(resolved);
-        return targets;
-    }
-
-private:
-    std::size_t Depth() { return FProgram.Pick<std::size_t>({1, 3, 40, 1000, 30000, 200000}); }
 
     // An href from the table, noted as a browser reads it.
     std::string Href() {
@@ -160,23 +140,11 @@ private:
         return FProgram.Byte() & 1 ? anchor + "</a>" : anchor;
     }
 
-    TFuzzProgram& FProgram;
-    std::string FPage;
     std::set<std::string> FHrefs;
     std::set<std::string> FBases{kBase};
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
-        return 0;
-    TFuzzProgram program(data, size);
-    TPageBuilder builder(program);
-    while (!program.Done() && !builder.Full())
-        builder.Step();
-    const std::string& page = builder.Page();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     std::string next = FindNextLink(page, kBase);
     if (!next.empty()) {
         FUZZ_CHECK(!OriginOf(next).empty());
@@ -191,5 +159,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     });
     FUZZ_CHECK(outline <= kOutlineGrowth * page.size() + kOutlineSlack);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size, CheckPage);
 }

@@ -11,29 +11,25 @@
 #include <set>
 
 #include "FuzzCommon.h"
-#include "FuzzProgram.h"
+#include "PagePieces.h"
 #include "walk/ForumAnswer.h"
 #include "walk/ReplyForm.h"
 #include "walk/WebAddress.h"
 
 namespace {
 
-const char* const kPage = "https://bbs.example/t/1?page=1";
-constexpr std::size_t kMostPage = std::size_t(8) << 20;
+const char* const kPage = kPiecedPageUrl;
 
-std::string Repeated(const std::string& piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-class TPageBuilder {
+class TPageBuilder : public TPiecedPage {
 public:
-    explicit TPageBuilder(TFuzzProgram& program) : FProgram(program) {}
+    TPageBuilder(const std::uint8_t* data, std::size_t size) : TPiecedPage(data, size) {}
 
-    void Step() {
+    bool TextNamePlaced(const std::string& name) const { return FTextNames.count(name) != 0; }
+
+    static constexpr const char* kHidden = "hiddenarea";
+
+private:
+    void Step() override {
         switch (FProgram.Choose(12)) {
         case 0:
             FPage += "<form" + Method() + Enctype() + " action=\"" + Action() + "\">";
@@ -69,9 +65,8 @@ public:
         case 7: {
             std::string around = FProgram.Pick<std::string>(
                 {"<!--|-->", "<script>|</script>", "<title>|</title>", "<style>|", "<xmp>|</xmp>"});
-            std::size_t bar = around.find('|');
-            FPage += around.substr(0, bar) + "<form method=post action=x><textarea name=\"" +
-                     kHidden + "\"></textarea>" + around.substr(bar + 1);
+            FPage += Around(around, std::string("<form method=post action=x><textarea name=\"") +
+                                        kHidden + "\"></textarea>");
             break;
         }
         case 8:
@@ -82,14 +77,9 @@ public:
                          FProgram.Pick<std::size_t>({1, 3, 1000})) +
                 (FProgram.Byte() & 1 ? "</select>" : "");
             break;
-        case 9: {
-            std::string raw = FProgram.Bytes(32);
-            for (char& c : raw)
-                if (c == '=' || c == '"' || c == '\'' || c == '<')
-                    c = ' ';
-            FPage += raw;
+        case 9:
+            FPage += RawBytes("=\"'<");
             break;
-        }
         case 10:
             FPage += "<input" + Repeated(" x=1", Depth()) + " type=hidden name=n value=v>";
             break;
@@ -99,15 +89,6 @@ public:
                                                  "&#x1F600;", "<form>", "<textarea>", "<button>"});
         }
     }
-
-    bool Full() const { return FPage.size() > kMostPage; }
-    const std::string& Page() const { return FPage; }
-    bool TextNamePlaced(const std::string& name) const { return FTextNames.count(name) != 0; }
-
-    static constexpr const char* kHidden = "hiddenarea";
-
-private:
-    std::size_t Depth() { return FProgram.Pick<std::size_t>({1, 3, 40, 1000, 30000, 200000}); }
 
     std::string Method() {
         return FProgram.Pick<std::string>({"", " method=post", " method=GET", " method=dialog"});
@@ -161,22 +142,10 @@ private:
         return kind;
     }
 
-    TFuzzProgram& FProgram;
-    std::string FPage;
     std::set<std::string> FTextNames;
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 4096)
-        return 0;
-    TFuzzProgram program(data, size);
-    TPageBuilder builder(program);
-    while (!program.Done() && !builder.Full())
-        builder.Step();
-    const std::string& page = builder.Page();
-
+void CheckPage(const TPageBuilder& builder, const std::string& page) {
     for (const char* charset : {"utf-8", "gbk", ""}) {
         TFormSearch search = FindReplyForm(page, kPage, charset);
         if (!search.Found)
@@ -206,5 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TForumAnswer answer = ReadForumAnswer(page, false);
     FUZZ_CHECK(answer.Message.size() <= kMostMessage * 3);
     FUZZ_CHECK(VisibleText(page, 1000).size() <= 1000);
-    return 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return CheckPiecedPage<TPageBuilder>(data, size, CheckPage);
 }

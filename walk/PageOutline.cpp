@@ -3,36 +3,12 @@
 #include <array>
 #include <string>
 
+#include "TagScanner.h"
+
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 char LowerOf(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameWord(std::string_view text, std::string_view lowerWord) {
-    if (text.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (LowerOf(text[i]) != lowerWord[i])
-            return false;
-    return true;
-}
-
-// The tags whose content is raw text up to their own end tag: nothing in it is markup.
-bool HoldsRawText(std::string_view name) {
-    for (std::string_view raw :
-         {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"})
-        if (SameWord(name, raw))
-            return true;
-    return false;
 }
 
 using TNames = std::array<std::string_view, kOutlineAttributes>;
@@ -67,16 +43,19 @@ struct TKept {
 class TOutliner {
 public:
     TOutliner(std::string_view html, const std::function<bool(std::string_view)>& take)
-        : FHtml(html), FTake(take) {}
+        : FScanner(html), FTake(take) {}
 
     void Run() {
-        while (FAt < FHtml.size() && !FStopped) {
-            std::size_t open = FHtml.find('<', FAt);
-            Text(FHtml.substr(FAt, open == std::string_view::npos ? open : open - FAt));
-            if (open == std::string_view::npos)
+        while (!FStopped) {
+            TTagScanner::TPiece piece = FScanner.Next();
+            if (piece == TTagScanner::TPiece::End)
                 break;
-            FAt = open;
-            Markup();
+            if (piece == TTagScanner::TPiece::Text)
+                Text(FScanner.Text());
+            else if (piece == TTagScanner::TPiece::LessThan)
+                Text("<");
+            else if (piece != TTagScanner::TPiece::Skipped)
+                Tag(piece == TTagScanner::TPiece::EndTag);
         }
         CloseAnchor();
         if (!FOut.empty() && !FStopped)
@@ -91,7 +70,7 @@ private:
             bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
             if (FTextBytes >= kOutlineText && (!continuation || FTextBytes >= kOutlineText + 3))
                 return; // a whole character last
-            if (IsBlank(c)) {
+            if (IsHtmlBlank(c)) {
                 if (FBlank)
                     continue;
                 c = ' ';
@@ -121,74 +100,14 @@ private:
         FOut.clear();
     }
 
-    // What stands at FAt, a '<': a tag, a comment, a declaration, or a '<' that is text.
-    void Markup() {
-        std::size_t next = FAt + 1;
-        char c = next < FHtml.size() ? FHtml[next] : '\0';
-        if (c == '!' && FHtml.compare(next, 3, "!--") == 0) {
-            Comment(FAt + 4);
-        } else if (c == '!' || c == '?') {
-            SkipPast('>', next); // a declaration, a bogus comment
-        } else if (c == '/') {
-            std::size_t name = next + 1;
-            if (name < FHtml.size() && IsLetter(FHtml[name]))
-                Tag(name, true);
-            else if (name < FHtml.size() && FHtml[name] == '>')
-                FAt = name + 1; // "</>" stands for nothing
-            else if (name < FHtml.size())
-                SkipPast('>', name);
-            else
-                FAt = FHtml.size(); // "</" at the end: text outside any anchor, as it is
-        } else if (IsLetter(c)) {
-            Tag(next, false);
-        } else {
-            Text("<");
-            FAt = next;
-        }
-    }
-
-    void SkipPast(char end, std::size_t from) {
-        std::size_t at = FHtml.find(end, from);
-        FAt = at == std::string_view::npos ? FHtml.size() : at + 1;
-    }
-
-    // A comment whose text begins at from: it ends at "-->" or "--!>"; "<!-->" and
-    // "<!--->" are empty ones.
-    void Comment(std::size_t from) {
-        if (FHtml.compare(from, 1, ">") == 0) {
-            FAt = from + 1;
-            return;
-        }
-        if (FHtml.compare(from, 2, "->") == 0) {
-            FAt = from + 2;
-            return;
-        }
-        for (std::size_t at = FHtml.find("--", from); at != std::string_view::npos;
-             at = FHtml.find("--", at + 1)) {
-            if (FHtml.compare(at + 2, 1, ">") == 0) {
-                FAt = at + 3;
-                return;
-            }
-            if (FHtml.compare(at + 2, 2, "!>") == 0) {
-                FAt = at + 4;
-                return;
-            }
-        }
-        FAt = FHtml.size();
-    }
-
-    // A start or end tag whose name begins at from: its attributes read as a browser reads
-    // them, the kept ones of a kept tag written out.
-    void Tag(std::size_t from, bool end) {
-        std::size_t at = from;
-        while (at < FHtml.size() && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>')
-            ++at;
-        std::string_view name = FHtml.substr(from, at - from);
+    // A start or end tag, the scanner after its name: its attributes read as a browser
+    // reads them, the kept ones of a kept tag written out.
+    void Tag(bool end) {
+        std::string_view name = FScanner.Name();
         std::string lower; // of the names that count, "plaintext" the longest
         if (name.size() <= 9)
             for (char c : name)
                 lower += LowerOf(c);
-        FAt = at;
         const TNames* names = end ? nullptr : KeptNames(lower);
         if (names == nullptr) {
             // Most tags: only read past, so that nothing is made for them.
@@ -197,9 +116,9 @@ private:
             if (end && lower == "a")
                 CloseAnchor();
             else if (!end && lower == "plaintext")
-                FAt = FHtml.size(); // the rest is text, in no anchor that counts
+                FScanner.ToEnd(); // the rest is text, in no anchor that counts
             else if (!end && HoldsRawText(name))
-                SkipRawText(lower);
+                FScanner.RawText(lower); // its end tag left for the next piece
             return;
         }
         TKept kept{*names};
@@ -221,59 +140,16 @@ private:
         }
     }
 
-    // The attributes from FAt to the tag's '>', past which FAt then stands, those of kept's
-    // names noted in it (when given); false when the page ends first.
+    // The attributes up to the tag's '>', past which the scanner then stands, those of
+    // kept's names noted in it (when given); false when the page ends first.
     bool Attributes(TKept* kept) {
-        const std::size_t size = FHtml.size();
-        std::size_t& at = FAt;
-        while (true) {
-            while (at < size && IsBlank(FHtml[at]))
-                ++at;
-            if (at >= size)
-                return false;
-            if (FHtml[at] == '>') {
-                ++at;
-                return true;
-            }
-            if (FHtml[at] == '/') {
-                ++at; // self-closing, or nothing before the next name
-                continue;
-            }
-            // A name runs to a blank, '/', '>' or '='; an '=' it starts with is its own.
-            std::size_t start = at++;
-            while (at < size && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>' &&
-                   FHtml[at] != '=')
-                ++at;
-            std::string_view name = FHtml.substr(start, at - start);
-            while (at < size && IsBlank(FHtml[at]))
-                ++at;
-            std::string_view value;
-            if (at < size && FHtml[at] == '=') {
-                ++at;
-                while (at < size && IsBlank(FHtml[at]))
-                    ++at;
-                if (at >= size)
-                    return false;
-                char quote = FHtml[at];
-                if (quote == '"' || quote == '\'') {
-                    std::size_t close = FHtml.find(quote, at + 1);
-                    if (close == std::string_view::npos)
-                        return false;
-                    value = FHtml.substr(at + 1, close - at - 1);
-                    at = close + 1;
-                } else if (quote != '>') {
-                    std::size_t start = at;
-                    while (at < size && !IsBlank(FHtml[at]) && FHtml[at] != '>')
-                        ++at;
-                    value = FHtml.substr(start, at - start);
-                }
-            }
+        return FScanner.Attributes([kept](std::string_view name, std::string_view value) {
             for (std::size_t i = 0; kept != nullptr && i < kept->Names.size(); ++i)
                 if (!kept->Names[i].empty() && !kept->Given[i] && SameWord(name, kept->Names[i])) {
                     kept->Given[i] = true;
                     kept->Values[i] = value;
                 }
-        }
+        });
     }
 
     void Write(const std::string& tag, const TKept& kept) {
@@ -295,25 +171,8 @@ private:
         FOut += '>';
     }
 
-    // Past the raw text of the tag name (lower case), up to its end tag, which is left for
-    // Markup.
-    void SkipRawText(std::string_view name) {
-        for (std::size_t at = FHtml.find("</", FAt); at != std::string_view::npos;
-             at = FHtml.find("</", at + 2)) {
-            std::size_t after = at + 2 + name.size();
-            if (after <= FHtml.size() && SameWord(FHtml.substr(at + 2, name.size()), name) &&
-                (after == FHtml.size() || IsBlank(FHtml[after]) || FHtml[after] == '/' ||
-                 FHtml[after] == '>')) {
-                FAt = at;
-                return;
-            }
-        }
-        FAt = FHtml.size();
-    }
-
-    std::string_view FHtml;
+    TTagScanner FScanner;
     const std::function<bool(std::string_view)>& FTake;
-    std::size_t FAt = 0;
     std::string FOut;
     bool FInAnchor = false;
     bool FBlank = false;

@@ -9,17 +9,10 @@
 #include "platform/CodePage.h"
 #include "platform/ShownText.h"
 #include "platform/TError.h"
+#include "TagScanner.h"
 #include "WebAddress.h"
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 std::string Lower(std::string_view text) {
     return LowerAscii(std::string(text));
@@ -160,15 +153,6 @@ struct TTag {
 // The most attributes read of one tag; the rest are read past.
 constexpr std::size_t kMostAttributes = 32;
 
-// The tags whose content is raw text up to their own end tag: nothing in it is markup.
-bool HoldsRawText(std::string_view name) {
-    for (std::string_view raw :
-         {"script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title"})
-        if (name == raw)
-            return true;
-    return false;
-}
-
 // One form being read, with the controls that make it what a browser sends.
 struct TOpenForm {
     TReplyForm Form;
@@ -198,15 +182,15 @@ struct TSelect {
 class TFormReader {
 public:
     TFormReader(std::string_view html, const std::string& pageUrl, const std::string& charset)
-        : FHtml(html), FPageUrl(pageUrl), FOrigin(OriginOf(pageUrl)), FCharset(Lower(charset)) {}
+        : FScanner(html), FPageUrl(pageUrl), FOrigin(OriginOf(pageUrl)), FCharset(Lower(charset)) {}
 
     TFormSearch Run() {
-        while (FAt < FHtml.size() && !FResult.Found) {
-            std::size_t open = FHtml.find('<', FAt);
-            if (open == std::string_view::npos)
+        while (!FResult.Found) {
+            TTagScanner::TPiece piece = FScanner.Next();
+            if (piece == TTagScanner::TPiece::End)
                 break;
-            FAt = open;
-            Markup();
+            if (piece == TTagScanner::TPiece::StartTag || piece == TTagScanner::TPiece::EndTag)
+                Tag(piece == TTagScanner::TPiece::EndTag);
         }
         if (FForm && !FResult.Found)
             CloseForm();
@@ -214,133 +198,31 @@ public:
     }
 
 private:
-    void Markup() {
-        std::size_t next = FAt + 1;
-        char c = next < FHtml.size() ? FHtml[next] : '\0';
-        if (c == '!' && FHtml.compare(next, 3, "!--") == 0) {
-            Comment(FAt + 4);
-        } else if (c == '!' || c == '?') {
-            SkipPast('>', next);
-        } else if (c == '/' && next + 1 < FHtml.size() && IsLetter(FHtml[next + 1])) {
-            Tag(next + 1, true);
-        } else if (c == '/') {
-            SkipPast('>', next);
-        } else if (IsLetter(c)) {
-            Tag(next, false);
-        } else {
-            FAt = next;
-        }
-    }
-
-    void SkipPast(char end, std::size_t from) {
-        std::size_t at = FHtml.find(end, from);
-        FAt = at == std::string_view::npos ? FHtml.size() : at + 1;
-    }
-
-    void Comment(std::size_t from) {
-        if (FHtml.compare(from, 1, ">") == 0) {
-            FAt = from + 1;
-            return;
-        }
-        if (FHtml.compare(from, 2, "->") == 0) {
-            FAt = from + 2;
-            return;
-        }
-        for (std::size_t at = FHtml.find("--", from); at != std::string_view::npos;
-             at = FHtml.find("--", at + 1)) {
-            if (FHtml.compare(at + 2, 1, ">") == 0) {
-                FAt = at + 3;
-                return;
-            }
-            if (FHtml.compare(at + 2, 2, "!>") == 0) {
-                FAt = at + 4;
-                return;
-            }
-        }
-        FAt = FHtml.size();
-    }
-
-    // Reads a tag whose name begins at from into FTag; false when the page ends inside it.
-    bool ReadTag(std::size_t from, bool end) {
-        std::size_t at = from;
-        while (at < FHtml.size() && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>')
-            ++at;
-        FTag.Name = at - from <= 16 ? Lower(FHtml.substr(from, at - from)) : std::string();
+    // Reads the tag the scanner stands in into FTag; false when the page ends inside it.
+    bool ReadTag(bool end) {
+        std::string_view tagName = FScanner.Name();
+        FTag.Name = tagName.size() <= 16 ? Lower(tagName) : std::string();
         FTag.End = end;
         FTag.Attributes.clear();
-        const std::size_t size = FHtml.size();
-        while (true) {
-            while (at < size && (IsBlank(FHtml[at]) || FHtml[at] == '/'))
-                ++at;
-            if (at >= size)
-                return false;
-            if (FHtml[at] == '>') {
-                FAt = at + 1;
-                return true;
-            }
-            std::size_t start = at++;
-            while (at < size && !IsBlank(FHtml[at]) && FHtml[at] != '/' && FHtml[at] != '>' &&
-                   FHtml[at] != '=')
-                ++at;
-            std::string_view name = FHtml.substr(start, at - start);
-            while (at < size && IsBlank(FHtml[at]))
-                ++at;
-            std::string_view value;
-            if (at < size && FHtml[at] == '=') {
-                ++at;
-                while (at < size && IsBlank(FHtml[at]))
-                    ++at;
-                if (at >= size)
-                    return false;
-                char quote = FHtml[at];
-                if (quote == '"' || quote == '\'') {
-                    std::size_t close = FHtml.find(quote, at + 1);
-                    if (close == std::string_view::npos)
-                        return false;
-                    value = FHtml.substr(at + 1, close - at - 1);
-                    at = close + 1;
-                } else if (quote != '>') {
-                    std::size_t begin = at;
-                    while (at < size && !IsBlank(FHtml[at]) && FHtml[at] != '>')
-                        ++at;
-                    value = FHtml.substr(begin, at - begin);
-                }
-            }
+        return FScanner.Attributes([this](std::string_view name, std::string_view value) {
             if (FTag.Attributes.size() < kMostAttributes && name.size() <= 32) {
                 std::string lower = Lower(name);
                 if (!FTag.Has(lower))
                     FTag.Attributes.emplace_back(std::move(lower), value);
             }
-        }
+        });
     }
 
-    // The raw text from FAt up to the end tag of name, past which FAt then stands.
+    // The raw text up to the end tag of name, past which the scanner then stands.
     std::string_view RawText(std::string_view name) {
-        for (std::size_t at = FHtml.find("</", FAt); at != std::string_view::npos;
-             at = FHtml.find("</", at + 2)) {
-            std::size_t after = at + 2 + name.size();
-            if (after <= FHtml.size() && Lower(FHtml.substr(at + 2, name.size())) == name &&
-                (after == FHtml.size() || IsBlank(FHtml[after]) || FHtml[after] == '/' ||
-                 FHtml[after] == '>')) {
-                std::string_view text = FHtml.substr(FAt, at - FAt);
-                SkipPast('>', at);
-                return text;
-            }
-        }
-        std::string_view text = FHtml.substr(FAt);
-        FAt = FHtml.size();
+        std::string_view text = FScanner.RawText(name);
+        FScanner.SkipPast('>');
         return text;
     }
 
-    // The text from FAt to the next tag, without moving past it.
-    std::string_view TextBefore() const {
-        std::size_t open = FHtml.find('<', FAt);
-        return FHtml.substr(FAt, open == std::string_view::npos ? open : open - FAt);
-    }
-
-    void Tag(std::size_t from, bool end) {
-        if (!ReadTag(from, end)) {
-            FAt = FHtml.size();
+    void Tag(bool end) {
+        if (!ReadTag(end)) {
+            FScanner.ToEnd();
             return;
         }
         const std::string& name = FTag.Name;
@@ -357,7 +239,7 @@ private:
             return;
         }
         if (name == "plaintext") {
-            FAt = FHtml.size();
+            FScanner.ToEnd();
         } else if (name == "base") {
             if (!FHasBase && FTag.Has("href")) {
                 FHasBase = true;
@@ -389,7 +271,7 @@ private:
                 Option();
         }
         if (FButtonText && FButtonText->size() < kMostButtonText && FForm) {
-            std::string_view text = TextBefore();
+            std::string_view text = FScanner.TextAhead();
             FButtonText->append(text.substr(0, kMostButtonText - FButtonText->size()));
         }
     }
@@ -518,13 +400,13 @@ private:
     void Option() {
         if (FTag.Has("disabled"))
             return;
-        std::string value = FTag.Has("value") ? FTag.Value("value") : Decoded(TextBefore());
+        std::string value = FTag.Has("value") ? FTag.Value("value") : Decoded(FScanner.TextAhead());
         if (!FTag.Has("value")) {
             // An option's text with its blanks collapsed, as its value.
             std::string collapsed;
             for (char c : value)
-                if (!IsBlank(c) || (!collapsed.empty() && collapsed.back() != ' '))
-                    collapsed += IsBlank(c) ? ' ' : c;
+                if (!IsHtmlBlank(c) || (!collapsed.empty() && collapsed.back() != ' '))
+                    collapsed += IsHtmlBlank(c) ? ' ' : c;
             if (!collapsed.empty() && collapsed.back() == ' ')
                 collapsed.pop_back();
             value = std::move(collapsed);
@@ -600,10 +482,9 @@ private:
         FResult.Form = std::move(found);
     }
 
-    std::string_view FHtml;
+    TTagScanner FScanner;
     const std::string& FPageUrl;
     std::string FOrigin, FCharset;
-    std::size_t FAt = 0;
     TTag FTag;
     bool FHasBase = false;
     std::string FBase;
