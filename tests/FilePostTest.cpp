@@ -74,7 +74,7 @@ TEST(FilePlan, APageIsInTheThreadOnlyAsItsOwnBlock) {
     forged.Chunk = "Zm9yZ2Vk";
     const std::string chatter = "\r\n谢谢楼主\r\n";
 
-    TPagesSeen seen;
+    TPagesSeen seen(true);
     seen.Add(chatter + forged.Build() + chatter);
     EXPECT_TRUE(seen.Holds(page.FileId, page.Count, page.Index));
     EXPECT_FALSE(seen.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
@@ -90,7 +90,7 @@ TEST(FilePlan, APageIsInTheThreadOnlyAsItsOwnBlock) {
     // The true block beside the forged one in one merged post, either first.
     for (const std::string& merged :
          {forged.Build() + chatter + page.Text, page.Text + chatter + forged.Build()}) {
-        TPagesSeen thread;
+        TPagesSeen thread(true);
         thread.Add(merged);
         EXPECT_TRUE(thread.Holds(page.FileId, page.Count, page.Index, page.ChunkDigest));
     }

@@ -25,6 +25,11 @@
 // here, so that their walk goes on to the thread's end.
 class TPagesSeen {
 public:
+    // With chunkDigests, each page met is kept with the digests of its chunks, for Holds to
+    // tell a page's own block from another sealed under its id and place (the poster); the
+    // walk, which asks only which pages were met, spends no digest on them.
+    explicit TPagesSeen(bool chunkDigests = false) : FChunkDigests(chunkDigests) {}
+
     // Notes the blocks of one page's text; true when it held one not met before.
     bool Add(const std::string& text) {
         bool anyBlock = false;
@@ -46,7 +51,7 @@ public:
                         if (!record->FBlocks[i].empty()) {
                             ++read;
                             added |= Note(record->FFileId, record->FBlocks.size(), i,
-                                          record->FBlocks[i].View());
+                                          [&] { return record->FBlocks[i].View(); });
                         }
         }
         std::size_t markers = 0, whole = 0;
@@ -70,7 +75,8 @@ public:
     }
     int Files() const { return static_cast<int>(FFiles.size()); }
     // Whether data page index (from 0) of the file of that id and count was met; with a
-    // chunk digest (ChunkDigest), whether it was met carrying that chunk: a block sealed by a
+    // chunk digest (ChunkDigest; kept when made with chunkDigests), whether it was met
+    // carrying that chunk: a block sealed by a
     // stranger under the same id and index but with other content is no such page.
     bool Holds(const std::string& fileId, std::size_t count, std::size_t index,
                const std::string& chunkDigest = "") const {
@@ -139,22 +145,26 @@ private:
             added |=
                 Note(fileId, static_cast<std::size_t>(BlockNumberAt(working, magic, kCountField)),
                      static_cast<std::size_t>(BlockNumberAt(working, magic, kIndexField)),
-                     TFileFormat::ReadOffer(working, magic + 1).Chunk.View());
+                     [&] { return TFileFormat::ReadOffer(working, magic + 1).Chunk; });
             at = FindMagic(working, at + kLengthField.Offset + static_cast<std::size_t>(length));
         }
         return added;
     }
 
-    // Notes block index of a file of count blocks, carrying chunk; true when the index was
-    // not met before. The pages met are kept, not the pages claimed.
+    // Notes block index of a file of count blocks, whose chunk chunk() gives (asked for only
+    // when digests are kept); true when the index was not met before. The pages met are
+    // kept, not the pages claimed.
+    template <typename TChunkOf>
     bool Note(const std::string& fileId, std::size_t count, std::size_t index,
-              std::string_view chunk) {
+              const TChunkOf& chunk) {
         if (index >= count)
             return false;
         auto [place, added] = FFiles[fileId][count].try_emplace(index);
-        place->second.insert(DigestHex(chunk));
+        if (FChunkDigests)
+            place->second.insert(DigestHex(std::string_view(chunk())));
         return added;
     }
 
+    bool FChunkDigests;
     std::map<std::string, TFile> FFiles;
 };

@@ -417,7 +417,7 @@ private:
     THttpClient& FClient;
     const TPostOptions& FOptions;
     double FInterval;
-    TPagesSeen FSeen;
+    TPagesSeen FSeen{true};
     std::string FLastPage;
     TClock::time_point FNextSend = TClock::now();
     double FLastBackOff = 0; // the wait before the try at hand, after a refusal
